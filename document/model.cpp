@@ -1,0 +1,101 @@
+#include "document/model.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <cmath>
+
+namespace vvs {
+
+Tick clipDuration(const Clip &clip)
+{
+    if (clip.freezeFrame)
+        return std::max<Tick>(0, clip.freezeDuration);
+    const double s = clip.speed;
+    if (!(s > 0.0))
+        return 0;
+    const double length = double(std::max<Tick>(0, clip.sourceOut - clip.sourceIn));
+    const double e = clip.speedEnd;
+    if (e > 0.0 && std::abs(e - s) > 1e-6) {
+        // Speed changes linearly with the source position, so the time
+        // spent is the integral of 1/speed over the source range.
+        return Tick(std::trunc((std::log(e / s) * length) / (e - s)));
+    }
+    return Tick(std::trunc(length / s));
+}
+
+Tick framesToTicks(std::int64_t frames, double fps)
+{
+    if (!(fps > 0.0))
+        return 0;
+    return Tick(std::llround(double(frames) / fps * 1000000.0));
+}
+
+bool isSameFile(const QString &a, const QString &b)
+{
+    const QFileInfo infoA(a);
+    const QFileInfo infoB(b);
+    if (infoA.exists() && infoB.exists())
+        return infoA == infoB;
+    // Without both files there is no identity to compare, only the paths.
+    // Letter case counts where the file system tells cases apart.
+    const QString cleanA = QDir::cleanPath(infoA.absoluteFilePath());
+    const QString cleanB = QDir::cleanPath(infoB.absoluteFilePath());
+#if defined(Q_OS_WIN) || defined(Q_OS_MACOS)
+    return cleanA.compare(cleanB, Qt::CaseInsensitive) == 0;
+#else
+    return cleanA == cleanB;
+#endif
+}
+
+QString mediaKindName(MediaKind kind)
+{
+    switch (kind) {
+    case MediaKind::Video: return QStringLiteral("video");
+    case MediaKind::Audio: return QStringLiteral("audio");
+    case MediaKind::Image: return QStringLiteral("image");
+    default: return QStringLiteral("unknown");
+    }
+}
+
+MediaKind mediaKindFromName(const QString &name)
+{
+    if (name == QLatin1String("video"))
+        return MediaKind::Video;
+    if (name == QLatin1String("audio"))
+        return MediaKind::Audio;
+    if (name == QLatin1String("image"))
+        return MediaKind::Image;
+    return MediaKind::Unknown;
+}
+
+QString trackKindName(TrackKind kind)
+{
+    switch (kind) {
+    case TrackKind::Video: return QStringLiteral("video");
+    case TrackKind::Audio: return QStringLiteral("audio");
+    case TrackKind::Title: return QStringLiteral("title");
+    case TrackKind::Subtitle: return QStringLiteral("subtitle");
+    default: return QStringLiteral("effect");
+    }
+}
+
+TrackKind trackKindFromName(const QString &name)
+{
+    if (name == QLatin1String("audio"))
+        return TrackKind::Audio;
+    if (name == QLatin1String("title"))
+        return TrackKind::Title;
+    if (name == QLatin1String("subtitle"))
+        return TrackKind::Subtitle;
+    if (name == QLatin1String("effect"))
+        return TrackKind::Effect;
+    return TrackKind::Video;
+}
+
+namespace {
+// MediaAsset crosses from the probe's pool threads in queued signals.
+const int mediaAssetTypeId = qRegisterMetaType<MediaAsset>("vvs::MediaAsset");
+}
+
+} // namespace vvs
