@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+namespace vvs {
+
+// Name of a cache file: the SHA-256 of the key text's UTF-8 bytes as 64
+// lower-case hex digits.
+QString cacheFileKey(const QString &keyText);
+
+// Absolute path, "|", size in bytes, "|", modification time in ms since
+// the epoch: any change to the file gives new cache names.
+QString fileIdentityKeyText(const QString &absolutePath);
+
+QString thumbnailKeyText(const QString &absolutePath);
+QString waveformKeyText(const QString &absolutePath);
+
+// Full cache file paths; the folder is created on each call.
+QString thumbnailCachePath(const QString &absolutePath);
+QString waveformCachePath(const QString &absolutePath);
+
+} // namespace vvs
