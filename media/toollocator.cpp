@@ -21,7 +21,10 @@ QString toolExecutable(const QString &name)
     // the PATH is left.
     if (!QCoreApplication::instance())
         return name;
-    return toolExecutableIn(QCoreApplication::applicationDirPath(), name);
+    // Read once: applicationDirPath is not safe to call from several pool
+    // threads at once, and the probe looks tools up from there.
+    static const QString programFolder = QCoreApplication::applicationDirPath();
+    return toolExecutableIn(programFolder, name);
 }
 
 } // namespace vvs
