@@ -1,6 +1,77 @@
 #include "app/application.h"
 
+#include "app/text/phraselookup.h"
+#include "app/theme.h"
+
+#include <QDir>
+#include <QIcon>
+#include <QLocale>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTranslator>
+
 namespace vvs {
+
+namespace {
+
+// Answers every translation from the phrase table, whatever the context, so
+// vvs::tr, QObject::tr and Qt's own widgets all get the same text.
+class PhraseTranslator : public QTranslator
+{
+public:
+    PhraseTranslator(bool toJapanese, QObject *parent)
+        : QTranslator(parent)
+        , m_toJapanese(toJapanese)
+    {
+    }
+
+    ~PhraseTranslator() override = default;
+
+    QString translate(const char *context, const char *sourceText, const char *disambiguation,
+                      int n) const override
+    {
+        Q_UNUSED(context);
+        Q_UNUSED(disambiguation);
+        Q_UNUSED(n);
+        const QString text = QString::fromUtf8(sourceText ? sourceText : "");
+        QString answer = lookupPhrase(text, m_toJapanese);
+        if (answer.isNull()) {
+            const QString alias = standardButtonAlias(text);
+            if (!alias.isNull())
+                answer = lookupPhrase(alias, m_toJapanese);
+        }
+        return answer;
+    }
+
+private:
+    // Desktop platform themes label some standard buttons in their own
+    // words; these mean the same as rows the table already has.
+    static QString standardButtonAlias(const QString &text)
+    {
+        if (text == QLatin1String("&Cancel"))
+            return QStringLiteral("Cancel");
+        if (text == QLatin1String("&Close"))
+            return QStringLiteral("Close");
+        if (text == QLatin1String("&Save"))
+            return QStringLiteral("Save");
+        if (text == QLatin1String("Close without Saving"))
+            return QStringLiteral("Discard");
+        return QString();
+    }
+
+    const bool m_toJapanese;
+};
+
+bool interfaceIsJapanese()
+{
+    const QString fallback = QLocale::system().language() == QLocale::Japanese
+        ? QStringLiteral("ja")
+        : QStringLiteral("en");
+    return QSettings().value(QStringLiteral("ui/language"), fallback).toString()
+        != QLatin1String("en");
+}
+
+} // namespace
 
 Application::Application(int &argc, char **argv)
     : QApplication(argc, argv)
@@ -8,6 +79,21 @@ Application::Application(int &argc, char **argv)
     setApplicationName(QStringLiteral("DizuVadad Studio"));
     setApplicationVersion(QStringLiteral("1.4.1"));
     setOrganizationName(QStringLiteral("DizuVadad"));
+    setOrganizationDomain(QStringLiteral("dizuvadad.org"));
+
+    // An icon file that is missing or unreadable just leaves the icon empty.
+    setWindowIcon(QIcon(QStringLiteral(":/icons/app.ico")));
+
+    // The direction is fixed for the run; a new language takes effect at the
+    // next start.
+    installTranslator(new PhraseTranslator(interfaceIsJapanese(), this));
+
+    Theme &theme = Theme::instance();
+    connect(&theme, &Theme::changed, this, [this] { setStyleSheet(Theme::instance().styleSheet()); });
+    setStyleSheet(theme.styleSheet());
+
+    QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)
+                  + QStringLiteral("/logs"));
 }
 
 Application::~Application() = default;
