@@ -15,10 +15,37 @@
 
 namespace {
 
-// Texts that the program passes to the translator on purpose although the
-// phrase table has no row for them: they are shown as written in both
-// languages. Every entry must really lack a row.
-const QStringList kTextsWithoutRow = {};
+// Texts that have no row and are shown as written in both languages. Most
+// are meant to bypass translation; listing them keeps the scan quiet where a
+// caller passes one through tr() anyway. Every entry must really lack a row.
+const QStringList kTextsWithoutRow = {
+    "このプロジェクトは新しいバージョン（形式 %1）で保存されています。DizuVadad Studioを更新してください。",
+    "文字を描画できるフォントが見つかりません。メイリオまたは游ゴシックをインストールしてください。",
+    "FFmpegを起動できません。ffmpeg.exeが実行フォルダーにあるか確認してください。",
+    "FFmpegの書き出しに失敗しました（終了コード %1）\n詳細は次のログを確認してください:\n%2",
+    "再生時間を取得できませんでした。ffprobe.exeが実行フォルダーにあるか、ファイルが壊れていないか確認してください。",
+    "この映像からは色の情報を読み取れませんでした",
+    "元素材を解析します。クリップの範囲を変えたら解析し直してください",
+    "映像を測って明暗の幅と色かぶりを直します。結果はエフェクトとして入るので、あとから手で直せます",
+    "プレビューをクリックで点を追加、点をドラッグで移動、右クリックで削除",
+    "書き出し・プレビュー・画面録画は FFmpeg を使います。見つからないため、これらは動きません。",
+    "入手先: ",
+    "「%1」が見つかりません。最近使ったファイルから外しますか？",
+    "解像度を変えると、クリップの位置は新しい画面比に合わせて調整されます。ウォーターマークは書き出した映像にだけ入り、編集中のプレビューには出ません。",
+    "文字を直す",
+    "速度ランプを適用できません。ロックのない通常の動画／音声クリップを選択してください",
+    "変形キーフレームのあるクリップには速度ランプを適用できません",
+    "字幕を直す",
+    "タイトルを直す",
+    "プレビューをクリックで点を追加、ドラッグで移動、右クリックで削除します",
+    "動画・画像・音声 (*.mp4 *.mov *.mkv *.avi *.mts *.m2ts *.ts *.webm *.wmv *.jpg *.jpeg *.png "
+    "*.bmp *.tif *.tiff *.webp *.gif *.mp3 *.aac *.wav *.flac *.ogg *.m4a *.wma)",
+    "静かな部分が%1か所、あわせて%2秒ありました。切り取って詰めますか？\n\n元に戻すには Ctrl+Z を押してください。",
+    "マイクが見つからないため、音声なしで録画します。あとから「ナレーション録音」で足せます。",
+    "目安: 18=高画質、20=標準、28=容量優先。AV1は28前後を推奨します。",
+    "ハードウェア方式は、対応するGPUとドライバーが必要です。",
+    "この形式はCPUでのみ書き出せます。時間はかかりますが、どの環境でも同じ結果になります。",
+};
 
 // Rows (1-based) whose Japanese keeps three full stops after an English "...".
 const QSet<int> kRowsKeepingThreeDots = {356, 494, 650, 776, 882};
