@@ -40,8 +40,9 @@ std::optional<Effect> whiteBalanceEffect(const ColorMeasurement &m)
     if (!(std::abs(du) > CastThreshold || std::abs(dv) > CastThreshold))
         return std::nullopt;
 
-    const double red = std::clamp(-0.5 * dv, -MaximumBalance, MaximumBalance);
-    const double blue = std::clamp(-0.5 * du, -MaximumBalance, MaximumBalance);
+    // "+ 0.0" turns a neutral -0 into 0, which files and filters then show as such.
+    const double red = std::clamp(-0.5 * dv, -MaximumBalance, MaximumBalance) + 0.0;
+    const double blue = std::clamp(-0.5 * du, -MaximumBalance, MaximumBalance) + 0.0;
     Effect effect;
     effect.type = QStringLiteral("color.threeway");
     effect.name = tr("自動補正・ホワイトバランス");
