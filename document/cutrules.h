@@ -1,0 +1,43 @@
+#pragma once
+
+#include "document/model.h"
+
+#include <QList>
+
+namespace vvs {
+
+// Shared arithmetic of the cutting and trimming operations of Project.
+
+// One frame at the project's rate, but never less than one tick.
+Tick oneFrameTicks(double frameRate);
+
+// Timeline position just past the clip's last frame.
+Tick clipEnd(const Clip &clip);
+
+// Source position at timeline offset g into the clip: g x speed truncated,
+// counted forward from sourceIn or, for a reversed clip, back from
+// sourceOut. speedEnd plays no part, so on a ramp this is only approximate.
+Tick sourcePointAt(const Clip &clip, Tick offset);
+
+// Timeline ticks a source reserve allows at the given speed (never negative).
+Tick reserveAllowance(Tick reserve, double speed);
+
+// Source left past the clip's timeline end / before its timeline start.
+Tick endReserve(const Clip &clip, Tick assetDuration);
+Tick startReserve(const Clip &clip, Tick assetDuration);
+
+// Divides clip markers at a cut at offset g; both lists start as copies of
+// the cut clip's markers. `first` keeps those before g,
+// `next` those at or after g, moved by -g (a marker on the cut goes next).
+void divideClipMarkers(Tick offset, QList<Marker> &first, QList<Marker> &next);
+
+// Drops the markers that no longer lie within [0, duration].
+void pruneClipMarkers(QList<Marker> &markers, Tick duration);
+
+// Divides keyframes at a cut at offset g: `first` keeps keys at or before g,
+// `next` keys at or after g, moved by -g (a key on the cut is kept by both,
+// so each side still holds the value there), `still` loses all keys.
+void splitKeyframesAtCut(Tick offset, QList<Keyframe> &first, QList<Keyframe> &next,
+                         QList<Keyframe> &still);
+
+} // namespace vvs
