@@ -4,6 +4,7 @@
 #include "app/theme.h"
 
 #include <QDir>
+#include <QFile>
 #include <QIcon>
 #include <QLocale>
 #include <QSettings>
@@ -81,8 +82,10 @@ Application::Application(int &argc, char **argv)
     setOrganizationName(QStringLiteral("DizuVadad"));
     setOrganizationDomain(QStringLiteral("dizuvadad.org"));
 
-    // An icon file that is missing or unreadable just leaves the icon empty.
-    setWindowIcon(QIcon(QStringLiteral(":/icons/app.ico")));
+    // Without the icon resource the windows keep the platform's default.
+    const QString iconPath = QStringLiteral(":/icons/app.ico");
+    if (QFile::exists(iconPath))
+        setWindowIcon(QIcon(iconPath));
 
     // The direction is fixed for the run; a new language takes effect at the
     // next start.

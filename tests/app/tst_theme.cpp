@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QStandardPaths>
 #include <QTest>
 #include <QThread>
@@ -375,6 +376,28 @@ private slots:
         QCOMPARE(qApp->styleSheet(), theme.styleSheet());
         QCOMPARE(preview->palette().color(QPalette::Window), vvs::Theme::darkTokens().previewWell);
         QCOMPARE(error->palette().color(QPalette::WindowText), vvs::Theme::darkTokens().danger);
+    }
+
+    // Japanese text must come out in Japanese glyph forms where the
+    // Windows UI fonts are missing, before any generic fallback.
+    void widgetsGetTheFontFamilyList()
+    {
+        QLabel label(QStringLiteral("x"));
+        label.ensurePolished();
+        const QStringList families = label.font().families();
+        const qsizetype japanese = families.indexOf(QStringLiteral("Noto Sans CJK JP"));
+        QVERIFY2(japanese > 0, qPrintable(families.join(u',')));
+        QCOMPARE(families.constFirst(), QStringLiteral("Yu Gothic UI"));
+        QCOMPARE(families.constLast(), QStringLiteral("sans-serif"));
+        QVERIFY(japanese < families.size() - 1);
+    }
+
+    void dockTitleBarsDrawNoButtonIcons()
+    {
+        QDockWidget dock;
+        dock.ensurePolished();
+        QVERIFY(dock.style()->standardIcon(QStyle::SP_TitleBarCloseButton, nullptr, &dock).isNull());
+        QVERIFY(dock.style()->standardIcon(QStyle::SP_TitleBarNormalButton, nullptr, &dock).isNull());
     }
 
     void styleSheetParsesWithoutWarnings()
