@@ -1,0 +1,47 @@
+#pragma once
+
+#include "document/model.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace vvs {
+
+class Project;
+struct ExportSettings;
+
+// Everything one ffmpeg run needs to render the project: the input
+// arguments, one filter graph and the labels (without brackets) of its final
+// pads. An empty label means the graph has no picture or no sound.
+struct RenderGraph
+{
+    QStringList inputArgs;
+    QString filterGraph;
+    QString videoLabel;
+    QString audioLabel;
+    Tick duration = 0;
+
+    // Trims the finished graph to the export range; false when no range applies.
+    bool applyRange(const ExportSettings &settings);
+    // Appends the frame-rate, size and GIF palette stages of an export.
+    void applyOutputShape(const ExportSettings &settings);
+
+    friend bool operator==(const RenderGraph &, const RenderGraph &) = default;
+};
+
+// Builds the graph of the whole timeline (atTick < 0) or of the single frame
+// at atTick. On failure returns false with the user-facing reason in *error.
+bool buildRenderGraph(const Project &project, RenderGraph &graph, QString *error, Tick atTick,
+                      bool audioOnly, bool noAudio);
+
+// timelineStart <= t < timelineStart + clipDuration(clip).
+bool clipCoversTick(const Clip &clip, Tick t);
+
+// Stabilisation is on and was analysed for exactly the clip's source range
+// (the data file itself is not looked at).
+bool hasValidStabilizationData(const Clip &clip);
+
+// Source seconds played during the first `seconds` timeline seconds of the clip.
+double sourceOffsetAt(const Clip &clip, double seconds);
+
+} // namespace vvs
