@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QString>
+#include <QUndoCommand>
+
+class QUndoStack;
+
+namespace vvs {
+
+class Project;
+
+// The project's file object without "modifiedUtc", as compact JSON. Two
+// snapshots are compared byte for byte; a change of the stamp alone is none.
+QByteArray projectSnapshot(const Project &project);
+
+// Brackets one user action: snapshots the project when it opens and, when
+// it ends, pushes one undo step if the project's snapshot changed. Pass
+// mergeId 1 for continuous edits so a burst of them becomes one step.
+class ProjectEditScope
+{
+public:
+    ProjectEditScope(Project *project, QUndoStack *undoStack, const QString &undoText, int mergeId = -1);
+    ~ProjectEditScope();
+
+    // The action did not happen: the end of the scope pushes nothing.
+    void dismiss();
+
+    Q_DISABLE_COPY_MOVE(ProjectEditScope)
+
+private:
+    Project *m_project;
+    QUndoStack *m_undoStack;
+    QString m_undoText;
+    int m_mergeId;
+    QByteArray m_before;
+    bool m_armed = true;
+};
+
+// One undo step: the whole project before and after an action. Undo and redo
+// load one of the two snapshots back into the project.
+class ProjectSnapshotCommand : public QUndoCommand
+{
+public:
+    ProjectSnapshotCommand(Project *project, const QByteArray &before, const QByteArray &after, int mergeId,
+                           const QString &text);
+    ~ProjectSnapshotCommand() override;
+
+    void undo() override;
+    void redo() override;
+    int id() const override;
+    // Takes the newer step's "after" when it has the same text and came
+    // within 1.5 s of this step's last merge.
+    bool mergeWith(const QUndoCommand *other) override;
+
+    // Loads the snapshot into the project, keeping its filePath. Bytes that
+    // do not parse to an object are ignored.
+    void restore(const QByteArray &snapshot);
+
+    const QByteArray &before() const { return m_before; }
+    const QByteArray &after() const { return m_after; }
+
+private:
+    Project *m_project;
+    QByteArray m_before;
+    QByteArray m_after;
+    int m_mergeId;
+    QElapsedTimer m_sinceLastMerge;
+    bool m_skipFirstRedo = true;
+};
+
+} // namespace vvs
