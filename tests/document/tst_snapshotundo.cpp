@@ -1,0 +1,239 @@
+#include "document/project.h"
+#include "document/snapshotundo.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTest>
+#include <QUndoStack>
+
+using namespace vvs;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QUuid addVideoAsset(Project &project)
+{
+    MediaAsset asset;
+    asset.path = u"/nonexistent/undo/clip.mp4"_s;
+    asset.kind = MediaKind::Video;
+    asset.duration = 4000000;
+    project.addAsset(asset);
+    return asset.id;
+}
+
+} // namespace
+
+class TestSnapshotUndo : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void snapshotLeavesOutTheModificationTime()
+    {
+        Project project;
+        const QByteArray before = projectSnapshot(project);
+        project.markModified();
+        QCOMPARE(projectSnapshot(project), before);
+        QVERIFY(!before.contains("modifiedUtc"));
+        QVERIFY(QJsonDocument::fromJson(before).object().value("project"_L1).toObject().contains("createdUtc"_L1));
+        project.name = u"changed"_s;
+        QVERIFY(projectSnapshot(project) != before);
+    }
+
+    void actionsThatChangeNothingPushNothing()
+    {
+        Project project;
+        QUndoStack stack;
+        const QUuid video = project.tracks.at(0).id;
+        {
+            ProjectEditScope scope(&project, &stack, u"Remove track"_s);
+            QVERIFY(!project.removeTrack(video)); // the last video track stays
+        }
+        {
+            ProjectEditScope scope(&project, &stack, u"Touch"_s);
+            project.markModified();
+        }
+        {
+            ProjectEditScope scope(&project, &stack, u"Dismissed"_s);
+            project.addMarker(10, u"m"_s);
+            scope.dismiss();
+        }
+        QCOMPARE(stack.count(), 0);
+        {
+            ProjectEditScope noStack(&project, nullptr, u"No stack"_s);
+            ProjectEditScope noProject(nullptr, &stack, u"No project"_s);
+            project.addMarker(20, u"n"_s);
+        }
+        QCOMPARE(stack.count(), 0);
+        QCOMPARE(project.markers.size(), 2); // the edits themselves stay
+    }
+
+    void undoAndRedoRestoreTheSnapshots()
+    {
+        Project project;
+        QUndoStack stack;
+        const QUuid asset = addVideoAsset(project);
+        const QUuid track = project.tracks.at(0).id;
+        const QByteArray before = projectSnapshot(project);
+
+        QSignalSpy structure(&project, &Project::structureChanged);
+        QUuid clip;
+        {
+            ProjectEditScope scope(&project, &stack, u"Add clip"_s);
+            clip = project.addClip(track, asset, 1000);
+        }
+        const QByteArray after = projectSnapshot(project);
+        QCOMPARE(stack.count(), 1);
+        QCOMPARE(stack.text(0), u"Add clip"_s);
+        QCOMPARE(structure.count(), 1); // the push's own redo left the project alone
+
+        project.filePath = u"/saved/as.vvp"_s;
+        stack.undo();
+        QCOMPARE(projectSnapshot(project), before);
+        QVERIFY(!project.findClip(clip));
+        QCOMPARE(project.filePath, u"/saved/as.vvp"_s);
+        stack.redo();
+        QCOMPARE(projectSnapshot(project), after);
+        QVERIFY(project.findClip(clip)); // ids survive a restore
+        QCOMPARE(project.filePath, u"/saved/as.vvp"_s);
+    }
+
+    void mergingContinuousEdits_data()
+    {
+        QTest::addColumn<int>("mergeId");
+        QTest::addColumn<QString>("secondText");
+        QTest::addColumn<int>("pauseMs");
+        QTest::addColumn<int>("steps");
+
+        QTest::newRow("same text within 1.5 s") << 1 << u"Opacity"_s << 1000 << 1;
+        QTest::newRow("same text after 1.6 s") << 1 << u"Opacity"_s << 1600 << 2;
+        QTest::newRow("different text") << 1 << u"Volume"_s << 0 << 2;
+        QTest::newRow("merge id -1") << -1 << u"Opacity"_s << 0 << 2;
+    }
+
+    void mergingContinuousEdits()
+    {
+        QFETCH(int, mergeId);
+        QFETCH(QString, secondText);
+        QFETCH(int, pauseMs);
+        QFETCH(int, steps);
+
+        Project project;
+        QUndoStack stack;
+        const QByteArray original = projectSnapshot(project);
+        {
+            ProjectEditScope scope(&project, &stack, u"Opacity"_s, mergeId);
+            project.width = 1000;
+            project.markModified();
+        }
+        const QByteArray middle = projectSnapshot(project);
+        QTest::qSleep(pauseMs);
+        {
+            ProjectEditScope scope(&project, &stack, secondText, mergeId);
+            project.width = 1001;
+            project.markModified();
+        }
+        const QByteArray last = projectSnapshot(project);
+        QCOMPARE(stack.count(), steps);
+
+        stack.undo();
+        QCOMPARE(projectSnapshot(project), steps == 1 ? original : middle);
+        stack.redo();
+        QCOMPARE(projectSnapshot(project), last);
+    }
+
+    // A merge restarts the window: a steady drag stays one step.
+    void mergeWindowRestartsAtEveryMerge()
+    {
+        Project project;
+        QUndoStack stack;
+        for (int i = 0; i < 3; ++i) {
+            ProjectEditScope scope(&project, &stack, u"Drag"_s, 1);
+            project.height = 500 + i;
+            project.markModified();
+            QTest::qSleep(800);
+        }
+        QCOMPARE(stack.count(), 1);
+    }
+
+    void changesOutsideScopesAreNoStepOfTheirOwn()
+    {
+        Project project;
+        QUndoStack stack;
+        {
+            ProjectEditScope scope(&project, &stack, u"Marker"_s);
+            project.addMarker(5, u"a"_s);
+        }
+        const QByteArray stepAfter = projectSnapshot(project);
+        addVideoAsset(project); // an import: no step
+
+        stack.undo();
+        QVERIFY(project.assets.isEmpty());
+        QVERIFY(project.markers.isEmpty());
+        stack.redo();
+        QCOMPARE(projectSnapshot(project), stepAfter);
+        QVERIFY(project.assets.isEmpty());
+    }
+
+    // A field written directly and announced by markModified() between two
+    // actions belongs to neither: undoing the second keeps it.
+    void directWriteBetweenActionsIsKeptByUndo()
+    {
+        Project project;
+        QUndoStack stack;
+        {
+            ProjectEditScope scope(&project, &stack, u"First"_s);
+            project.addMarker(1, u"a"_s);
+        }
+        project.name = u"written by a service"_s;
+        project.markModified();
+        {
+            ProjectEditScope scope(&project, &stack, u"Second"_s);
+            project.addMarker(2, u"b"_s);
+        }
+        stack.undo();
+        QCOMPARE(project.name, u"written by a service"_s);
+        QCOMPARE(project.markers.size(), 1);
+    }
+
+    // Consecutive steps share the snapshot between them instead of each
+    // holding a copy.
+    void consecutiveStepsShareTheirCommonSnapshot()
+    {
+        Project project;
+        QUndoStack stack;
+        for (int i = 0; i < 2; ++i) {
+            ProjectEditScope scope(&project, &stack, u"Marker"_s);
+            project.addMarker(i, QString());
+        }
+        const auto *first = static_cast<const ProjectSnapshotCommand *>(stack.command(0));
+        const auto *second = static_cast<const ProjectSnapshotCommand *>(stack.command(1));
+        QCOMPARE(second->before(), first->after());
+        QCOMPARE(second->before().constData(), first->after().constData());
+    }
+
+    void restoreIgnoresBytesThatAreNoObject_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("truncated") << QByteArray("{\"format\":\"velm-video-project\",\"vers");
+        QTest::newRow("array") << QByteArray("[]");
+    }
+
+    void restoreIgnoresBytesThatAreNoObject()
+    {
+        QFETCH(QByteArray, bytes);
+        Project project;
+        project.addMarker(3, u"kept"_s);
+        const QByteArray before = projectSnapshot(project);
+        QSignalSpy changed(&project, &Project::changed);
+        ProjectSnapshotCommand command(&project, bytes, bytes, -1, u"Broken"_s);
+        command.undo();
+        QCOMPARE(projectSnapshot(project), before);
+        QCOMPARE(changed.count(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSnapshotUndo)
+#include "tst_snapshotundo.moc"
