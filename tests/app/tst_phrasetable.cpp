@@ -45,6 +45,8 @@ const QStringList kTextsWithoutRow = {
     "目安: 18=高画質、20=標準、28=容量優先。AV1は28前後を推奨します。",
     "ハードウェア方式は、対応するGPUとドライバーが必要です。",
     "この形式はCPUでのみ書き出せます。時間はかかりますが、どの環境でも同じ結果になります。",
+    // Where a failed image-sequence commit left the files it replaced.
+    "置き換える前のファイルは次のフォルダーに残しています: %1",
 };
 
 // Rows (1-based) whose Japanese keeps three full stops after an English "...".
