@@ -2,6 +2,8 @@
 
 #include "document/model.h"
 
+#include <QString>
+
 #include <cstdint>
 
 namespace vvs {
@@ -30,5 +32,9 @@ struct ExportSettings
 
     friend bool operator==(const ExportSettings &, const ExportSettings &) = default;
 };
+
+// Why an export cannot use these settings (rate, bitrates, size), as the user
+// reads it; empty when they are acceptable. The first failed check wins.
+QString exportSettingsProblem(const ExportSettings &settings);
 
 } // namespace vvs
