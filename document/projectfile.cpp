@@ -185,13 +185,11 @@ QString unsupportedFormatMessage()
 
 QByteArray compactProjectJson(const Project &project, ModifiedTime modifiedTime)
 {
-    // A clip takes about 3 KB; reserving up front avoids repeated regrowth.
-    qsizetype clips = 0;
-    for (const Track &track : project.tracks)
-        clips += track.clips.size();
-    JsonByteWriter out(4096 + clips * 3200);
+    // Kept between calls: every edit step writes a text of about the same size.
+    thread_local QByteArray buffer;
+    JsonByteWriter out(buffer);
     writeProject(out, project, modifiedTime);
-    return out.take();
+    return out.text();
 }
 
 QJsonObject Project::toJson() const

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 namespace vvs {
 
@@ -136,10 +137,23 @@ QJsonValue JsonTreeWriter::takeValue()
 
 // ---- JsonByteWriter ---------------------------------------------------------
 
-JsonByteWriter::JsonByteWriter(qsizetype expectedSize)
+JsonByteWriter::JsonByteWriter(QByteArray &buffer)
+    : m_buffer(buffer)
 {
-    if (expectedSize > 0)
-        m_out.reserve(expectedSize);
+    m_hasElement.reserve(16);
+}
+
+char *JsonByteWriter::room(qsizetype n)
+{
+    if (m_size + n > m_buffer.size())
+        m_buffer.resize(std::max<qsizetype>(m_buffer.size() * 2, m_size + n + 4096));
+    return m_buffer.data() + m_size;
+}
+
+void JsonByteWriter::put(const char *bytes, qsizetype n)
+{
+    std::memcpy(room(n), bytes, std::size_t(n));
+    m_size += n;
 }
 
 void JsonByteWriter::separate()
@@ -151,51 +165,55 @@ void JsonByteWriter::separate()
     if (m_hasElement.isEmpty())
         return;
     if (m_hasElement.last())
-        m_out.append(',');
+        put(',');
     m_hasElement.last() = true;
 }
 
 void JsonByteWriter::beginObject()
 {
     separate();
-    m_out.append('{');
+    put('{');
     m_hasElement.append(false);
 }
 
 void JsonByteWriter::endObject()
 {
     m_hasElement.removeLast();
-    m_out.append('}');
+    put('}');
 }
 
 void JsonByteWriter::beginArray()
 {
     separate();
-    m_out.append('[');
+    put('[');
     m_hasElement.append(false);
 }
 
 void JsonByteWriter::endArray()
 {
     m_hasElement.removeLast();
-    m_out.append(']');
+    put(']');
 }
 
 void JsonByteWriter::key(QLatin1StringView name)
 {
     separate();
-    m_out.append('"');
-    m_out.append(name.data(), name.size());
-    m_out.append("\":", 2);
+    char *out = room(name.size() + 3);
+    *out++ = '"';
+    std::memcpy(out, name.data(), std::size_t(name.size()));
+    out += name.size();
+    *out++ = '"';
+    *out = ':';
+    m_size += name.size() + 3;
     m_afterKey = true;
 }
 
 void JsonByteWriter::key(const QString &name)
 {
     separate();
-    m_out.append('"');
+    put('"');
     appendEscaped(name);
-    m_out.append("\":", 2);
+    put("\":", 2);
     m_afterKey = true;
 }
 
@@ -203,18 +221,18 @@ void JsonByteWriter::number(double value)
 {
     separate();
     if (!std::isfinite(value)) {
-        m_out.append("null", 4);
+        put("null", 4);
         return;
     }
     char buffer[40];
     if (std::abs(value) <= largestExactInteger && value == std::trunc(value)) {
         const auto end = std::to_chars(buffer, buffer + sizeof buffer, qint64(value)).ptr;
-        m_out.append(buffer, end - buffer);
+        put(buffer, end - buffer);
         return;
     }
     if (std::abs(value) < largestExactInteger) {
         const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
-        m_out.append(buffer, end - buffer);
+        put(buffer, end - buffer);
         return;
     }
     // Large integral values: the shorter of the digits padded with zeros and
@@ -233,11 +251,12 @@ void JsonByteWriter::number(double value)
     const qsizetype scientificWidth = digits.size() + (digits.size() > 1 ? 1 : 0) + 2 + exponentWidth;
     if (pointAt <= scientificWidth) {
         if (value < 0)
-            m_out.append('-');
-        m_out.append(digits);
-        m_out.append(QByteArray(pointAt - digits.size(), '0'));
+            put('-');
+        put(digits.constData(), digits.size());
+        for (qsizetype i = digits.size(); i < pointAt; ++i)
+            put('0');
     } else {
-        m_out.append(scientific);
+        put(scientific.data(), scientific.size());
     }
 }
 
@@ -246,41 +265,42 @@ void JsonByteWriter::integer(std::int64_t value)
     separate();
     char buffer[24];
     const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
-    m_out.append(buffer, end - buffer);
+    put(buffer, end - buffer);
 }
 
 void JsonByteWriter::boolean(bool value)
 {
     separate();
     if (value)
-        m_out.append("true", 4);
+        put("true", 4);
     else
-        m_out.append("false", 5);
+        put("false", 5);
 }
 
 void JsonByteWriter::string(const QString &value)
 {
     separate();
-    m_out.append('"');
+    put('"');
     appendEscaped(value);
-    m_out.append('"');
+    put('"');
 }
 
 void JsonByteWriter::string(QLatin1StringView value)
 {
     // Only used for fixed ASCII names that need no escaping.
     separate();
-    m_out.append('"');
-    m_out.append(value.data(), value.size());
-    m_out.append('"');
+    put('"');
+    put(value.data(), value.size());
+    put('"');
 }
 
 void JsonByteWriter::id(const QUuid &value)
 {
     separate();
-    m_out.append('"');
-    m_out.append(value.toByteArray(QUuid::WithoutBraces));
-    m_out.append('"');
+    put('"');
+    const QByteArray text = value.toByteArray(QUuid::WithoutBraces);
+    put(text.constData(), text.size());
+    put('"');
 }
 
 void JsonByteWriter::tick(Tick value)
@@ -290,7 +310,7 @@ void JsonByteWriter::tick(Tick value)
     buffer[0] = '"';
     char *end = std::to_chars(buffer + 1, buffer + sizeof buffer - 1, value).ptr;
     *end++ = '"';
-    m_out.append(buffer, end - buffer);
+    put(buffer, end - buffer);
 }
 
 // Same escapes as Qt's JSON writer: the two quotes, the short control
@@ -298,53 +318,62 @@ void JsonByteWriter::tick(Tick value)
 // \uXXXX for a lone surrogate.
 void JsonByteWriter::appendEscaped(QStringView text)
 {
+    // Six bytes per UTF-16 unit is the most any unit takes.
+    char *const begin = room(text.size() * 6);
+    char *out = begin;
     const char16_t *src = text.utf16();
     const char16_t *const end = src + text.size();
     while (src != end) {
         const char16_t u = *src++;
         if (u < 0x80) {
             if (u >= 0x20 && u != '"' && u != '\\') {
-                m_out.append(char(u));
+                *out++ = char(u);
                 continue;
             }
-            m_out.append('\\');
+            *out++ = '\\';
             switch (u) {
-            case '"': m_out.append('"'); break;
-            case '\\': m_out.append('\\'); break;
-            case '\b': m_out.append('b'); break;
-            case '\f': m_out.append('f'); break;
-            case '\n': m_out.append('n'); break;
-            case '\r': m_out.append('r'); break;
-            case '\t': m_out.append('t'); break;
-            default: {
-                const char escape[5] = {'u', '0', '0', hexDigit(u >> 4), hexDigit(u & 0xf)};
-                m_out.append(escape, 5);
-            }
+            case '"': *out++ = '"'; break;
+            case '\\': *out++ = '\\'; break;
+            case '\b': *out++ = 'b'; break;
+            case '\f': *out++ = 'f'; break;
+            case '\n': *out++ = 'n'; break;
+            case '\r': *out++ = 'r'; break;
+            case '\t': *out++ = 't'; break;
+            default:
+                *out++ = 'u';
+                *out++ = '0';
+                *out++ = '0';
+                *out++ = hexDigit(u >> 4);
+                *out++ = hexDigit(u & 0xf);
             }
         } else if (u < 0x800) {
-            const char bytes[2] = {char(0xc0 | (u >> 6)), char(0x80 | (u & 0x3f))};
-            m_out.append(bytes, 2);
+            *out++ = char(0xc0 | (u >> 6));
+            *out++ = char(0x80 | (u & 0x3f));
         } else if (QChar::isHighSurrogate(u) && src != end && QChar::isLowSurrogate(*src)) {
             const char32_t code = QChar::surrogateToUcs4(u, *src++);
-            const char bytes[4] = {char(0xf0 | (code >> 18)), char(0x80 | ((code >> 12) & 0x3f)),
-                                   char(0x80 | ((code >> 6) & 0x3f)), char(0x80 | (code & 0x3f))};
-            m_out.append(bytes, 4);
+            *out++ = char(0xf0 | (code >> 18));
+            *out++ = char(0x80 | ((code >> 12) & 0x3f));
+            *out++ = char(0x80 | ((code >> 6) & 0x3f));
+            *out++ = char(0x80 | (code & 0x3f));
         } else if (QChar::isSurrogate(u)) {
-            const char escape[6] = {'\\', 'u', hexDigit(u >> 12), hexDigit((u >> 8) & 0xf),
-                                    hexDigit((u >> 4) & 0xf), hexDigit(u & 0xf)};
-            m_out.append(escape, 6);
+            *out++ = '\\';
+            *out++ = 'u';
+            *out++ = hexDigit(u >> 12);
+            *out++ = hexDigit((u >> 8) & 0xf);
+            *out++ = hexDigit((u >> 4) & 0xf);
+            *out++ = hexDigit(u & 0xf);
         } else {
-            const char bytes[3] = {char(0xe0 | (u >> 12)), char(0x80 | ((u >> 6) & 0x3f)),
-                                   char(0x80 | (u & 0x3f))};
-            m_out.append(bytes, 3);
+            *out++ = char(0xe0 | (u >> 12));
+            *out++ = char(0x80 | ((u >> 6) & 0x3f));
+            *out++ = char(0x80 | (u & 0x3f));
         }
     }
+    m_size += out - begin;
 }
 
-QByteArray JsonByteWriter::take()
+QByteArray JsonByteWriter::text() const
 {
-    m_out.squeeze();
-    return std::exchange(m_out, QByteArray());
+    return QByteArray(m_buffer.constData(), m_size);
 }
 
 } // namespace vvs

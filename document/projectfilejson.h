@@ -78,10 +78,15 @@ private:
 // compact form gives for the same object as long as keys are written in
 // sorted order. Snapshots of large projects go through here because
 // building a QJsonObject tree first costs several times more.
+//
+// The text is built in a caller's buffer that keeps its capacity from one
+// use to the next, so a large project's text does not make the system hand
+// out and fault in fresh pages for every snapshot.
 class JsonByteWriter
 {
 public:
-    explicit JsonByteWriter(qsizetype expectedSize = 0);
+    // Writes from the start of `buffer`, growing it as needed.
+    explicit JsonByteWriter(QByteArray &buffer);
 
     void beginObject();
     void endObject();
@@ -98,14 +103,19 @@ public:
     void id(const QUuid &value);
     void tick(Tick value);
 
-    // The text, trimmed to its length so a stored copy holds no slack.
-    QByteArray take();
+    // A copy of the text of exactly its length.
+    QByteArray text() const;
 
 private:
+    // Room for n more bytes at the cursor.
+    char *room(qsizetype n);
+    void put(char c) { *room(1) = c; ++m_size; }
+    void put(const char *bytes, qsizetype n);
     void separate();
     void appendEscaped(QStringView text);
 
-    QByteArray m_out;
+    QByteArray &m_buffer;
+    qsizetype m_size = 0;
     // One flag per open container: whether an element was written yet.
     QList<bool> m_hasElement;
     bool m_afterKey = false;
