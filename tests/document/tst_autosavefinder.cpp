@@ -76,11 +76,12 @@ private slots:
         const QString orphan = autosave(u"session-crashed"_s, 10);
         QProcess finished;
         finished.start(u"true"_s, {});
+        QVERIFY(finished.waitForStarted());
+        const qint64 pid = finished.processId();
         QVERIFY(finished.waitForFinished());
         QFile lock(path(u"session-crashed.lock"_s));
         QVERIFY(lock.open(QIODevice::WriteOnly));
-        lock.write(QByteArray::number(finished.processId() ? finished.processId() : 2147483) + "\nvvs\n"
-                   + QSysInfo::machineHostName().toUtf8() + "\n");
+        lock.write(QByteArray::number(pid) + "\nvvs\n" + QSysInfo::machineHostName().toUtf8() + "\n");
         lock.close();
         QCOMPARE(findRecoverableAutosave(m_dir->path(), QString()), orphan);
     }
