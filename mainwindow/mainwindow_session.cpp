@@ -1,0 +1,310 @@
+#include "mainwindow/mainwindow.h"
+
+#include "app/text/translation.h"
+#include "document/autosavefinder.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QMenu>
+#include <QMessageBox>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QSysInfo>
+#include <QUndoStack>
+
+namespace vvs {
+
+namespace {
+
+const QString kRecentProjectsKey = QStringLiteral("io/recentProjects");
+const QString kAutosaveSuffix = QStringLiteral(".autosave.vvp");
+const QString kLockSuffix = QStringLiteral(".lock");
+constexpr int kMaxRecentProjects = 10;
+
+QString projectFileFilter()
+{
+    return vvs::tr("Velm Video プロジェクト (*.vvp)");
+}
+
+QStringList recentProjects()
+{
+    return QSettings().value(kRecentProjectsKey).toStringList();
+}
+
+} // namespace
+
+// ---- Session set-up and recovery ------------------------------------------
+
+void MainWindow::setupSession()
+{
+    const QString folder =
+        QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QStringLiteral("/Recovery");
+    QDir().mkpath(folder);
+    const QString base = QStringLiteral("session-%1").arg(QCoreApplication::applicationPid());
+    autosavePath = folder + QLatin1Char('/') + base + kAutosaveSuffix;
+    setAsideStaleOwnAutosave(folder, base);
+
+    sessionLock = std::make_unique<QLockFile>(folder + QLatin1Char('/') + base + kLockSuffix);
+    sessionLock->setStaleLockTime(0);
+    // Process ids repeat (a container's program often gets the same one every
+    // run). A lock file naming this very id on this machine was left by an
+    // earlier process: QLockFile would take it for ours and refuse to lock.
+    qint64 owner = 0;
+    QString host;
+    if (sessionLock->getLockInfo(&owner, &host, nullptr) && owner == QCoreApplication::applicationPid()
+        && host == QSysInfo::machineHostName()) {
+        sessionLock->removeStaleLockFile();
+    }
+    sessionLock->tryLock(0);
+
+    offerRecovery(folder);
+}
+
+// An autosave under this session's own name before this session wrote
+// anything belongs to an earlier process with the same id. Moved to a name
+// of its own, it is offered like any orphan instead of being overwritten.
+void MainWindow::setAsideStaleOwnAutosave(const QString &folder, const QString &base)
+{
+    if (!QFileInfo::exists(autosavePath))
+        return;
+    const QDir dir(folder);
+    for (int n = 1;; ++n) {
+        const QString aside = QStringLiteral("%1-%2").arg(base).arg(n);
+        if (dir.exists(aside + kAutosaveSuffix) || dir.exists(aside + kLockSuffix))
+            continue;
+        QFile::rename(autosavePath, dir.filePath(aside + kAutosaveSuffix));
+        return;
+    }
+}
+
+void MainWindow::offerRecovery(const QString &folder)
+{
+    const QString found = findRecoverableAutosave(folder, autosavePath);
+    if (found.isEmpty())
+        return;
+    const QMessageBox::StandardButton answer =
+        QMessageBox::question(this, tr("Recovery available"), tr("An autosaved project was found. Recover it now?"),
+                              QMessageBox::Yes | QMessageBox::No);
+    if (answer != QMessageBox::Yes) {
+        QFile::remove(found);
+        return;
+    }
+    QString error;
+    if (!project.load(found, &error)) {
+        // Kept on disk: offered again at the next start.
+        QMessageBox::warning(this, tr("Recovery error"), error, QMessageBox::Ok);
+        return;
+    }
+    project.filePath.clear();
+    project.name = tr("Recovered project");
+    dirty = true;
+    updateWindowTitle();
+    // The recovered work continues under this session's own autosave name.
+    // The orphan goes only once its copy exists.
+    QFile::remove(autosavePath);
+    if (QFile::copy(found, autosavePath))
+        QFile::remove(found);
+}
+
+// ---- Dirty flag, title and autosave ----------------------------------------
+
+void MainWindow::autosave()
+{
+    if (!dirty)
+        return;
+    QDir().mkpath(QFileInfo(autosavePath).absolutePath());
+    QString error;
+    if (!project.save(autosavePath, &error))
+        statusBar()->showMessage(tr("Autosave failed: %1").arg(error), 3000);
+}
+
+void MainWindow::markDirty()
+{
+    dirty = true;
+    updateWindowTitle();
+}
+
+void MainWindow::updateWindowTitle()
+{
+    setWindowTitle(QStringLiteral("%1%2 — %3")
+                       .arg(dirty ? QStringLiteral("*") : QString(), project.name,
+                            QStringLiteral("DizuVadad Studio")));
+}
+
+// ---- Save question, save, open, new ----------------------------------------
+
+bool MainWindow::maybeSave()
+{
+    if (!dirty)
+        return true;
+    const QMessageBox::StandardButton answer =
+        QMessageBox::question(this, tr("Unsaved changes"), tr("Save changes to this project?"),
+                              QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+    if (answer == QMessageBox::Save)
+        return saveProject(false);
+    if (answer == QMessageBox::Discard) {
+        if (!autosavePath.isEmpty())
+            QFile::remove(autosavePath);
+        return true;
+    }
+    return false;
+}
+
+bool MainWindow::saveProject(bool asNew)
+{
+    QString path = project.filePath;
+    if (asNew || path.isEmpty()) {
+        // The dialog adds the extension itself, so its overwrite question
+        // is asked about the file that is really written.
+        QFileDialog dialog(this, tr("Save project"), path, projectFileFilter());
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setDefaultSuffix(QStringLiteral("vvp"));
+        path = dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
+    }
+    if (path.isEmpty())
+        return false;
+    if (!path.endsWith(QLatin1String(".vvp"), Qt::CaseInsensitive))
+        path += QStringLiteral(".vvp");
+
+    // The file written carries its new name already.
+    const QString oldName = project.name;
+    project.name = QFileInfo(path).completeBaseName();
+    QString error;
+    if (!project.save(path, &error)) {
+        project.name = oldName;
+        QMessageBox::critical(this, tr("Save error"), error, QMessageBox::Ok);
+        return false;
+    }
+    project.filePath = path;
+    dirty = false;
+    addRecentProject(path);
+    if (!autosavePath.isEmpty())
+        QFile::remove(autosavePath);
+    updateWindowTitle();
+    statusBar()->showMessage(tr("Project saved"), 2500);
+    return true;
+}
+
+void MainWindow::openProject(const QString &path)
+{
+    QString error;
+    if (project.load(path, &error)) {
+        project.name = QFileInfo(path).completeBaseName();
+        undoStack->clear();
+        dirty = false;
+        addRecentProject(path);
+        updateWindowTitle();
+        return;
+    }
+    if (!QFileInfo::exists(path)) {
+        const QMessageBox::StandardButton answer = QMessageBox::question(
+            this, tr("Open error"),
+            QStringLiteral("「%1」が見つかりません。最近使ったファイルから外しますか？").arg(QFileInfo(path).fileName()),
+            QMessageBox::Yes | QMessageBox::No);
+        if (answer == QMessageBox::Yes) {
+            removeRecentProject(path);
+            return;
+        }
+    }
+    QMessageBox::critical(this, tr("Open error"), error, QMessageBox::Ok);
+}
+
+void MainWindow::newProject()
+{
+    if (!maybeSave())
+        return;
+    project.clear();
+    undoStack->clear();
+    dirty = false;
+    updateWindowTitle();
+}
+
+void MainWindow::showOpenDialog()
+{
+    if (!maybeSave())
+        return;
+    const QString path =
+        QFileDialog::getOpenFileName(this, tr("Open project"), recentProjectFolder(), projectFileFilter());
+    if (!path.isEmpty())
+        openProject(path);
+}
+
+// ---- Recent projects --------------------------------------------------------
+
+void MainWindow::addRecentProject(const QString &path)
+{
+    QStringList list = recentProjects();
+    list.removeAll(path);
+    list.prepend(path);
+    while (list.size() > kMaxRecentProjects)
+        list.removeLast();
+    QSettings().setValue(kRecentProjectsKey, list);
+    rebuildRecentMenu();
+}
+
+void MainWindow::removeRecentProject(const QString &path)
+{
+    QStringList list = recentProjects();
+    list.removeAll(path);
+    QSettings().setValue(kRecentProjectsKey, list);
+    rebuildRecentMenu();
+}
+
+void MainWindow::clearRecentProjects()
+{
+    QSettings().remove(kRecentProjectsKey);
+    rebuildRecentMenu();
+}
+
+void MainWindow::rebuildRecentMenu()
+{
+    if (!recentMenu)
+        return;
+    // Often called from one of these very entries while it is being
+    // triggered: take them out of the tree now, delete them later.
+    const QList<QAction *> old = recentMenu->actions();
+    for (QAction *action : old) {
+        recentMenu->removeAction(action);
+        if (action->parent() == recentMenu) {
+            action->setParent(nullptr);
+            action->deleteLater();
+        }
+    }
+
+    const QStringList list = recentProjects();
+    if (list.isEmpty()) {
+        recentMenu->addAction(vvs::tr("まだありません"))->setEnabled(false);
+        return;
+    }
+    for (const QString &path : list) {
+        const QFileInfo info(path);
+        // A "&" in a file name is shown, not taken as a mnemonic.
+        QString fileName = info.fileName();
+        fileName.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        QAction *entry = recentMenu->addAction(QStringLiteral("%1   —   %2").arg(fileName, info.path()));
+        connect(entry, &QAction::triggered, this, [this, path] { openRecentProject(path); });
+    }
+    recentMenu->addSeparator();
+    connect(recentMenu->addAction(vvs::tr("一覧を空にする")), &QAction::triggered, this,
+            &MainWindow::clearRecentProjects);
+}
+
+QString MainWindow::recentProjectFolder() const
+{
+    const QStringList list = recentProjects();
+    return list.isEmpty() ? QString() : QFileInfo(list.first()).path();
+}
+
+void MainWindow::openRecentProject(const QString &path)
+{
+    if (maybeSave())
+        openProject(path);
+}
+
+} // namespace vvs
