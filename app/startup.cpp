@@ -25,8 +25,10 @@ constexpr int kMinimumActionDelayMs = 600;
 QString projectToOpen(const QStringList &arguments)
 {
     for (const QString &argument : arguments) {
+        // Made absolute here: the recent-projects list must not depend on
+        // the folder this run happened to start in.
         if (argument.endsWith(QLatin1String(".vvp"), Qt::CaseInsensitive) && QFileInfo::exists(argument))
-            return argument;
+            return QFileInfo(argument).absoluteFilePath();
     }
     return QString();
 }

@@ -17,8 +17,8 @@ namespace vvs {
 // ---- Decisions of the start-up sequence -----------------------------------
 
 // The first argument that ends in ".vvp" (any case) and names an existing
-// file or folder; empty when there is none. The program itself is not in
-// the list.
+// file or folder, as an absolute path; empty when there is none. The
+// program itself is not in the list.
 QString projectToOpen(const QStringList &arguments);
 
 struct WelcomeDecision

@@ -44,6 +44,8 @@ void welcomeDialog(QWidget *parent, bool firstRun)
         "applied.</p><p>The rooms along the top (audio, titles, transitions, effects, overlays, "
         "subtitles, templates) each hold things you drop onto a clip. None of them is needed for the "
         "three steps.</p>"));
+    // Tall enough to read the three steps without scrolling.
+    steps->setMinimumHeight(300);
     layout->addWidget(steps, 1);
 
     auto *showAgain = new QCheckBox(vvs::tr("Show this when the app starts"), dialog);

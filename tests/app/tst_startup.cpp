@@ -48,7 +48,8 @@ private slots:
     {
         QFETCH(QStringList, arguments);
         QFETCH(QString, expected);
-        QCOMPARE(vvs::projectToOpen(arguments), expected);
+        QCOMPARE(vvs::projectToOpen(arguments),
+                 expected.isEmpty() ? QString() : QDir(m_folder.path()).absoluteFilePath(expected));
     }
 
     void decideWelcome_data()

@@ -162,6 +162,17 @@ private slots:
         QVERIFY(window.recentMenu);
     }
 
+    void missingFfmpegIsReported()
+    {
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", "/nonexistent");
+        MainWindow window;
+        ModalAnswers answers({ModalAnswers::button(QMessageBox::Ok)});
+        QTRY_VERIFY(answers.allAnswered());
+        qputenv("PATH", path);
+        QCOMPARE(answers.titles, QStringList{u"FFmpeg が見つかりません"_s});
+    }
+
     // An orphaned autosave: offered when its lock is free, loaded on Yes,
     // deleted on No, kept when it cannot be read; never offered while
     // another session holds its lock.

@@ -183,7 +183,7 @@ private slots:
         QVERIFY(!settings.contains(u"ui/showWelcome"_s));
         QStringList expected;
         for (const QString &name : recentAfter)
-            expected << (name == u"B.VVP"_s ? u"B.VVP"_s : home.path(name));
+            expected << home.path(name);
         QCOMPARE(settings.value(u"io/recentProjects"_s).toStringList(), expected);
     }
 
