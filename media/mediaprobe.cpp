@@ -153,7 +153,7 @@ void MediaProbe::onResultReady(QFutureWatcher<MediaAsset> *watcher, int index)
     if (asset.kind != MediaKind::Image && asset.duration <= 0) {
         // Shown as written in both languages.
         emit failed(asset.path,
-                    QStringLiteral("再生時間を取得できませんでした。ffprobe.exeが実行フォルダーにあるか、"
+                    QStringLiteral("再生時間を取得できませんでした。ffprobeが実行フォルダーにあるか、"
                                    "ファイルが壊れていないか確認してください。"));
     }
 }

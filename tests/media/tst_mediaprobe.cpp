@@ -20,7 +20,7 @@ using namespace vvs;
 namespace {
 
 const QString DurationWarning = QStringLiteral(
-    "再生時間を取得できませんでした。ffprobe.exeが実行フォルダーにあるか、"
+    "再生時間を取得できませんでした。ffprobeが実行フォルダーにあるか、"
     "ファイルが壊れていないか確認してください。");
 
 QStringList folderEntries(const QString &name)
