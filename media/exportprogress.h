@@ -1,0 +1,14 @@
+#pragma once
+
+#include "document/model.h"
+
+#include <QString>
+
+namespace vvs {
+
+// Percent done from one chunk of FFmpeg's "-progress" output: the first
+// out_time_us value over the export's duration, clamped to 0..100. -1 when
+// the chunk holds no value or the duration is not known.
+int exportProgressPercent(const QString &chunk, Tick duration);
+
+} // namespace vvs
