@@ -25,6 +25,12 @@ namespace {
 constexpr int StartTimeoutMs = 3000;
 constexpr int TerminateTimeoutMs = 2000;
 
+// Every input keeps its decoder for the whole run; with the default decoder
+// threads a 1080p input holds about 100 MB. Above this many inputs each
+// decoder gets one thread (about 45 MB) and the filters run on one thread,
+// which measured no slower since the inputs then decode side by side.
+constexpr qsizetype ManyInputs = 8;
+
 QString doubledPercents(QString text)
 {
     return text.replace(QLatin1Char('%'), QStringLiteral("%%"));
@@ -154,7 +160,12 @@ bool ExportService::start(const Project &project, const QString &destination, QS
         return false;
 
     QStringList args{QStringLiteral("-nostdin"), QStringLiteral("-y")};
-    args << graph.inputArgs;
+    if (graph.inputArgs.count(QStringLiteral("-i")) > ManyInputs) {
+        args << QStringLiteral("-filter_complex_threads") << QStringLiteral("1");
+        args << withDecoderThreads(graph.inputArgs, 1);
+    } else {
+        args << graph.inputArgs;
+    }
     graph.applyRange(settings);
     graph.applyOutputShape(settings);
     durationUs = graph.duration;
