@@ -134,6 +134,7 @@ private slots:
     void secondStartIsRefusedWhileRunning();
     void cancelLeavesDestinationUntouched();
     void ffmpegFailureNamesTheLog();
+    void missingFfmpegIsRefused();
     void longGraphGoesThroughAFile();
 
 private:
@@ -580,15 +581,31 @@ void TestExportService::ffmpegFailureNamesTheLog()
     QCOMPARE(folderEntries(dir.path()), QStringList());
 }
 
+void TestExportService::missingFfmpegIsRefused()
+{
+    QTemporaryDir dir;
+    Project project;
+    buildTimeline(project, 1, TicksPerSecond);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", dir.filePath(QStringLiteral("empty")).toLocal8Bit());
+    const Outcome outcome = exportTo(project, dir.filePath(QStringLiteral("out.mp4")), ExportSettings{});
+    qputenv("PATH", path);
+    QVERIFY(!outcome.started);
+    QCOMPARE(outcome.startError,
+             QStringLiteral("FFmpegを起動できません。ffmpeg.exeが実行フォルダーにあるか確認してください。"));
+    QCOMPARE(folderEntries(dir.path()), QStringList());
+}
+
 void TestExportService::longGraphGoesThroughAFile()
 {
     QTemporaryDir dir;
     Project project;
-    buildTimeline(project, 2, TicksPerSecond);
-    // Many position keys make a long expression for each clip.
+    // Ten inputs, each with many position keys: a long graph, and enough
+    // inputs for the lean decoder settings.
+    buildTimeline(project, 10, TicksPerSecond / 5);
     for (Clip &clip : project.tracks.first().clips) {
-        for (int key = 0; key < 150; ++key)
-            clip.transform.x.keyframes << Keyframe{key * 6000, double(key % 7), Interpolation::Linear};
+        for (int key = 0; key < 40; ++key)
+            clip.transform.x.keyframes << Keyframe{key * 5000, double(key % 7), Interpolation::Linear};
     }
     RenderGraph graph;
     QVERIFY(buildRenderGraph(project, graph, nullptr, -1, false, false));
@@ -607,6 +624,8 @@ void TestExportService::longGraphGoesThroughAFile()
     const QString graphFile = notice.section(QStringLiteral(" -> "), 1);
     QVERIFY(outcome.log.first().contains(QStringLiteral("-filter_complex_script ") + graphFile));
     QVERIFY(!QFile::exists(graphFile));
+    QVERIFY(outcome.log.first().startsWith(QLatin1String("$ ffmpeg -nostdin -y -filter_complex_threads 1 -ss ")));
+    QCOMPARE(outcome.log.first().count(QLatin1String(" -threads 1 -i ")), 10);
     QVERIFY2(qAbs(probe(destination).duration - 2.0) < 0.15, qPrintable(QString::number(probe(destination).duration)));
 }
 
