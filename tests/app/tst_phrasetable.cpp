@@ -400,9 +400,8 @@ private slots:
                                                   "<b>Ctrl+Alt+V</b>", "<b>F11</b>", "<b>J</b>",
                                                   "<b>K</b>", "<b>L</b>"};
         QTest::newRow("about") << 886
-                               << QStringList{"<h3>", "<b>Qt 6.8.3</b>", "<b>FFmpeg 9.0.2</b>",
-                                              "<a href=", "licenses",
-                                              "FFmpeg-build-notes.txt"};
+                               << QStringList{"<h3>", "<b>Qt 6.4.2</b>", "<b>FFmpeg 5.1</b>",
+                                              "<a href=", "/usr/share/doc/ffmpeg"};
     }
 
     void richTextPagesShareTheirStructure()
