@@ -206,7 +206,7 @@ bool ExportService::start(const Project &project, const QString &destination, QS
         }
         removeRunFiles();
         exportLog.end();
-        return refuse(QStringLiteral("FFmpegを起動できません。ffmpeg.exeが実行フォルダーにあるか確認してください。"));
+        return refuse(QStringLiteral("FFmpegを起動できません。ffmpegが実行フォルダーにあるか確認してください。"));
     }
     return true;
 }

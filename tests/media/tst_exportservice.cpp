@@ -592,7 +592,7 @@ void TestExportService::missingFfmpegIsRefused()
     qputenv("PATH", path);
     QVERIFY(!outcome.started);
     QCOMPARE(outcome.startError,
-             QStringLiteral("FFmpegを起動できません。ffmpeg.exeが実行フォルダーにあるか確認してください。"));
+             QStringLiteral("FFmpegを起動できません。ffmpegが実行フォルダーにあるか確認してください。"));
     QCOMPARE(folderEntries(dir.path()), QStringList());
 }
 
