@@ -9,8 +9,9 @@
 // Projects for the render graph tests, built in code.
 namespace renderfixture {
 
+// Picture-only unless asked: these projects test the picture and map no sound.
 inline vvs::MediaAsset asset(vvs::MediaKind kind, const QString &path, int width = 1280, int height = 720,
-                             bool hasAudio = true)
+                             bool hasAudio = false)
 {
     vvs::MediaAsset a;
     a.path = path;

@@ -402,10 +402,8 @@ void TestExportService::videoExportReplacesDestination()
     QVERIFY(std::is_sorted(outcome.progress.cbegin(), outcome.progress.cend()));
 
     const Probe result = probe(destination);
-    QStringList streams{QStringLiteral("video:h264")};
-    if (rendersSound(project))
-        streams << QStringLiteral("audio:aac");
-    QCOMPARE(result.streams, streams);
+    QVERIFY(rendersSound(project));
+    QCOMPARE(result.streams, (QStringList{QStringLiteral("video:h264"), QStringLiteral("audio:aac")}));
     QCOMPARE(result.width, Width);
     QCOMPARE(result.height, Height);
     QCOMPARE(result.frameRate, QStringLiteral("10/1"));
@@ -424,8 +422,7 @@ void TestExportService::soundOnlyExport()
     const QString destination = dir.filePath(QStringLiteral("sound.m4a"));
     Project project;
     buildTimeline(project, 2, TicksPerSecond);
-    if (!rendersSound(project))
-        QSKIP("the render graph builds no sound for clips yet");
+    QVERIFY(rendersSound(project));
     ExportSettings settings;
     settings.audioOnly = true;
     settings.container = ExportContainer::GIF; // ignored for sound only
