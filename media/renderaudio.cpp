@@ -62,7 +62,7 @@ QString multibandCompressor(const Clip &clip)
                                       20000);
     // mcompand refuses a crossover at or above half the sample rate, so
     // sources below 40 kHz (voice recordings) would fail the whole render.
-    return QStringLiteral(",aresample=48000,mcompand=args='%1 | %2 | %3'").arg(low, mid, high);
+    return QStringLiteral(",aformat=sample_rates=48000,mcompand=args='%1 | %2 | %3'").arg(low, mid, high);
 }
 
 QString balance(double pan)
