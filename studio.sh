@@ -11,7 +11,7 @@ packages=(
     fonts-noto-cjk fonts-dejavu-core
     gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
     gstreamer1.0-pulseaudio pulseaudio
-    libbenchmark-dev
+    libbenchmark-dev dbus
 )
 
 install_missing() {
