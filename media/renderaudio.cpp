@@ -158,9 +158,10 @@ void appendClipAudio(RenderBuildState &state, int index)
     chain += fades(clip);
 
     // Ticks are microseconds: whole milliseconds by integer division, which
-    // binary seconds times 1000 would sometimes miss by one.
+    // binary seconds times 1000 would sometimes miss by one. all=1 delays the
+    // channels beyond the first two as well (a 5.1 source's centre).
     const QString label = QStringLiteral("a%1").arg(index);
-    chain += QStringLiteral(",adelay=%1|%1[%2]").arg(QString::number(clip.timelineStart / 1000), label);
+    chain += QStringLiteral(",adelay=%1|%1:all=1[%2]").arg(QString::number(clip.timelineStart / 1000), label);
 
     state.statements << chain;
     state.audioLabels << label;

@@ -140,6 +140,7 @@ private slots:
     void mcompandBand();
 
     void delayedClipStartsLateAndMutedClipIsSilent();
+    void delayMovesEveryChannelOfSurroundSound();
     void panSilencesOneSide();
     void speedShortensTheSound();
     void fadeAndVolumeKeysShapeTheLevel();
@@ -152,6 +153,7 @@ private:
     QString m_tone;    // 2 s of 440 Hz at 44.1 kHz, mono, amplitude 1/8
     QString m_loud;    // the same tone at full scale
     QString m_voice;   // 2 s at 8 kHz, as phone recordings are
+    QString m_surround; // 1 s of the tone on all six channels of 5.1
 };
 
 void TestRenderAudio::initTestCase()
@@ -170,6 +172,10 @@ void TestRenderAudio::initTestCase()
     QVERIFY2(made.exitCode == 0, qPrintable(made.log));
     made = make(QStringLiteral("sine=frequency=440:duration=2:sample_rate=8000"), QStringLiteral("anull"), m_voice);
     QVERIFY2(made.exitCode == 0, qPrintable(made.log));
+    m_surround = m_dir.filePath(QStringLiteral("surround.wav"));
+    made = make(QStringLiteral("sine=frequency=440:duration=1"),
+                QStringLiteral("pan=5.1|c0=c0|c1=c0|c2=c0|c3=c0|c4=c0|c5=c0"), m_surround);
+    QVERIFY2(made.exitCode == 0, qPrintable(made.log));
 }
 
 void TestRenderAudio::chainText_data()
@@ -180,7 +186,7 @@ void TestRenderAudio::chainText_data()
 
     const MediaAsset any = asset(MediaKind::Video, QStringLiteral("/media/in.mp4"));
     const Clip plain = clip(any, 0);
-    const QString Plain = QStringLiteral("[0:a]volume=1,atempo=1.000000,adelay=0|0[a0]");
+    const QString Plain = QStringLiteral("[0:a]volume=1,atempo=1.000000,adelay=0|0:all=1[a0]");
 
     QTest::newRow("plain") << plain << true << Plain;
     QTest::newRow("asset without sound") << plain << false << QString();
@@ -201,11 +207,11 @@ void TestRenderAudio::chainText_data()
     placed.timelineStart = 2500000;
     placed.volume = AnimatedValue(0.35);
     QTest::newRow("static volume, delayed 2.5 s")
-        << placed << true << QStringLiteral("[0:a]volume=0.35,atempo=1.000000,adelay=2500|2500[a0]");
+        << placed << true << QStringLiteral("[0:a]volume=0.35,atempo=1.000000,adelay=2500|2500:all=1[a0]");
     Clip oddStart = plain;
     oddStart.timelineStart = 1001999;
     QTest::newRow("delay is whole milliseconds, truncated")
-        << oddStart << true << QStringLiteral("[0:a]volume=1,atempo=1.000000,adelay=1001|1001[a0]");
+        << oddStart << true << QStringLiteral("[0:a]volume=1,atempo=1.000000,adelay=1001|1001:all=1[a0]");
 
     Clip keyed = plain;
     keyed.speed = 2;
@@ -214,20 +220,20 @@ void TestRenderAudio::chainText_data()
         << keyed << true
         << QStringLiteral("[0:a]volume=eval=frame:volume='if(lt((t),0.00000000),1.00000000,if(lt((t),2.00000000),"
                           "1.00000000+(0.00000000-1.00000000)*(((t)-0.00000000)/2.00000000),0.00000000))'"
-                          ",atempo=2.000000,adelay=0|0[a0]");
+                          ",atempo=2.000000,adelay=0|0:all=1[a0]");
 
     Clip panRight = plain;
     panRight.audioPan = 0.25;
     QTest::newRow("pan 0.25 lowers the left side")
         << panRight << true
         << QStringLiteral("[0:a]volume=1,aformat=channel_layouts=stereo,pan=stereo|c0=0.750000*c0|c1=1.000000*c1"
-                          ",atempo=1.000000,adelay=0|0[a0]");
+                          ",atempo=1.000000,adelay=0|0:all=1[a0]");
     Clip panLeft = plain;
     panLeft.audioPan = -1;
     QTest::newRow("pan -1 silences the right side")
         << panLeft << true
         << QStringLiteral("[0:a]volume=1,aformat=channel_layouts=stereo,pan=stereo|c0=1.000000*c0|c1=0.000000*c1"
-                          ",atempo=1.000000,adelay=0|0[a0]");
+                          ",atempo=1.000000,adelay=0|0:all=1[a0]");
     Clip panTiny = plain;
     panTiny.audioPan = 0.0005;
     QTest::newRow("pan 0.0005 adds no balance") << panTiny << true << Plain;
@@ -241,21 +247,21 @@ void TestRenderAudio::chainText_data()
     QTest::newRow("opening crossfade lengthens the fade-in")
         << crossfade << true
         << QStringLiteral("[0:a]volume=1,atempo=1.000000,afade=t=in:st=0:d=0.500000"
-                          ",afade=t=out:st=4.700000:d=0.300000,adelay=0|0[a0]");
+                          ",afade=t=out:st=4.700000:d=0.300000,adelay=0|0:all=1[a0]");
     Clip closing = plain;
     closing.transitionOut = QStringLiteral("fade");
     closing.transitionOutDuration = 1000000;
     closing.audioFadeOut = 400000;
     QTest::newRow("closing fade lengthens the fade-out")
         << closing << true
-        << QStringLiteral("[0:a]volume=1,atempo=1.000000,afade=t=out:st=4.000000:d=1.000000,adelay=0|0[a0]");
+        << QStringLiteral("[0:a]volume=1,atempo=1.000000,afade=t=out:st=4.000000:d=1.000000,adelay=0|0:all=1[a0]");
     Clip longFades = plain;
     longFades.audioFadeIn = 9000000;
     longFades.audioFadeOut = 5000000;
     QTest::newRow("fades longer than the clip are cut to it")
         << longFades << true
         << QStringLiteral("[0:a]volume=1,atempo=1.000000,afade=t=in:st=0:d=5.000000"
-                          ",afade=t=out:st=0.000000:d=5.000000,adelay=0|0[a0]");
+                          ",afade=t=out:st=0.000000:d=5.000000,adelay=0|0:all=1[a0]");
 
     Clip eq = plain;
     eq.audioEqEnabled = true;
@@ -265,35 +271,35 @@ void TestRenderAudio::chainText_data()
     QTest::newRow("equaliser")
         << eq << true
         << QStringLiteral("[0:a]volume=1,equalizer=f=100:t=q:w=1:g=-2.00,equalizer=f=1000:t=q:w=1:g=3.46"
-                          ",equalizer=f=8000:t=q:w=1:g=12.00,atempo=1.000000,adelay=0|0[a0]");
+                          ",equalizer=f=8000:t=q:w=1:g=12.00,atempo=1.000000,adelay=0|0:all=1[a0]");
     Clip compressor = plain;
     compressor.audioCompressor = true;
     QTest::newRow("compressor at -18 dB")
         << compressor << true
         << QStringLiteral("[0:a]volume=1,acompressor=threshold=0.125893:ratio=4.00:attack=20:release=250:makeup=1"
-                          ",atempo=1.000000,adelay=0|0[a0]");
+                          ",atempo=1.000000,adelay=0|0:all=1[a0]");
     Clip multiband = plain;
     multiband.audioMultibandCompressor = true;
     QTest::newRow("multiband defaults")
         << multiband << true
         << QStringLiteral("[0:a]volume=1,aformat=sample_rates=48000,mcompand=args='0.008,0.120 6 -90/-90,-24.00/-24.00,0/-12.00 250"
                           " | 0.005,0.100 6 -90/-90,-20.00/-20.00,0/-13.33 4000"
-                          " | 0.003,0.080 6 -90/-90,-18.00/-18.00,0/-13.50 20000',atempo=1.000000,adelay=0|0[a0]");
+                          " | 0.003,0.080 6 -90/-90,-18.00/-18.00,0/-13.50 20000',atempo=1.000000,adelay=0|0:all=1[a0]");
     Clip limiter = plain;
     limiter.audioLimiter = true;
     QTest::newRow("limiter at -1 dB")
         << limiter << true
         << QStringLiteral("[0:a]volume=1,alimiter=limit=0.891251:attack=5:release=50:level=0,atempo=1.000000"
-                          ",adelay=0|0[a0]");
+                          ",adelay=0|0:all=1[a0]");
     Clip denoise = plain;
     denoise.audioDenoise = true;
     QTest::newRow("denoise at the default strength")
-        << denoise << true << QStringLiteral("[0:a]volume=1,afftdn=nr=18.00:nf=-50,atempo=1.000000,adelay=0|0[a0]");
+        << denoise << true << QStringLiteral("[0:a]volume=1,afftdn=nr=18.00:nf=-50,atempo=1.000000,adelay=0|0:all=1[a0]");
     Clip normalise = plain;
     normalise.audioNormalize = true;
     QTest::newRow("normalise")
         << normalise << true
-        << QStringLiteral("[0:a]volume=1,loudnorm=I=-16:TP=-1.5:LRA=11,atempo=1.000000,adelay=0|0[a0]");
+        << QStringLiteral("[0:a]volume=1,loudnorm=I=-16:TP=-1.5:LRA=11,atempo=1.000000,adelay=0|0:all=1[a0]");
 
     Clip fast = plain;
     fast.speed = 10;
@@ -301,12 +307,12 @@ void TestRenderAudio::chainText_data()
     QTest::newRow("speed 10: tempo in steps, fades on the timeline length")
         << fast << true
         << QStringLiteral("[0:a]volume=1,atempo=2.0,atempo=2.0,atempo=2.0,atempo=1.250000"
-                          ",afade=t=out:st=0.000000:d=0.500000,adelay=0|0[a0]");
+                          ",afade=t=out:st=0.000000:d=0.500000,adelay=0|0:all=1[a0]");
     Clip reversed = plain;
     reversed.reverse = true;
     reversed.speed = 0.5;
     QTest::newRow("reverse before the tempo")
-        << reversed << true << QStringLiteral("[0:a]volume=1,areverse,atempo=0.500000,adelay=0|0[a0]");
+        << reversed << true << QStringLiteral("[0:a]volume=1,areverse,atempo=0.500000,adelay=0|0:all=1[a0]");
 
     Clip everything = plain;
     everything.audioNormalize = true;
@@ -330,7 +336,7 @@ void TestRenderAudio::chainText_data()
                           " | 0.003,0.080 6 -90/-90,-18.00/-18.00,0/-13.50 20000'"
                           ",alimiter=limit=0.891251:attack=5:release=50:level=0"
                           ",aformat=channel_layouts=stereo,pan=stereo|c0=1.000000*c0|c1=0.500000*c1"
-                          ",areverse,atempo=1.000000,afade=t=in:st=0:d=0.100000,adelay=40|40[a0]");
+                          ",areverse,atempo=1.000000,afade=t=in:st=0:d=0.100000,adelay=40|40:all=1[a0]");
 }
 
 void TestRenderAudio::chainText()
@@ -356,7 +362,7 @@ void TestRenderAudio::workedExampleMix()
     placeClip(project, tenSeconds);
     const RenderGraph graph = build(project);
     QVERIFY(graph.filterGraph.endsWith(
-        QLatin1String(";[0:a]volume=1,atempo=1.000000,adelay=0|0[a0]"
+        QLatin1String(";[0:a]volume=1,atempo=1.000000,adelay=0|0:all=1[a0]"
                       ";[a0]amix=inputs=1:normalize=0,apad=whole_dur=10.000000,atrim=end=10.000000,asetpts=N/SR/TB[aout]")));
     QCOMPARE(graph.audioLabel, QStringLiteral("aout"));
     QCOMPARE(graph.videoLabel, QStringLiteral("vo0"));
@@ -416,7 +422,7 @@ void TestRenderAudio::labelsKeepInputNumbers()
         QVERIFY(statements[5].endsWith(QLatin1String("[vo1]")));
         QVERIFY(statements[6].startsWith(QLatin1String("[1:a]")));
         QVERIFY(statements[7].startsWith(QLatin1String("[2:a]")));
-        QVERIFY(statements[7].endsWith(QLatin1String(",adelay=1000|1000[a2]")));
+        QVERIFY(statements[7].endsWith(QLatin1String(",adelay=1000|1000:all=1[a2]")));
     }
 }
 
@@ -442,8 +448,8 @@ void TestRenderAudio::audioOnlyHasNoPicture()
 
     const RenderGraph graph = build(project, -1, true);
     QCOMPARE(graph.filterGraph,
-             QStringLiteral("[0:a]volume=1,atempo=1.000000,adelay=0|0[a0]"
-                            ";[1:a]volume=1,atempo=1.000000,adelay=500|500[a1]"
+             QStringLiteral("[0:a]volume=1,atempo=1.000000,adelay=0|0:all=1[a0]"
+                            ";[1:a]volume=1,atempo=1.000000,adelay=500|500:all=1[a1]"
                             ";[a0][a1]amix=inputs=2:normalize=0,apad=whole_dur=2.000000,atrim=end=2.000000"
                             ",asetpts=N/SR/TB[aout]"));
     QVERIFY(graph.videoLabel.isEmpty());
@@ -505,6 +511,21 @@ void TestRenderAudio::delayedClipStartsLateAndMutedClipIsSilent()
     QVERIFY2(qAbs(run.pcm.seconds() - 2.25) < 0.01, qPrintable(QString::number(run.pcm.seconds())));
     QVERIFY2(run.pcm.rms(0, 1.2) < Silence, qPrintable(QString::number(run.pcm.rms(0, 1.2))));
     QVERIFY(qAbs(run.pcm.rms(1.3, 2.2) - ToneRms) < 0.01);
+}
+
+void TestRenderAudio::delayMovesEveryChannelOfSurroundSound()
+{
+    // The stereo downmix takes the centre and surrounds in: any channel
+    // left undelayed would sound before the clip's place.
+    Clip shape = clip(asset(MediaKind::Video, QString()), 500000, 0, Second);
+    Project project;
+    placeClip(project, shape, true, m_surround);
+    const RenderGraph graph = build(project, -1, true);
+    const Run run = renderSound(graph);
+    QVERIFY2(run.exitCode == 0, qPrintable(failure(graph, run)));
+    QVERIFY(qAbs(run.pcm.seconds() - 1.5) < 0.01);
+    QVERIFY2(run.pcm.rms(0, 0.45) < Silence, qPrintable(QString::number(run.pcm.rms(0, 0.45))));
+    QVERIFY(run.pcm.rms(0.6, 1.4) > 0.05);
 }
 
 void TestRenderAudio::panSilencesOneSide()
