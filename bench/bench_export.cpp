@@ -1,5 +1,6 @@
 // Export speed and memory against plain ffmpeg runs on the same 1080p clip.
 // Every case runs once (exports take seconds); wall time is what counts.
+// peak_MB is the highest resident set of any single ffmpeg run of the case.
 // Run by hand: ./bench/bench_export [--benchmark_filter=...]
 #include "document/project.h"
 #include "media/encoderargs.h"
@@ -115,6 +116,10 @@ void runExport(benchmark::State &state, const QList<std::pair<Tick, Tick>> &piec
     for (auto _ : state) {
         ExportService service;
         bool ok = false;
+        int runs = 0;
+        QObject::connect(&service, &ExportService::logLine, [&runs](const QString &line) {
+            runs += line.startsWith(QLatin1String("$ ")) ? 1 : 0;
+        });
         QObject::connect(&service, &ExportService::finished, [&](bool success, const QString &message) {
             ok = success;
             if (!success)
@@ -127,6 +132,7 @@ void runExport(benchmark::State &state, const QList<std::pair<Tick, Tick>> &piec
         }
         state.counters["peak_MB"] = double(waitSampling(&service, &ExportService::finished)) / 1024.0;
         state.counters["clips"] = double(pieces.size());
+        state.counters["ffmpeg_runs"] = double(runs);
         if (!ok)
             return;
     }

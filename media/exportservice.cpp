@@ -4,6 +4,7 @@
 #include "document/project.h"
 #include "media/encoderargs.h"
 #include "media/encodertest.h"
+#include "media/exportwindows.h"
 #include "media/exportformats.h"
 #include "media/exportprogress.h"
 #include "media/ffmpegprogram.h"
@@ -17,6 +18,9 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QUuid>
+
+#include <algorithm>
+#include <limits>
 
 namespace vvs {
 
@@ -50,6 +54,31 @@ bool canCreateFile(const QString &path)
     file.close();
     file.remove();
     return true;
+}
+
+// Video exports that can be rendered in pieces and joined without re-encoding.
+bool isWindowable(const ExportSettings &settings)
+{
+    return !settings.audioOnly && settings.codec != VideoCodec::GIF && settings.codec != VideoCodec::PNG
+           && settings.container != ExportContainer::GIF && settings.container != ExportContainer::PngSequence;
+}
+
+qsizetype inputCount(const QStringList &inputArgs)
+{
+    return inputArgs.count(QStringLiteral("-i"));
+}
+
+QStringList leanInputArgs(const QStringList &inputArgs)
+{
+    if (inputCount(inputArgs) <= ManyInputs)
+        return inputArgs;
+    return QStringList{QStringLiteral("-filter_complex_threads"), QStringLiteral("1")}
+           + withDecoderThreads(inputArgs, 1);
+}
+
+QString startFailure()
+{
+    return QStringLiteral("FFmpegを起動できません。ffmpegが実行フォルダーにあるか確認してください。");
 }
 
 } // namespace
@@ -159,43 +188,190 @@ bool ExportService::start(const Project &project, const QString &destination, QS
     if (!prepareOutputTarget(settings, &target, error))
         return false;
 
-    QStringList args{QStringLiteral("-nostdin"), QStringLiteral("-y")};
-    if (graph.inputArgs.count(QStringLiteral("-i")) > ManyInputs) {
-        args << QStringLiteral("-filter_complex_threads") << QStringLiteral("1");
-        args << withDecoderThreads(graph.inputArgs, 1);
-    } else {
-        args << graph.inputArgs;
-    }
+    const RenderGraph whole = graph;
     graph.applyRange(settings);
     graph.applyOutputShape(settings);
-    durationUs = graph.duration;
 
     if (settings.audioOnly && graph.audioLabel.isEmpty()) {
         removeRunFiles();
         return refuse(tr("この範囲に書き出せる音声がありません"));
     }
 
-    graphFilePath.clear();
-    if (graph.filterGraph.size() > MaxInlineGraphLength)
-        graphFilePath = writeGraphFile(graph.filterGraph);
-    // ffmpeg 5.1 reads a graph from a file with this option.
-    if (!graphFilePath.isEmpty())
-        args << QStringLiteral("-filter_complex_script") << graphFilePath;
-    else
-        args << QStringLiteral("-filter_complex") << graph.filterGraph;
+    runs.clear();
+    runIndex = 0;
+    runsDone = 0;
+    lastPercent = 0;
+    windowsDir.clear();
+    const bool windowed = isWindowable(settings) && inputCount(whole.inputArgs) > maxInputsPerRun;
+    if (windowed) {
+        if (!planWindowedRuns(project, settings, whole, target, error)) {
+            removeRunFiles();
+            return false;
+        }
+    } else {
+        Run run;
+        run.inputArgs = leanInputArgs(graph.inputArgs);
+        run.filterGraph = graph.filterGraph;
+        if (!settings.audioOnly)
+            run.outputArgs << QStringLiteral("-map") << QStringLiteral("[%1]").arg(graph.videoLabel);
+        if (!graph.audioLabel.isEmpty())
+            run.outputArgs << QStringLiteral("-map") << QStringLiteral("[%1]").arg(graph.audioLabel);
+        run.outputArgs << videoEncoderArgs(settings, settings.audioOnly || !graph.audioLabel.isEmpty()) << target;
+        run.duration = graph.duration;
+        runs.push_back(run);
+    }
+    runsTotal = 0;
+    for (const Run &run : runs)
+        runsTotal += run.duration;
 
-    if (!settings.audioOnly)
-        args << QStringLiteral("-map") << QStringLiteral("[%1]").arg(graph.videoLabel);
-    if (!graph.audioLabel.isEmpty())
-        args << QStringLiteral("-map") << QStringLiteral("[%1]").arg(graph.audioLabel);
-    args << videoEncoderArgs(settings, settings.audioOnly || !graph.audioLabel.isEmpty());
-    args << QStringLiteral("-progress") << QStringLiteral("pipe:1") << QStringLiteral("-nostats") << target;
+    exportLog.begin();
+    if (!startRun(0)) {
+        removeRunFiles();
+        exportLog.end();
+        return refuse(startFailure());
+    }
+    return true;
+}
+
+bool ExportService::planWindowedRuns(const Project &project, const ExportSettings &settings,
+                                     const RenderGraph &whole, const QString &target, QString *error)
+{
+    const QFileInfo destination(outputPath);
+    windowsDir = destination.absolutePath() + QStringLiteral("/.vvs-partial-windows-")
+                 + QUuid::createUuid().toString(QUuid::Id128).left(8);
+    if (!QDir().mkpath(windowsDir)) {
+        windowsDir.clear();
+        if (error)
+            *error = tr("書き出し用の作業フォルダーを作れませんでした");
+        return false;
+    }
+
+    RenderGraph ranged = whole;
+    const Tick origin = ranged.applyRange(settings) ? settings.rangeStart : 0;
+    const Tick duration = ranged.duration;
+    const double fps = settings.fps > 0 ? settings.fps : project.frameRate;
+    // The frame-rate change may pick a source frame just outside a window:
+    // clips that near it are kept as inputs too.
+    const Tick margin = 2 * std::max({framesToTicks(1, fps), framesToTicks(1, project.frameRate), Tick(1)});
+    const auto clipWindow = [&](const ExportWindow &window) {
+        return TimelineWindow{std::max<Tick>(0, origin + window.start - margin), origin + window.end + margin};
+    };
+    const auto windowGraph = [&](const ExportWindow &window, RenderGraph &graph) {
+        return buildRenderGraph(project, graph, nullptr, -1, false, true, clipWindow(window));
+    };
+
+    std::vector<Tick> cutPoints;
+    for (const Track &track : project.tracks) {
+        for (const Clip &clip : track.clips) {
+            cutPoints.push_back(clip.timelineStart - origin);
+            cutPoints.push_back(clip.timelineStart + clipDuration(clip) - origin);
+        }
+    }
+    const std::vector<ExportWindow> windows =
+        planExportWindows(duration, fps, cutPoints, maxInputsPerRun, [&](const ExportWindow &window) {
+            RenderGraph graph;
+            return windowGraph(window, graph) ? static_cast<int>(inputCount(graph.inputArgs))
+                                              : std::numeric_limits<int>::max();
+        });
+
+    const QString suffix = QLatin1Char('.') + destination.suffix();
+    std::vector<ConcatEntry> windowFiles;
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        RenderGraph graph;
+        if (!windowGraph(windows[i], graph)) {
+            // The whole timeline built, so a part of it builds too; never
+            // run a window that did not.
+            if (error)
+                *error = tr("タイムラインに書き出せる素材がありません");
+            return false;
+        }
+        graph.applyRange(settings);
+        graph.applyOutputShape(settings);
+        applyWindow(graph, windows[i], i + 1 == windows.size());
+        const QString file = QStringLiteral("window-%1%2").arg(i + 1, 4, 10, QLatin1Char('0')).arg(suffix);
+        // The last window's own length is all there is after it.
+        windowFiles.push_back(ConcatEntry{file, i + 1 == windows.size() ? 0 : windows[i].end - windows[i].start});
+
+        Run run;
+        run.inputArgs = leanInputArgs(graph.inputArgs);
+        run.filterGraph = graph.filterGraph;
+        run.outputArgs << QStringLiteral("-map") << QStringLiteral("[%1]").arg(graph.videoLabel)
+                       << videoEncoderArgs(settings, false) << windowsDir + QLatin1Char('/') + file;
+        run.duration = graph.duration;
+        runs.push_back(run);
+    }
+
+    // The sound of the whole range at once: sound decoders are small.
+    RenderGraph sound;
+    buildRenderGraph(project, sound, nullptr, -1, true, false);
+    sound.applyRange(settings);
+    const bool hasSound = !whole.audioLabel.isEmpty() && !sound.audioLabel.isEmpty();
+    const QString soundFile = windowsDir + QStringLiteral("/sound.mka");
+    if (hasSound) {
+        Run run;
+        run.inputArgs = leanInputArgs(sound.inputArgs);
+        run.filterGraph = sound.filterGraph;
+        // Lossless in between; the final run encodes it once, as a single run would.
+        run.outputArgs << QStringLiteral("-map") << QStringLiteral("[%1]").arg(sound.audioLabel)
+                       << QStringLiteral("-vn") << QStringLiteral("-c:a") << QStringLiteral("pcm_f32le") << soundFile;
+        run.duration = sound.duration;
+        runs.push_back(run);
+    }
+
+    // File names relative to the list, so no path of the user's goes into it.
+    const QString listFile = windowsDir + QStringLiteral("/windows.ffconcat");
+    QSaveFile list(listFile);
+    const QByteArray listText = concatList(windowFiles);
+    if (!list.open(QIODevice::WriteOnly) || list.write(listText) != listText.size() || !list.commit()) {
+        if (error)
+            *error = tr("書き出し用の作業フォルダーを作れませんでした");
+        return false;
+    }
+
+    Run join;
+    join.inputArgs << QStringLiteral("-f") << QStringLiteral("concat") << QStringLiteral("-safe") << QStringLiteral("0")
+                   << QStringLiteral("-i") << listFile;
+    if (hasSound)
+        join.inputArgs << QStringLiteral("-i") << soundFile;
+    join.outputArgs << QStringLiteral("-map") << QStringLiteral("0:v");
+    if (hasSound)
+        join.outputArgs << QStringLiteral("-map") << QStringLiteral("1:a");
+    join.outputArgs << QStringLiteral("-c:v") << QStringLiteral("copy");
+    if (hasSound)
+        join.outputArgs << audioArgsForContainer(settings.container, settings.audioBitrateKbps);
+    if (settings.container == ExportContainer::MP4 || settings.container == ExportContainer::MOV)
+        join.outputArgs << QStringLiteral("-movflags") << QStringLiteral("+faststart");
+    join.outputArgs << target;
+    join.duration = duration;
+    runs.push_back(join);
+    return true;
+}
+
+bool ExportService::startRun(std::size_t index)
+{
+    runIndex = index;
+    const Run &run = runs[index];
+    QStringList args{QStringLiteral("-nostdin"), QStringLiteral("-y")};
+    args << run.inputArgs;
+    graphFilePath.clear();
+    if (!run.filterGraph.isEmpty()) {
+        if (run.filterGraph.size() > MaxInlineGraphLength)
+            graphFilePath = writeGraphFile(run.filterGraph);
+        // ffmpeg 5.1 reads a graph from a file with this option.
+        if (!graphFilePath.isEmpty())
+            args << QStringLiteral("-filter_complex_script") << graphFilePath;
+        else
+            args << QStringLiteral("-filter_complex") << run.filterGraph;
+    }
+    // The target is the last output argument; progress options go before it.
+    args << run.outputArgs.mid(0, run.outputArgs.size() - 1);
+    args << QStringLiteral("-progress") << QStringLiteral("pipe:1") << QStringLiteral("-nostats")
+         << run.outputArgs.last();
 
     const QString program = ffmpegExecutable();
-    exportLog.begin();
     log(QStringLiteral("$ %1 %2").arg(program, args.join(QLatin1Char(' '))));
     if (!graphFilePath.isEmpty())
-        log(QStringLiteral("filter_complex (%1 chars) -> %2").arg(graph.filterGraph.size()).arg(graphFilePath));
+        log(QStringLiteral("filter_complex (%1 chars) -> %2").arg(run.filterGraph.size()).arg(graphFilePath));
 
     outputDecoder.resetState();
     process->start(program, args);
@@ -204,9 +380,7 @@ bool ExportService::start(const Project &project, const QString &destination, QS
             process->kill();
             process->waitForFinished();
         }
-        removeRunFiles();
-        exportLog.end();
-        return refuse(QStringLiteral("FFmpegを起動できません。ffmpegが実行フォルダーにあるか確認してください。"));
+        return false;
     }
     return true;
 }
@@ -277,6 +451,9 @@ void ExportService::removeRunFiles()
     if (!partialFramesDir.isEmpty())
         QDir(partialFramesDir).removeRecursively();
     partialFramesDir.clear();
+    if (!windowsDir.isEmpty())
+        QDir(windowsDir).removeRecursively();
+    windowsDir.clear();
 }
 
 void ExportService::cancel()
@@ -295,20 +472,38 @@ void ExportService::readProgress()
     const QString trimmed = chunk.trimmed();
     if (!trimmed.isEmpty())
         log(trimmed);
-    const int percent = exportProgressPercent(chunk, durationUs);
-    if (percent >= 0)
-        emit progress(percent);
+    if (runIndex >= runs.size() || runsTotal <= 0)
+        return;
+    const int runPercent = exportProgressPercent(chunk, runs[runIndex].duration);
+    if (runPercent < 0)
+        return;
+    // Each run counts by its length, so the whole rises steadily across runs.
+    const double done = static_cast<double>(runsDone) + runPercent / 100.0 * runs[runIndex].duration;
+    const int percent = std::clamp(static_cast<int>(done * 100.0 / runsTotal), 0, 100);
+    lastPercent = std::max(lastPercent, percent);
+    emit progress(lastPercent);
 }
 
 void ExportService::complete(int exitCode, QProcess::ExitStatus exitStatus)
 {
     bool ok = !cancelled && exitStatus == QProcess::NormalExit && exitCode == 0;
-    QString commitError;
 
     if (!graphFilePath.isEmpty())
         QFile::remove(graphFilePath);
     graphFilePath.clear();
 
+    if (ok && runIndex + 1 < runs.size()) {
+        runsDone += runs[runIndex].duration;
+        if (startRun(runIndex + 1))
+            return;
+        removeRunFiles();
+        emit progress(0);
+        exportLog.end();
+        emit finished(false, startFailure());
+        return;
+    }
+
+    QString commitError;
     if (!partialPath.isEmpty()) {
         if (ok) {
             ok = commitPartialFile(partialPath, outputPath, &commitError);
@@ -325,6 +520,9 @@ void ExportService::complete(int exitCode, QProcess::ExitStatus exitStatus)
         QDir(partialFramesDir).removeRecursively();
         partialFramesDir.clear();
     }
+    if (!windowsDir.isEmpty())
+        QDir(windowsDir).removeRecursively();
+    windowsDir.clear();
 
     emit progress(ok ? 100 : 0);
 

@@ -10,9 +10,12 @@
 #include <QStringDecoder>
 #include <QStringList>
 
+#include <vector>
+
 namespace vvs {
 
 class Project;
+struct RenderGraph;
 
 // Runs one export: checks the settings, builds the render graph, lets ffmpeg
 // write a partial file (or a hidden work folder of PNG frames) next to the
@@ -35,12 +38,31 @@ public:
     // Graphs longer than this go to ffmpeg through a script file.
     static constexpr qsizetype MaxInlineGraphLength = 24000;
 
+    // ffmpeg keeps every input's decoder for the whole run (about 45 MB each
+    // at 1080p). A video export that would open more inputs than this is
+    // rendered in time windows that each open fewer, then joined.
+    static constexpr int MaxInputsPerRun = 32;
+    void setMaxInputsPerRun(int count) { maxInputsPerRun = count; }
+
 signals:
     void progress(int percent);
     void logLine(const QString &line);
     void finished(bool ok, const QString &message);
 
 private:
+    // One ffmpeg run of an export: the arguments before and after the graph
+    // (none for a run without one) and the length of output it writes.
+    struct Run
+    {
+        QStringList inputArgs;
+        QString filterGraph;
+        QStringList outputArgs;
+        Tick duration = 0;
+    };
+
+    bool planWindowedRuns(const Project &project, const ExportSettings &settings, const RenderGraph &whole,
+                          const QString &target, QString *error);
+    bool startRun(std::size_t index);
     void readProgress();
     void complete(int exitCode, QProcess::ExitStatus exitStatus);
     void log(const QString &line);
@@ -49,7 +71,13 @@ private:
     void removeRunFiles();
 
     QProcess *process = nullptr;
-    Tick durationUs = 0;
+    std::vector<Run> runs;
+    std::size_t runIndex = 0;
+    Tick runsDone = 0;  // output length of the runs already finished
+    Tick runsTotal = 0;
+    int lastPercent = 0;
+    int maxInputsPerRun = MaxInputsPerRun;
+    QString windowsDir; // hidden work folder of a windowed export
     QString graphFilePath;
     QString outputPath;
     QString partialPath;

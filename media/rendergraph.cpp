@@ -37,7 +37,12 @@ bool passesSoloAndMute(const Track &track, bool soloInForce)
     return !track.muted && (!soloInForce || track.solo);
 }
 
-void collectClipInputs(RenderBuildState &state)
+bool overlaps(const Clip &clip, TimelineWindow window)
+{
+    return clip.timelineStart < window.end && window.start < clip.timelineStart + clipDuration(clip);
+}
+
+void collectClipInputs(RenderBuildState &state, TimelineWindow clipWindow)
 {
     const bool soloInForce = anyTrackSoloed(state.project);
     for (const Track &track : state.project.tracks) {
@@ -51,6 +56,8 @@ void collectClipInputs(RenderBuildState &state)
             if (!asset || asset->missing || clip.hidden)
                 continue;
             if (state.singleFrame && (isAudioTrack || !pictureVisible || !clipCoversTick(clip, state.atTick)))
+                continue;
+            if (clipWindow.isSet() && !overlaps(clip, clipWindow))
                 continue;
             ClipInput input{clip, *asset};
             input.onAudioTrack = isAudioTrack;
@@ -210,13 +217,13 @@ int RenderBuildState::takeAddedInputIndex()
 }
 
 bool buildRenderGraph(const Project &project, RenderGraph &graph, QString *error, Tick atTick, bool audioOnly,
-                      bool noAudio)
+                      bool noAudio, TimelineWindow clipWindow)
 {
     graph = RenderGraph();
     RenderBuildState state(project, graph, atTick, audioOnly, noAudio);
 
-    collectClipInputs(state);
-    if (state.clipInputs.empty() && !hasText(state) && !state.singleFrame) {
+    collectClipInputs(state, clipWindow);
+    if (state.clipInputs.empty() && !hasText(state) && !state.singleFrame && !clipWindow.isSet()) {
         if (error)
             *error = tr("タイムラインに書き出せる素材がありません");
         return false;

@@ -29,10 +29,21 @@ struct RenderGraph
     friend bool operator==(const RenderGraph &, const RenderGraph &) = default;
 };
 
+// A stretch of the timeline, start <= t < end; unset when end <= start.
+struct TimelineWindow
+{
+    Tick start = -1;
+    Tick end = -1;
+
+    bool isSet() const { return start >= 0 && end > start; }
+};
+
 // Builds the graph of the whole timeline (atTick < 0) or of the single frame
 // at atTick. On failure returns false with the user-facing reason in *error.
+// With a clip window set, only the clips overlapping it become inputs; the
+// graph still spans the whole timeline, so it may have no clip at all.
 bool buildRenderGraph(const Project &project, RenderGraph &graph, QString *error, Tick atTick,
-                      bool audioOnly, bool noAudio);
+                      bool audioOnly, bool noAudio, TimelineWindow clipWindow = {});
 
 // timelineStart <= t < timelineStart + clipDuration(clip).
 bool clipCoversTick(const Clip &clip, Tick t);

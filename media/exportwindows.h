@@ -1,0 +1,56 @@
+#pragma once
+
+#include "document/model.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+namespace vvs {
+
+struct RenderGraph;
+
+// One stretch of a long export that gets its own ffmpeg run, in export time
+// (0 is the start of the exported range), start <= t < end.
+struct ExportWindow
+{
+    Tick start = 0;
+    Tick end = 0;
+
+    friend bool operator==(const ExportWindow &, const ExportWindow &) = default;
+};
+
+// The nearest whole frame of `fps` to t.
+Tick snapToFrame(Tick t, double fps);
+
+// Splits [0, duration) into consecutive windows. Each window ends on one of
+// the cut points (snapped to whole frames of fps), as far on as it can while
+// inputCount(window) stays within maxInputs, and at least one cut point on.
+std::vector<ExportWindow> planExportWindows(Tick duration, double fps, const std::vector<Tick> &cutPoints,
+                                            int maxInputs,
+                                            const std::function<int(const ExportWindow &)> &inputCount);
+
+// Trims a finished export graph's picture to one window; the last window
+// keeps everything from its start so the end is the single run's end.
+void applyWindow(RenderGraph &graph, const ExportWindow &window, bool isLast);
+
+// A path quoted for the concat demuxer's list.
+QString concatQuoted(const QString &path);
+
+// One file of a concat list and how long it plays; 0 leaves the length to
+// the file itself.
+struct ConcatEntry
+{
+    QString file;
+    Tick duration = 0;
+};
+
+// The concat demuxer's list of the files, in order. Stated lengths keep the
+// joins exact: the demuxer would otherwise take the container's, which MP4
+// rounds to milliseconds.
+QByteArray concatList(const std::vector<ConcatEntry> &entries);
+
+} // namespace vvs
