@@ -8,6 +8,8 @@
 #include "media/exportsettings.h"
 #include "media/rendergraph.h"
 
+#include "exportfixture.h"
+
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -27,15 +29,6 @@ namespace {
 constexpr int Width = 160;
 constexpr int Height = 120;
 constexpr int ExportWaitMs = 120000;
-
-bool runFfmpeg(const QStringList &args)
-{
-    QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"), QStringList{QStringLiteral("-nostdin"), QStringLiteral("-v"),
-                                                       QStringLiteral("error"), QStringLiteral("-y")}
-                                               + args);
-    return ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0;
-}
 
 // Stream and format facts of a finished file.
 struct Probe
@@ -98,15 +91,7 @@ QString failureMessage(int exitCode)
 }
 
 // One finished export: its signals, caught.
-struct Outcome
-{
-    bool started = false;
-    QString startError;
-    bool ok = false;
-    QString message;
-    QList<int> progress;
-    QStringList log;
-};
+using Outcome = testing::ExportOutcome;
 
 } // namespace
 
@@ -157,12 +142,12 @@ void TestExportService::initTestCase()
     clipWithSound = media.filePath(QStringLiteral("clip.mp4"));
     clipWithoutSound = media.filePath(QStringLiteral("silent.mp4"));
     const QString size = QStringLiteral("testsrc2=size=%1x%2:rate=10").arg(Width).arg(Height);
-    QVERIFY(runFfmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), size, QStringLiteral("-f"),
+    QVERIFY(testing::runFfmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), size, QStringLiteral("-f"),
                        QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("sine=frequency=440:sample_rate=48000"),
                        QStringLiteral("-t"), QStringLiteral("1"), QStringLiteral("-c:v"), QStringLiteral("libx264"),
                        QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QStringLiteral("-c:a"),
                        QStringLiteral("aac"), clipWithSound}));
-    QVERIFY(runFfmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), size, QStringLiteral("-t"),
+    QVERIFY(testing::runFfmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), size, QStringLiteral("-t"),
                        QStringLiteral("1"), QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-pix_fmt"),
                        QStringLiteral("yuv420p"), clipWithoutSound}));
 }
@@ -207,22 +192,7 @@ bool TestExportService::rendersSound(const Project &project)
 Outcome TestExportService::exportTo(const Project &project, const QString &destination, const ExportSettings &settings)
 {
     ExportService service;
-    QSignalSpy progress(&service, &ExportService::progress);
-    QSignalSpy log(&service, &ExportService::logLine);
-    QSignalSpy finished(&service, &ExportService::finished);
-    Outcome outcome;
-    outcome.started = service.start(project, destination, &outcome.startError, settings);
-    if (outcome.started) {
-        if (!finished.wait(ExportWaitMs))
-            return outcome;
-        outcome.ok = finished.first().at(0).toBool();
-        outcome.message = finished.first().at(1).toString();
-    }
-    for (const QList<QVariant> &args : progress)
-        outcome.progress << args.first().toInt();
-    for (const QList<QVariant> &args : log)
-        outcome.log << args.first().toString();
-    return outcome;
+    return testing::runExport(service, project, destination, settings, ExportWaitMs);
 }
 
 void TestExportService::settingsChecks_data()

@@ -6,6 +6,8 @@
 #include "media/exportsettings.h"
 #include "media/exportwindows.h"
 
+#include "exportfixture.h"
+
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -26,15 +28,6 @@ constexpr int Width = 160;
 constexpr int Height = 120;
 constexpr int ClipCount = 6;
 constexpr int ExportWaitMs = 180000;
-
-bool runFfmpeg(const QStringList &args)
-{
-    QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"), QStringList{QStringLiteral("-nostdin"), QStringLiteral("-v"),
-                                                       QStringLiteral("error"), QStringLiteral("-y")}
-                                               + args);
-    return ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0;
-}
 
 QByteArray runProgram(const QString &program, const QStringList &args)
 {
@@ -121,15 +114,7 @@ QStringList commandLines(const QStringList &log)
     return commands;
 }
 
-struct Outcome
-{
-    bool started = false;
-    QString startError;
-    bool ok = false;
-    QString message;
-    QList<int> progress;
-    QStringList log;
-};
+using Outcome = testing::ExportOutcome;
 
 } // namespace
 
@@ -161,7 +146,7 @@ void TestExportWindowed::initTestCase()
 {
     QVERIFY(media.isValid());
     clip = media.filePath(QStringLiteral("clip.mp4"));
-    QVERIFY(runFfmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+    QVERIFY(testing::runFfmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
                        QStringLiteral("testsrc2=size=%1x%2:rate=10").arg(Width).arg(Height), QStringLiteral("-f"),
                        QStringLiteral("lavfi"), QStringLiteral("-i"),
                        QStringLiteral("sine=frequency=440:sample_rate=48000"), QStringLiteral("-t"),
@@ -215,22 +200,7 @@ Outcome TestExportWindowed::exportTo(const Project &project, const QString &dest
 {
     ExportService service;
     service.setMaxInputsPerRun(maxInputs);
-    QSignalSpy progress(&service, &ExportService::progress);
-    QSignalSpy log(&service, &ExportService::logLine);
-    QSignalSpy finished(&service, &ExportService::finished);
-    Outcome outcome;
-    outcome.started = service.start(project, destination, &outcome.startError, settings);
-    if (outcome.started) {
-        if (!finished.wait(ExportWaitMs))
-            return outcome;
-        outcome.ok = finished.first().at(0).toBool();
-        outcome.message = finished.first().at(1).toString();
-    }
-    for (const QList<QVariant> &args : progress)
-        outcome.progress << args.first().toInt();
-    for (const QList<QVariant> &args : log)
-        outcome.log << args.first().toString();
-    return outcome;
+    return testing::runExport(service, project, destination, settings, ExportWaitMs);
 }
 
 void TestExportWindowed::windowsFollowInputLimit()
