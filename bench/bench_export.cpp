@@ -3,9 +3,9 @@
 // peak_MB is the highest resident set of any single ffmpeg run of the case.
 // Run by hand: ./bench/bench_export [--benchmark_filter=...]
 #include "document/project.h"
-#include "media/encoderargs.h"
-#include "media/exportformats.h"
-#include "media/exportservice.h"
+#include "media/export/encoderargs.h"
+#include "media/export/exportformats.h"
+#include "media/export/exportservice.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,0 +1,213 @@
+#include "media/render/clipvideochain.h"
+
+#include "document/project.h"
+#include "media/render/filterescape.h"
+#include "media/render/filternumbers.h"
+#include "media/render/keyframeexpression.h"
+#include "media/render/renderbuildstate.h"
+
+#include <QDir>
+
+#include <algorithm>
+#include <cmath>
+
+namespace vvs {
+
+namespace {
+
+double clamped(double value, double low, double high)
+{
+    return std::min(std::max(value, low), high);
+}
+
+bool isRamp(const Clip &clip)
+{
+    return !clip.freezeFrame && clip.speed > 0 && clip.speedEnd > 0
+           && std::fabs(clip.speedEnd - clip.speed) > 0.000001;
+}
+
+bool hasScaleKeys(const Clip &clip)
+{
+    return clip.transform.scaleX.isAnimated() || clip.transform.scaleY.isAnimated();
+}
+
+// The cropped picture fitted inside the canvas, aspect kept.
+struct BaseSize
+{
+    double width = 0;
+    double height = 0;
+};
+
+struct Crop
+{
+    double left = 0;
+    double right = 0;
+    double top = 0;
+    double bottom = 0;
+    double keptWidth() const { return 1 - left - right; }
+    double keptHeight() const { return 1 - top - bottom; }
+};
+
+Crop cropOf(const Clip &clip)
+{
+    return {clamped(clip.cropLeft, 0, 0.49), clamped(clip.cropRight, 0, 0.49), clamped(clip.cropTop, 0, 0.49),
+            clamped(clip.cropBottom, 0, 0.49)};
+}
+
+BaseSize baseSize(const Crop &crop, const MediaAsset &asset, const Project &project)
+{
+    const double canvasWidth = project.width;
+    const double canvasHeight = project.height;
+    const double croppedWidth = asset.width * crop.keptWidth();
+    const double croppedHeight = asset.height * crop.keptHeight();
+    const double fit = croppedWidth > 0 && croppedHeight > 0
+                           ? std::min(canvasHeight / croppedHeight, canvasWidth / croppedWidth)
+                           : 1.0;
+    return {croppedWidth > 0 ? fit * croppedWidth : canvasWidth,
+            croppedHeight > 0 ? fit * croppedHeight : canvasHeight};
+}
+
+ClipChainContext chainContext(const RenderBuildState &state, const Clip &clip, int index)
+{
+    ClipChainContext context;
+    context.index = index;
+    context.pictureLabel = QStringLiteral("v%1").arg(index);
+    // A freeze frame repeats its still at the output's own pace, whatever
+    // speed the clip carries, so it is neither retimed nor key-scaled.
+    context.chainSpeed = clip.freezeFrame ? 1.0 : clip.speed;
+    context.durationSeconds = static_cast<double>(clipDuration(clip)) / TicksPerSecond;
+    if (state.singleFrame) {
+        context.localSeconds = static_cast<double>(state.atTick - clip.timelineStart) / TicksPerSecond;
+        context.chainTime = fixedNumber(context.localSeconds * context.chainSpeed, 8);
+    } else {
+        context.offsetSeconds = static_cast<double>(clip.timelineStart) / TicksPerSecond;
+        context.chainTime = QStringLiteral("t");
+    }
+    return context;
+}
+
+QString freezeStep(const Clip &clip, const Project &project)
+{
+    const double frameSeconds = 1.0 / std::max(project.frameRate, 1.0);
+    const double holdSeconds = std::max(static_cast<double>(clip.freezeDuration) / TicksPerSecond - frameSeconds, 0.0);
+    return QStringLiteral("trim=duration=%1,setpts=PTS-STARTPTS,tpad=stop_mode=clone:stop_duration=%2,")
+        .arg(fixedNumber(frameSeconds, 8), fixedNumber(holdSeconds, 8));
+}
+
+QString stabilizationStep(const Clip &clip)
+{
+    return QStringLiteral("vidstabtransform=input=%1:smoothing=%2:crop=black,unsharp=5:5:0.8:3:3:0.4,")
+        .arg(escapeFilterValue(QDir::fromNativeSeparators(clip.stabilizeDataPath)),
+             QString::number(std::llround(clip.stabilizeSmoothing)));
+}
+
+QString cropStep(const Crop &crop)
+{
+    return QStringLiteral("crop=w='max(2,floor(iw*%1/2)*2)':h='max(2,floor(ih*%2/2)*2)':x='floor(iw*%3)':y='floor(ih*%4)',")
+        .arg(fixedNumber(crop.keptWidth(), 6), fixedNumber(crop.keptHeight(), 6), fixedNumber(crop.left, 6),
+             fixedNumber(crop.top, 6));
+}
+
+// The scale step. A per-frame size would break the filters after it, so a
+// keyframed scale fits to the constant base size here and animates later.
+QString scaleStep(const Clip &clip, const BaseSize &base, const ClipChainContext &context)
+{
+    const QString width = fixedNumber(base.width, 6);
+    const QString height = fixedNumber(base.height, 6);
+    if (hasScaleKeys(clip))
+        return QStringLiteral("scale=w='max(2,%1)':h='max(2,%2)'").arg(width, height);
+    const QString sx = keyframeExpression(clip.transform.scaleX, context.chainTime, context.chainSpeed);
+    const QString sy = keyframeExpression(clip.transform.scaleY, context.chainTime, context.chainSpeed);
+    return QStringLiteral("scale=w='max(2,%1*(%2))':h='max(2,%3*(%4))':eval=frame").arg(width, sx, height, sy);
+}
+
+QString animatedScaleStep(const Clip &clip, const ClipChainContext &context)
+{
+    const QString sx = keyframeExpression(clip.transform.scaleX, context.chainTime, context.chainSpeed);
+    const QString sy = keyframeExpression(clip.transform.scaleY, context.chainTime, context.chainSpeed);
+    return QStringLiteral(",scale=w='max(2,iw*(%1))':h='max(2,ih*(%2))':eval=frame").arg(sx, sy);
+}
+
+bool isRotated(const Clip &clip)
+{
+    return clip.transform.rotation.isAnimated() || std::fabs(clip.transform.rotation.value) > 0.001;
+}
+
+// RGBA first and a transparent fill, so that the corners around the turned
+// picture show the canvas instead of black.
+QString rotationStep(const Clip &clip, const ClipChainContext &context)
+{
+    return QStringLiteral(",format=rgba,rotate=angle='(%1)*PI/180':ow='hypot(iw,ih)':oh='hypot(iw,ih)':c=black@0")
+        .arg(keyframeExpression(clip.transform.rotation, context.chainTime, context.chainSpeed));
+}
+
+void appendOverlay(RenderBuildState &state, const Clip &clip, const ClipChainContext &context)
+{
+    const QString overlayTime = state.singleFrame
+                                    ? fixedNumber(context.localSeconds, 8)
+                                    : QStringLiteral("(t-%1)").arg(fixedNumber(context.offsetSeconds, 6));
+    QString x = QStringLiteral("(main_w-overlay_w)/2+(%1)").arg(keyframeExpression(clip.transform.x, overlayTime, 1.0));
+    QString y = QStringLiteral("(main_h-overlay_h)/2+(%1)").arg(keyframeExpression(clip.transform.y, overlayTime, 1.0));
+    applySlideTransition(state, context, x, y);
+
+    const QString enable = state.singleFrame
+                               ? QString()
+                               : QStringLiteral(":enable='between(t,%1,%2)'")
+                                     .arg(fixedNumber(context.offsetSeconds, 6),
+                                          fixedNumber(context.offsetSeconds + context.durationSeconds, 6));
+    const QString overlayLabel = QStringLiteral("vo%1").arg(state.overlayCount++);
+    state.statements << QStringLiteral("[%1][%2]overlay=x='%3':y='%4':eof_action=pass%5[%6]")
+                            .arg(state.videoLabel, context.pictureLabel, x, y, enable, overlayLabel);
+    state.videoLabel = overlayLabel;
+}
+
+} // namespace
+
+QString setptsExpression(const Clip &clip, double offsetSeconds)
+{
+    if (isRamp(clip)) {
+        const double sourceSeconds =
+            static_cast<double>(std::max<Tick>(0, clip.sourceOut - clip.sourceIn)) / TicksPerSecond;
+        const double k = (clip.speedEnd - clip.speed) / std::max(sourceSeconds, 0.000001);
+        return QStringLiteral("(log(1+%1*(PTS-STARTPTS)*TB/%2)/%1+%3)/TB")
+            .arg(fixedNumber(k, 9), fixedNumber(clip.speed, 6), fixedNumber(offsetSeconds, 6));
+    }
+    const double speed = clip.freezeFrame ? 1.0 : clip.speed;
+    return QStringLiteral("(PTS-STARTPTS)/%1+%2/TB").arg(fixedNumber(speed, 6), fixedNumber(offsetSeconds, 6));
+}
+
+void appendClipPicture(RenderBuildState &state, int index)
+{
+    const ClipInput &input = state.clipInputs.at(static_cast<std::size_t>(index));
+    const Clip &clip = input.clip;
+    const ClipChainContext context = chainContext(state, clip, index);
+    const Crop crop = cropOf(clip);
+
+    QString chain = QStringLiteral("[%1:v]").arg(index);
+    if (clip.freezeFrame)
+        chain += freezeStep(clip, state.project);
+    if (hasValidStabilizationData(clip) && !clip.freezeFrame)
+        chain += stabilizationStep(clip);
+    if (clip.reverse)
+        chain += QStringLiteral("reverse,");
+    if (crop.keptWidth() < 0.999 || crop.keptHeight() < 0.999)
+        chain += cropStep(crop);
+    if (clip.flipHorizontal)
+        chain += QStringLiteral("hflip,");
+    if (clip.flipVertical)
+        chain += QStringLiteral("vflip,");
+    chain += scaleStep(clip, baseSize(crop, input.asset, state.project), context);
+    appendEffectFilters(clip, chain);
+    if (isRotated(clip))
+        chain += rotationStep(clip, context);
+    chain += QStringLiteral(",format=rgba");
+    appendAlphaStage(state, context, chain);
+    if (hasScaleKeys(clip))
+        chain += animatedScaleStep(clip, context);
+    chain += QStringLiteral(",setpts=%1[%2]").arg(setptsExpression(clip, context.offsetSeconds), context.pictureLabel);
+    state.statements << chain;
+
+    appendOverlay(state, clip, context);
+}
+
+} // namespace vvs

@@ -1,0 +1,123 @@
+#include "media/render/keyframeexpression.h"
+
+#include "media/render/filternumbers.h"
+
+#include <algorithm>
+
+namespace vvs {
+
+namespace {
+
+// Up to this many pieces the expression is the plain chain of conditions;
+// longer lists become a balanced tree, since FFmpeg refuses expressions that
+// nest about a hundred levels deep.
+constexpr qsizetype MaxChainedPieces = 32;
+
+QString number8(double value)
+{
+    return fixedNumber(value, 8);
+}
+
+// Sorted by time; a later key at an equal time replaces the kept one.
+QList<Keyframe> mergedKeys(const QList<Keyframe> &keyframes)
+{
+    QList<Keyframe> sorted = keyframes;
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const Keyframe &a, const Keyframe &b) { return a.time < b.time; });
+    QList<Keyframe> kept;
+    kept.reserve(sorted.size());
+    for (const Keyframe &key : sorted) {
+        if (!kept.isEmpty() && kept.constLast().time == key.time)
+            kept.last() = key;
+        else
+            kept.append(key);
+    }
+    return kept;
+}
+
+QString easedProgress(Interpolation interpolation, const QString &u)
+{
+    switch (interpolation) {
+    case Interpolation::EaseIn:
+        return QStringLiteral("pow(%1,2)").arg(u);
+    case Interpolation::EaseOut:
+        return QStringLiteral("1-pow(1-(%1),2)").arg(u);
+    case Interpolation::EaseInOut:
+        return QStringLiteral("if(lt(%1,0.5),2*pow(%1,2),1-pow(-2*(%1)+2,2)/2)").arg(u);
+    case Interpolation::Hold:
+        return QStringLiteral("0");
+    case Interpolation::Linear:
+        break;
+    }
+    return u;
+}
+
+// The value as a step function of time: pieces[0] below bounds[0],
+// pieces[j] in [bounds[j-1], bounds[j]), the last piece from the last bound.
+struct Piecewise
+{
+    QStringList pieces;
+    QStringList bounds; // ascending, already formatted
+};
+
+QString condition(const QString &timeExpr, const QString &bound, const QString &below,
+                  const QString &above)
+{
+    return QStringLiteral("if(lt((%1),%2),%3,%4)").arg(timeExpr, bound, below, above);
+}
+
+QString chained(const Piecewise &shape, const QString &timeExpr)
+{
+    QString result = shape.pieces.constLast();
+    for (qsizetype j = shape.bounds.size() - 1; j >= 0; --j)
+        result = condition(timeExpr, shape.bounds.at(j), shape.pieces.at(j), result);
+    return result;
+}
+
+// Pieces first..last (inclusive) as a tree whose depth grows with log n.
+QString balanced(const Piecewise &shape, const QString &timeExpr, qsizetype first, qsizetype last)
+{
+    if (first == last)
+        return shape.pieces.at(first);
+    const qsizetype middle = first + (last - first + 1) / 2;
+    return condition(timeExpr, shape.bounds.at(middle - 1), balanced(shape, timeExpr, first, middle - 1),
+                     balanced(shape, timeExpr, middle, last));
+}
+
+} // namespace
+
+QString keyframeExpression(const AnimatedValue &value, const QString &timeExpr, double timeScale)
+{
+    if (value.keyframes.isEmpty())
+        return number8(value.value);
+
+    const QList<Keyframe> keys = mergedKeys(value.keyframes);
+    const auto seconds = [&](const Keyframe &key) {
+        return static_cast<double>(key.time) / TicksPerSecond * timeScale;
+    };
+
+    Piecewise shape;
+    for (qsizetype j = 1; j < keys.size(); ++j) {
+        const double a = seconds(keys.at(j - 1));
+        const double b = seconds(keys.at(j));
+        if (b - a <= 0)
+            continue;
+        const QString start = number8(keys.at(j - 1).value);
+        const QString u = QStringLiteral("((%1)-%2)/%3").arg(timeExpr, number8(a), number8(b - a));
+        const QString eased = easedProgress(keys.at(j - 1).interpolation, u);
+        if (shape.pieces.isEmpty()) {
+            // Before the first key the first value holds.
+            shape.pieces.append(start);
+            shape.bounds.append(number8(a));
+        }
+        shape.pieces.append(QStringLiteral("%1+(%2-%1)*(%3)").arg(start, number8(keys.at(j).value), eased));
+        shape.bounds.append(number8(b));
+    }
+    shape.pieces.append(number8(keys.constLast().value)); // after the last key the value holds
+
+    if (shape.pieces.size() <= MaxChainedPieces)
+        return chained(shape, timeExpr);
+    return balanced(shape, timeExpr, 0, shape.pieces.size() - 1);
+}
+
+} // namespace vvs

@@ -1,0 +1,182 @@
+#include "media/render/renderaudio.h"
+
+#include "media/render/filternumbers.h"
+#include "media/render/keyframeexpression.h"
+#include "media/render/renderbuildstate.h"
+
+#include <algorithm>
+#include <cmath>
+
+// The per-clip sound chains and their mix. Everything up to the reversal runs
+// on the clip's source time, everything from the tempo on on timeline time.
+
+namespace vvs {
+
+namespace {
+
+double seconds(Tick ticks)
+{
+    return static_cast<double>(ticks) / TicksPerSecond;
+}
+
+double linearGain(double decibels)
+{
+    return std::pow(10.0, decibels / 20.0);
+}
+
+bool isSpeedRamp(const Clip &clip)
+{
+    return clip.speed > 0 && clip.speedEnd > 0 && std::fabs(clip.speedEnd - clip.speed) > 0.000001;
+}
+
+bool contributesSound(const RenderBuildState &state, const ClipInput &input)
+{
+    const Clip &clip = input.clip;
+    return !state.singleFrame && !state.noAudio && input.asset.hasAudio && !clip.muted && !clip.freezeFrame
+           && !isSpeedRamp(clip);
+}
+
+QString volumeFilter(const Clip &clip, int index)
+{
+    if (!clip.volume.isAnimated())
+        return QStringLiteral("[%1:a]volume=%2").arg(index).arg(shortNumber(clip.volume.value));
+    // Key times count timeline time; the source runs `speed` times faster.
+    return QStringLiteral("[%1:a]volume=eval=frame:volume='%2'")
+        .arg(index)
+        .arg(keyframeExpression(clip.volume, QStringLiteral("t"), clip.speed));
+}
+
+QString equalizer(const Clip &clip)
+{
+    return QStringLiteral(",equalizer=f=100:t=q:w=1:g=%1,equalizer=f=1000:t=q:w=1:g=%2,equalizer=f=8000:t=q:w=1:g=%3")
+        .arg(fixedNumber(clip.audioEqLow, 2), fixedNumber(clip.audioEqMid, 2), fixedNumber(clip.audioEqHigh, 2));
+}
+
+QString multibandCompressor(const Clip &clip)
+{
+    const QString low = mcompandBand(clip.audioMultibandLowThreshold, clip.audioMultibandLowRatio, 0.008, 0.12,
+                                     clip.audioMultibandLowCrossover);
+    const QString mid = mcompandBand(clip.audioMultibandMidThreshold, clip.audioMultibandMidRatio, 0.005, 0.1,
+                                     clip.audioMultibandHighCrossover);
+    const QString high = mcompandBand(clip.audioMultibandHighThreshold, clip.audioMultibandHighRatio, 0.003, 0.08,
+                                      20000);
+    // mcompand refuses a crossover at or above half the sample rate, so
+    // sources below 40 kHz (voice recordings) would fail the whole render.
+    return QStringLiteral(",aformat=sample_rates=48000,mcompand=args='%1 | %2 | %3'").arg(low, mid, high);
+}
+
+QString balance(double pan)
+{
+    const double left = pan > 0 ? 1 - pan : 1;
+    const double right = pan < 0 ? 1 + pan : 1;
+    return QStringLiteral(",aformat=channel_layouts=stereo,pan=stereo|c0=%1*c0|c1=%2*c1")
+        .arg(fixedNumber(left, 6), fixedNumber(right, 6));
+}
+
+QString fades(const Clip &clip)
+{
+    const double length = seconds(clipDuration(clip));
+    QString text;
+
+    double fadeIn = seconds(clip.audioFadeIn);
+    if (clip.transitionIn == QLatin1String("fade") || clip.transitionIn == QLatin1String("crossfade"))
+        fadeIn = std::max(fadeIn, seconds(clip.transitionInDuration));
+    const double in = std::min(length, fadeIn);
+    if (in > 0)
+        text += QStringLiteral(",afade=t=in:st=0:d=%1").arg(fixedNumber(in, 6));
+
+    double fadeOut = seconds(clip.audioFadeOut);
+    if (clip.transitionOut == QLatin1String("fade"))
+        fadeOut = std::max(fadeOut, seconds(clip.transitionOutDuration));
+    const double out = std::min(length, fadeOut);
+    if (out > 0)
+        text += QStringLiteral(",afade=t=out:st=%1:d=%2")
+                    .arg(fixedNumber(std::max(length - out, 0.0), 6), fixedNumber(out, 6));
+    return text;
+}
+
+} // namespace
+
+QString atempoChain(double speed)
+{
+    QString text;
+    double remaining = speed;
+    while (remaining > 2) {
+        text += QStringLiteral(",atempo=2.0");
+        remaining /= 2;
+    }
+    while (remaining < 0.5) {
+        text += QStringLiteral(",atempo=0.5");
+        remaining *= 2;
+    }
+    return text + QStringLiteral(",atempo=%1").arg(fixedNumber(remaining, 6));
+}
+
+QString mcompandBand(double thresholdDb, double ratio, double attack, double decay, double crossover)
+{
+    const double threshold = std::min(std::max(thresholdDb, -60.0), 0.0);
+    const double limitedRatio = std::min(std::max(ratio, 1.0), 20.0);
+    const double outputAtFullScale = threshold + (0 - threshold) / limitedRatio;
+    QString text = QStringLiteral("%1,%2 6 -90/-90,%3/%3,0/%4")
+                       .arg(fixedNumber(attack, 3), fixedNumber(decay, 3), fixedNumber(threshold, 2),
+                            fixedNumber(outputAtFullScale, 2));
+    if (crossover > 0)
+        text += QLatin1Char(' ') + fixedNumber(crossover, 0);
+    return text;
+}
+
+void appendClipAudio(RenderBuildState &state, int index)
+{
+    const ClipInput &input = state.clipInputs.at(static_cast<std::size_t>(index));
+    if (!contributesSound(state, input))
+        return;
+    const Clip &clip = input.clip;
+
+    QString chain = volumeFilter(clip, index);
+    if (clip.audioNormalize)
+        chain += QStringLiteral(",loudnorm=I=-16:TP=-1.5:LRA=11");
+    if (clip.audioDenoise)
+        chain += QStringLiteral(",afftdn=nr=%1:nf=-50").arg(fixedNumber(clip.audioDenoiseAmount * 24 + 6, 2));
+    if (clip.audioEqEnabled)
+        chain += equalizer(clip);
+    if (clip.audioCompressor)
+        chain += QStringLiteral(",acompressor=threshold=%1:ratio=%2:attack=20:release=250:makeup=1")
+                     .arg(fixedNumber(linearGain(clip.audioCompressorThreshold), 6),
+                          fixedNumber(clip.audioCompressorRatio, 2));
+    if (clip.audioMultibandCompressor)
+        chain += multibandCompressor(clip);
+    if (clip.audioLimiter)
+        // level=0: otherwise alimiter lifts its output back to full scale and
+        // the ceiling would not hold.
+        chain += QStringLiteral(",alimiter=limit=%1:attack=5:release=50:level=0")
+                     .arg(fixedNumber(linearGain(clip.audioLimiterLevel), 6));
+    if (std::fabs(clip.audioPan) > 0.001)
+        chain += balance(clip.audioPan);
+    if (clip.reverse)
+        chain += QStringLiteral(",areverse");
+    chain += atempoChain(clip.speed);
+    chain += fades(clip);
+
+    // Ticks are microseconds: whole milliseconds by integer division, which
+    // binary seconds times 1000 would sometimes miss by one. all=1 delays the
+    // channels beyond the first two as well (a 5.1 source's centre).
+    const QString label = QStringLiteral("a%1").arg(index);
+    chain += QStringLiteral(",adelay=%1|%1:all=1[%2]").arg(QString::number(clip.timelineStart / 1000), label);
+
+    state.statements << chain;
+    state.audioLabels << label;
+}
+
+void appendAudioMix(RenderBuildState &state, QString &filterGraph)
+{
+    if (state.audioLabels.isEmpty())
+        return;
+    QString inputs;
+    for (const QString &label : std::as_const(state.audioLabels))
+        inputs += QLatin1Char('[') + label + QLatin1Char(']');
+    const QString length = fixedNumber(seconds(state.graph.duration), 6);
+    filterGraph += QStringLiteral(";%1amix=inputs=%2:normalize=0,apad=whole_dur=%3,atrim=end=%3,asetpts=N/SR/TB[aout]")
+                       .arg(inputs, QString::number(state.audioLabels.size()), length);
+}
+
+} // namespace vvs

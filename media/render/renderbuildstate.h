@@ -1,0 +1,86 @@
+#pragma once
+
+#include "document/model.h"
+#include "media/render/rendergraph.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace vvs {
+
+class Project;
+
+// One clip that takes part in a render. Its position in the list of clip
+// inputs is also its ffmpeg input number. The references are valid for one
+// build only.
+struct ClipInput
+{
+    const Clip &clip;
+    const MediaAsset &asset;
+    bool onAudioTrack = false;
+    int clipMaskInput = -1;
+    int transitionInBlackInput = -1;
+    int transitionInMaskInput = -1;
+    int maskWidth = 0;  // mask canvas in pixels, not the clip's fraction
+    int maskHeight = 0;
+    int transitionOutBlackInput = -1;
+    int transitionOutMaskInput = -1;
+    bool pictureVisible = true; // false on a video track that is switched off
+};
+
+// The working state of one build, shared by its stages.
+struct RenderBuildState
+{
+    RenderBuildState(const Project &project, RenderGraph &graph, Tick atTick, bool audioOnly, bool noAudio);
+
+    const Project &project;
+    RenderGraph &graph;
+    const Tick atTick;
+    const bool audioOnly;
+    const bool noAudio;
+    const bool singleFrame;  // atTick >= 0
+    const Tick frameTicks;   // one frame at the project's rate, at least 1
+
+    std::vector<ClipInput> clipInputs;
+    int addedInputs = 0;      // inputs after the clip inputs
+    QStringList statements;   // joined with ";" at the end
+    QString videoLabel;       // "base" once the canvas exists, then the latest overlay
+    int overlayCount = 0;     // shared by clip pictures and titles
+    QStringList audioLabels;
+
+    // Number of the next input added after the clip inputs; counts it.
+    int takeAddedInputIndex();
+};
+
+// Values of one clip's picture chain that its stages share.
+struct ClipChainContext
+{
+    int index = 0;              // clip input i
+    QString pictureLabel;       // "v<i>"
+    QString chainTime;          // time of the chain's keyframes, in source time
+    double chainSpeed = 1.0;    // scale of keyframe times inside the chain
+    double offsetSeconds = 0.0; // O: where the clip starts in the output
+    double localSeconds = 0.0;  // l: the instant inside the clip (single frame)
+    double durationSeconds = 0.0;
+};
+
+// ---- Stages filled by the other parts of the render --------------------
+// Masks and transitions (rendermasks.cpp).
+void addMaskSources(RenderBuildState &state);
+void appendAlphaStage(RenderBuildState &state, const ClipChainContext &context, QString &chain);
+void applySlideTransition(const RenderBuildState &state, const ClipChainContext &context,
+                          QString &x, QString &y);
+// Effect filters (rendereffects.cpp): each begins with ",".
+void appendEffectFilters(const Clip &clip, QString &chain);
+// Sound (renderaudio.cpp): one clip's chain, then the mix appended to the joined graph text.
+void appendClipAudio(RenderBuildState &state, int index);
+void appendAudioMix(RenderBuildState &state, QString &filterGraph);
+// Titles and subtitles (rendertitles.cpp); false with *error when no font can draw one.
+bool appendTitles(RenderBuildState &state, QString *error);
+
+// The picture chain of clip input `index` and its overlay (clipvideochain.cpp).
+void appendClipPicture(RenderBuildState &state, int index);
+
+} // namespace vvs

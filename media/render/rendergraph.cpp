@@ -1,0 +1,335 @@
+#include "media/render/rendergraph.h"
+
+#include "app/text/translation.h"
+#include "document/project.h"
+#include "media/export/exportsettings.h"
+#include "media/render/filternumbers.h"
+#include "media/render/renderbuildstate.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cmath>
+
+namespace vvs {
+
+namespace {
+
+QString seconds6(Tick ticks)
+{
+    return fixedNumber(static_cast<double>(ticks) / TicksPerSecond, 6);
+}
+
+bool isSpeedRamp(const Clip &clip, double sourceSeconds)
+{
+    return !clip.freezeFrame && clip.speed > 0 && clip.speedEnd > 0
+           && std::fabs(clip.speedEnd - clip.speed) > 0.000001 && sourceSeconds > 0;
+}
+
+bool anyTrackSoloed(const Project &project)
+{
+    return std::any_of(project.tracks.cbegin(), project.tracks.cend(),
+                       [](const Track &track) { return track.solo; });
+}
+
+bool passesSoloAndMute(const Track &track, bool soloInForce)
+{
+    return !track.muted && (!soloInForce || track.solo);
+}
+
+bool overlaps(const Clip &clip, TimelineWindow window)
+{
+    return clip.timelineStart < window.end && window.start < clip.timelineStart + clipDuration(clip);
+}
+
+void collectClipInputs(RenderBuildState &state, TimelineWindow clipWindow)
+{
+    const bool soloInForce = anyTrackSoloed(state.project);
+    for (const Track &track : state.project.tracks) {
+        const bool isAudioTrack = track.kind == TrackKind::Audio;
+        if ((track.kind != TrackKind::Video && !isAudioTrack) || !passesSoloAndMute(track, soloInForce))
+            continue;
+        // A video track switched off keeps its sound but shows no picture.
+        const bool pictureVisible = isAudioTrack || track.visible;
+        for (const Clip &clip : track.clips) {
+            const MediaAsset *asset = state.project.asset(clip.assetId);
+            if (!asset || asset->missing || clip.hidden)
+                continue;
+            if (state.singleFrame && (isAudioTrack || !pictureVisible || !clipCoversTick(clip, state.atTick)))
+                continue;
+            if (clipWindow.isSet() && !overlaps(clip, clipWindow))
+                continue;
+            ClipInput input{clip, *asset};
+            input.onAudioTrack = isAudioTrack;
+            input.pictureVisible = pictureVisible;
+            state.clipInputs.push_back(input);
+        }
+    }
+}
+
+bool hasText(const RenderBuildState &state)
+{
+    const bool soloInForce = anyTrackSoloed(state.project);
+    for (const Track &track : state.project.tracks) {
+        if (track.kind != TrackKind::Title && track.kind != TrackKind::Subtitle)
+            continue;
+        if (!track.visible || !passesSoloAndMute(track, soloInForce))
+            continue;
+        for (const Clip &clip : track.clips) {
+            if (clip.hidden)
+                continue;
+            if (!state.singleFrame || clipCoversTick(clip, state.atTick))
+                return true;
+        }
+    }
+    return false;
+}
+
+bool checkStabilization(const RenderBuildState &state, QString *error)
+{
+    for (const ClipInput &input : state.clipInputs) {
+        const Clip &clip = input.clip;
+        if (!clip.stabilize || clip.freezeFrame)
+            continue;
+        const bool valid = hasValidStabilizationData(clip);
+        const bool fileExists = !clip.stabilizeDataPath.isEmpty() && QFileInfo::exists(clip.stabilizeDataPath);
+        if (valid && fileExists)
+            continue;
+        if (error) {
+            if (valid || (!clip.stabilizeDataPath.isEmpty() && !fileExists))
+                *error = tr("「%1」の手ぶれ補正のデータが見つかりません（キャッシュを削除した、または別のPCで開いた場合など）。手ぶれ補正をもう一度解析してください")
+                             .arg(clip.name);
+            else
+                *error = tr("「%1」の手ぶれ補正を解析し直してください（解析後にクリップの範囲が変わっています）").arg(clip.name);
+        }
+        return false;
+    }
+    return true;
+}
+
+bool checkLuts(const RenderBuildState &state, QString *error)
+{
+    for (const ClipInput &input : state.clipInputs) {
+        for (const Effect &effect : input.clip.effects) {
+            if (!effect.enabled || effect.type != QLatin1String("color.lut"))
+                continue;
+            if (!effect.resourcePath.isEmpty() && QFileInfo::exists(effect.resourcePath))
+                continue;
+            if (error)
+                *error = tr("LUTファイルが見つかりません: %1").arg(effect.resourcePath);
+            return false;
+        }
+    }
+    return true;
+}
+
+// Where a clip's input starts reading and for how long.
+struct SourceWindow
+{
+    Tick start = 0;
+    Tick length = 0;
+};
+
+SourceWindow sourceWindow(const RenderBuildState &state, const Clip &clip)
+{
+    const Tick frame = state.frameTicks;
+    if (clip.freezeFrame)
+        return {clip.freezeFrameAt, frame};
+    if (!state.singleFrame)
+        return {clip.sourceIn, std::max<Tick>(0, clip.sourceOut - clip.sourceIn)};
+
+    const double local = static_cast<double>(state.atTick - clip.timelineStart) / TicksPerSecond;
+    const Tick offset = std::llround(sourceOffsetAt(clip, local) * TicksPerSecond);
+    const Tick lastFrame = std::max(clip.sourceIn, clip.sourceOut - frame);
+    // A reversed clip plays from its end: the frame on screen lies `offset`
+    // before sourceOut. Reading only that frame keeps stills correct and cheap.
+    const Tick wanted = clip.reverse ? clip.sourceOut - frame - offset : clip.sourceIn + offset;
+    return {std::min(std::max(wanted, clip.sourceIn), lastFrame), frame};
+}
+
+void appendInputArguments(RenderBuildState &state)
+{
+    QStringList &args = state.graph.inputArgs;
+    for (const ClipInput &input : state.clipInputs) {
+        if (input.asset.kind == MediaKind::Image)
+            args << QStringLiteral("-loop") << QStringLiteral("1");
+        const SourceWindow window = sourceWindow(state, input.clip);
+        // Always the original file: a render never reads the proxy.
+        args << QStringLiteral("-ss") << seconds6(window.start) << QStringLiteral("-t") << seconds6(window.length)
+             << QStringLiteral("-i") << input.asset.path;
+    }
+}
+
+void appendCanvas(RenderBuildState &state)
+{
+    const Project &project = state.project;
+    state.statements << QStringLiteral("color=c=black:s=%1x%2:r=%3:d=%4[base]")
+                            .arg(QString::number(project.width), QString::number(project.height),
+                                 shortNumber(project.frameRate), seconds6(state.graph.duration));
+    state.videoLabel = QStringLiteral("base");
+}
+
+void appendWatermark(RenderBuildState &state, QString &filterGraph)
+{
+    const Project &project = state.project;
+    if (state.audioOnly || state.singleFrame || project.watermarkPath.isEmpty()
+        || !QFileInfo::exists(project.watermarkPath))
+        return;
+
+    const int input = state.takeAddedInputIndex();
+    state.graph.inputArgs << QStringLiteral("-loop") << QStringLiteral("1") << QStringLiteral("-i")
+                          << project.watermarkPath;
+
+    const double margin = std::min(std::max(project.watermarkMargin, 0.0), 0.45) * project.width;
+    const QString marginText = fixedNumber(margin, 0);
+    const QString x = project.watermarkCorner.endsWith(QLatin1String("left"))
+                          ? marginText
+                          : QStringLiteral("main_w-overlay_w-%1").arg(marginText);
+    const QString y = project.watermarkCorner.startsWith(QLatin1String("top"))
+                          ? marginText
+                          : QStringLiteral("main_h-overlay_h-%1").arg(marginText);
+    const long long markWidth = std::llround(std::min(std::max(project.watermarkScale, 0.01), 1.0) * project.width);
+    const QString opacity = fixedNumber(std::min(std::max(project.watermarkOpacity, 0.0), 1.0), 4);
+
+    filterGraph += QStringLiteral(";[%1:v]scale=w=%2:h=-2,format=rgba,colorchannelmixer=aa=%3[mark];"
+                                  "[%4][mark]overlay=x='%5':y='%6':shortest=1[marked]")
+                       .arg(QString::number(input), QString::number(markWidth), opacity, state.videoLabel, x, y);
+    state.videoLabel = QStringLiteral("marked");
+}
+
+} // namespace
+
+RenderBuildState::RenderBuildState(const Project &project, RenderGraph &graph, Tick atTick, bool audioOnly,
+                                   bool noAudio)
+    : project(project)
+    , graph(graph)
+    , atTick(atTick)
+    , audioOnly(audioOnly)
+    , noAudio(noAudio)
+    , singleFrame(atTick >= 0)
+    , frameTicks(std::max<Tick>(1, framesToTicks(1, project.frameRate)))
+{
+}
+
+int RenderBuildState::takeAddedInputIndex()
+{
+    return static_cast<int>(clipInputs.size()) + addedInputs++;
+}
+
+bool buildRenderGraph(const Project &project, RenderGraph &graph, QString *error, Tick atTick, bool audioOnly,
+                      bool noAudio, TimelineWindow clipWindow)
+{
+    graph = RenderGraph();
+    RenderBuildState state(project, graph, atTick, audioOnly, noAudio);
+
+    collectClipInputs(state, clipWindow);
+    if (state.clipInputs.empty() && !hasText(state) && !state.singleFrame && !clipWindow.isSet()) {
+        if (error)
+            *error = tr("タイムラインに書き出せる素材がありません");
+        return false;
+    }
+    if (!checkStabilization(state, error) || !checkLuts(state, error))
+        return false;
+
+    graph.duration = state.singleFrame ? state.frameTicks : std::max<Tick>(project.duration(), TicksPerSecond);
+    appendInputArguments(state);
+    addMaskSources(state);
+
+    if (!audioOnly)
+        appendCanvas(state);
+    for (int index = 0; index < static_cast<int>(state.clipInputs.size()); ++index) {
+        const ClipInput &input = state.clipInputs.at(static_cast<std::size_t>(index));
+        if (!audioOnly && !input.onAudioTrack && input.asset.kind != MediaKind::Audio && input.pictureVisible)
+            appendClipPicture(state, index);
+        if (!state.singleFrame && !noAudio)
+            appendClipAudio(state, index);
+    }
+    if (!audioOnly && !appendTitles(state, error))
+        return false;
+
+    QString filterGraph = state.statements.join(QLatin1Char(';'));
+    QString audioLabel;
+    if (!state.audioLabels.isEmpty()) {
+        appendAudioMix(state, filterGraph);
+        audioLabel = QStringLiteral("aout");
+    }
+    appendWatermark(state, filterGraph);
+
+    graph.filterGraph = filterGraph;
+    graph.videoLabel = state.videoLabel;
+    graph.audioLabel = audioLabel;
+    return true;
+}
+
+bool RenderGraph::applyRange(const ExportSettings &settings)
+{
+    if (settings.rangeStart < 0 || settings.rangeEnd <= settings.rangeStart)
+        return false;
+    const QString start = seconds6(settings.rangeStart);
+    const QString end = seconds6(settings.rangeEnd);
+    if (!videoLabel.isEmpty()) {
+        filterGraph += QStringLiteral(";[%1]trim=start=%2:end=%3,setpts=PTS-STARTPTS[vr]").arg(videoLabel, start, end);
+        videoLabel = QStringLiteral("vr");
+    }
+    if (!audioLabel.isEmpty()) {
+        filterGraph += QStringLiteral(";[%1]atrim=start=%2:end=%3,asetpts=N/SR/TB[ar]").arg(audioLabel, start, end);
+        audioLabel = QStringLiteral("ar");
+    }
+    duration = settings.rangeEnd - settings.rangeStart;
+    return true;
+}
+
+void RenderGraph::applyOutputShape(const ExportSettings &settings)
+{
+    if (videoLabel.isEmpty())
+        return;
+    const bool fitted = settings.width >= 1 && settings.height >= 1;
+    const bool isGif = settings.codec == VideoCodec::GIF;
+    if (!fitted && !isGif && settings.fps <= 0)
+        return;
+
+    QStringList filters;
+    if (settings.fps > 0)
+        filters << QStringLiteral("fps=%1").arg(fixedNumber(settings.fps, 6));
+    const QString width = QString::number(settings.width);
+    const QString height = QString::number(settings.height);
+    if (fitted) {
+        filters << QStringLiteral("scale=w=%1:h=%2:force_original_aspect_ratio=decrease").arg(width, height)
+                << QStringLiteral("pad=%1:%2:(ow-iw)/2:(oh-ih)/2:color=black").arg(width, height);
+    } else if (settings.width > 0) {
+        filters << QStringLiteral("scale=w=%1:h=-2").arg(width);
+    }
+
+    QString chain = QStringLiteral("[%1]").arg(videoLabel);
+    if (isGif) {
+        chain += filters.isEmpty() ? QStringLiteral("null") : filters.join(QLatin1Char(','));
+        chain += QStringLiteral(",split[gifa][gifb];[gifa]palettegen=stats_mode=diff[gifp];"
+                                "[gifb][gifp]paletteuse=dither=bayer:bayer_scale=5:diff_mode=rectangle[shaped]");
+    } else {
+        chain += filters.join(QLatin1Char(',')) + QStringLiteral("[shaped]");
+    }
+    filterGraph += QLatin1Char(';') + chain;
+    videoLabel = QStringLiteral("shaped");
+}
+
+bool clipCoversTick(const Clip &clip, Tick t)
+{
+    return clip.timelineStart <= t && t < clip.timelineStart + clipDuration(clip);
+}
+
+bool hasValidStabilizationData(const Clip &clip)
+{
+    return clip.stabilize && !clip.stabilizeDataPath.isEmpty() && clip.stabilizeSourceIn == clip.sourceIn
+           && clip.stabilizeSourceOut == clip.sourceOut;
+}
+
+double sourceOffsetAt(const Clip &clip, double seconds)
+{
+    const double sourceSeconds = static_cast<double>(std::max<Tick>(0, clip.sourceOut - clip.sourceIn)) / TicksPerSecond;
+    if (!isSpeedRamp(clip, sourceSeconds))
+        return seconds * clip.speed;
+    const double k = (clip.speedEnd - clip.speed) / sourceSeconds;
+    return (std::exp(k * seconds) - 1.0) * clip.speed / k;
+}
+
+} // namespace vvs

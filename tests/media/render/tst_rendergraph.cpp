@@ -1,0 +1,563 @@
+#include "rendergraphfixture.h"
+
+#include "media/export/exportsettings.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace vvs;
+using namespace renderfixture;
+
+namespace {
+
+constexpr Tick Second = TicksPerSecond;
+
+QString argAfter(const QStringList &args, const QString &flag, int occurrence = 0)
+{
+    int seen = 0;
+    for (qsizetype i = 0; i + 1 < args.size(); ++i) {
+        if (args[i] == flag && seen++ == occurrence)
+            return args[i + 1];
+    }
+    return QString();
+}
+
+QString touch(const QTemporaryDir &dir, const QString &name)
+{
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write("x");
+    return path;
+}
+
+// One 5 s video clip at 0 and a watermark image that exists.
+void addWatermarkedClip(Project &project, const QTemporaryDir &dir)
+{
+    const MediaAsset a = asset(MediaKind::Video, QStringLiteral("/media/a.mp4"));
+    project.assets << a;
+    project.tracks[0].clips << clip(a, 0);
+    project.watermarkPath = touch(dir, QStringLiteral("logo.png"));
+}
+
+} // namespace
+
+class TestRenderGraph : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void emptyTimeline();
+    void titleOnlyRendersCanvas();
+    void nothingToRender_data();
+    void nothingToRender();
+    void trackSelection();
+    void shortTimelineLastsOneSecond();
+    void inputArguments_data();
+    void inputArguments();
+    void overlaysInTrackOrder();
+    void audioOnlyHasNoPicture();
+    void stabilisationChecks_data();
+    void stabilisationChecks();
+    void lutChecks();
+    void watermark_data();
+    void watermark();
+    void watermarkLeftOut();
+    void applyRange();
+    void applyOutputShape_data();
+    void applyOutputShape();
+    void sourceOffset_data();
+    void sourceOffset();
+};
+
+void TestRenderGraph::emptyTimeline()
+{
+    Project project;
+    bool ok = true;
+    QString error;
+    build(project, -1, false, false, &ok, &error);
+    QVERIFY(!ok);
+    QCOMPARE(error, QStringLiteral("タイムラインに書き出せる素材がありません"));
+
+    const RenderGraph still = build(project, 0, false, false, &ok);
+    QVERIFY(ok);
+    QCOMPARE(still.filterGraph, QStringLiteral("color=c=black:s=1920x1080:r=30:d=0.033333[base]"));
+    QCOMPARE(still.videoLabel, QStringLiteral("base"));
+    QVERIFY(still.audioLabel.isEmpty());
+    QCOMPARE(still.duration, Tick(33333));
+    QVERIFY(still.inputArgs.isEmpty());
+
+    // A null error pointer only suppresses the text.
+    RenderGraph graph;
+    QVERIFY(!buildRenderGraph(project, graph, nullptr, -1, false, false));
+}
+
+void TestRenderGraph::titleOnlyRendersCanvas()
+{
+    Project project;
+    const QUuid titles = project.addTrack(TrackKind::Title);
+    project.addTextClip(titles, 0, 2 * Second, QStringLiteral("Hello"));
+    bool ok = false;
+    const RenderGraph graph = build(project, -1, false, false, &ok);
+    QVERIFY(ok);
+    QVERIFY(graph.inputArgs.isEmpty());
+    QVERIFY(graph.filterGraph.startsWith(QStringLiteral("color=c=black:s=1920x1080:r=30:d=2.000000[base]")));
+}
+
+void TestRenderGraph::nothingToRender_data()
+{
+    QTest::addColumn<int>("variant");
+    QTest::newRow("every clip hidden") << 0;
+    QTest::newRow("every asset missing") << 1;
+    QTest::newRow("asset not in the project") << 2;
+    QTest::newRow("only a muted track") << 3;
+    QTest::newRow("title track switched off") << 4;
+    QTest::newRow("clips on an effect track") << 5;
+}
+
+void TestRenderGraph::nothingToRender()
+{
+    QFETCH(int, variant);
+    Project project;
+    MediaAsset video = asset(MediaKind::Video, QStringLiteral("/media/a.mp4"));
+    Clip c = clip(video, 0);
+    if (variant == 0)
+        c.hidden = true;
+    if (variant == 1)
+        video.missing = true;
+    if (variant != 2)
+        project.assets << video;
+    if (variant == 3)
+        project.tracks[0].muted = true;
+    if (variant == 4) {
+        const QUuid titles = project.addTrack(TrackKind::Title);
+        project.addTextClip(titles, 0, Second, QStringLiteral("x"));
+        project.track(titles)->visible = false;
+        c.hidden = true;
+    }
+    if (variant == 5) {
+        project.addTrack(TrackKind::Effect);
+        project.tracks.last().clips << c;
+    } else {
+        project.tracks[0].clips << c;
+    }
+    bool ok = true;
+    QString error;
+    build(project, -1, false, false, &ok, &error);
+    QVERIFY(!ok);
+    QCOMPARE(error, QStringLiteral("タイムラインに書き出せる素材がありません"));
+}
+
+void TestRenderGraph::trackSelection()
+{
+    Project project;
+    const MediaAsset video = asset(MediaKind::Video, QStringLiteral("/media/v.mp4"));
+    const MediaAsset sound = asset(MediaKind::Audio, QStringLiteral("/media/s.wav"));
+    project.assets << video << sound;
+    project.tracks[0].clips << clip(video, 0);
+    project.tracks[1].clips << clip(sound, 0);
+
+    // Solo on the audio track drops the video track.
+    project.tracks[1].solo = true;
+    RenderGraph graph = build(project);
+    QCOMPARE(argAfter(graph.inputArgs, QStringLiteral("-i")), sound.path);
+    QCOMPARE(graph.inputArgs.count(QStringLiteral("-i")), 1);
+    QCOMPARE(graph.filterGraph, QStringLiteral("color=c=black:s=1920x1080:r=30:d=5.000000[base]"));
+
+    // A locked track renders like any other.
+    project.tracks[1].solo = false;
+    project.tracks[0].locked = true;
+    graph = build(project);
+    QCOMPARE(graph.inputArgs.count(QStringLiteral("-i")), 2);
+    QCOMPARE(graph.videoLabel, QStringLiteral("vo0"));
+
+    // A video track switched off keeps its input (its sound) but draws no picture.
+    project.tracks[0].visible = false;
+    graph = build(project);
+    QCOMPARE(graph.inputArgs.count(QStringLiteral("-i")), 2);
+    QCOMPARE(graph.videoLabel, QStringLiteral("base"));
+    QVERIFY(!graph.filterGraph.contains(QStringLiteral("overlay")));
+
+    // A single frame takes neither audio-track clips nor clips off the instant.
+    project.tracks[0].visible = true;
+    project.tracks[0].clips << clip(video, 10 * Second);
+    graph = build(project, 2 * Second);
+    QCOMPARE(graph.inputArgs.count(QStringLiteral("-i")), 1);
+    QCOMPARE(argAfter(graph.inputArgs, QStringLiteral("-ss")), QStringLiteral("2.000000"));
+}
+
+void TestRenderGraph::shortTimelineLastsOneSecond()
+{
+    Project project;
+    const MediaAsset video = asset(MediaKind::Video, QStringLiteral("/media/v.mp4"));
+    project.assets << video;
+    project.tracks[0].clips << clip(video, 0, 0, 400000);
+    const RenderGraph graph = build(project);
+    QCOMPARE(graph.duration, Second);
+    QVERIFY(graph.filterGraph.startsWith(QStringLiteral("color=c=black:s=1920x1080:r=30:d=1.000000[base]")));
+}
+
+void TestRenderGraph::inputArguments_data()
+{
+    QTest::addColumn<Clip>("shape");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<Tick>("atTick");
+    QTest::addColumn<QStringList>("expected");
+
+    const MediaAsset any = asset(MediaKind::Video, QStringLiteral("/media/in.mp4"));
+    const QString path = QStringLiteral("/media/in.mp4");
+
+    Clip plain = clip(any, 3 * Second, 2 * Second, 7 * Second);
+    QTest::newRow("whole range") << plain << int(MediaKind::Video) << Tick(-1)
+                                 << QStringList{"-ss", "2.000000", "-t", "5.000000", "-i", path};
+    QTest::newRow("image loops") << plain << int(MediaKind::Image) << Tick(-1)
+                                 << QStringList{"-loop", "1", "-ss", "2.000000", "-t", "5.000000", "-i", path};
+
+    Clip freeze = plain;
+    freeze.freezeFrame = true;
+    freeze.freezeFrameAt = 4250000;
+    QTest::newRow("freeze frame asks for one frame")
+        << freeze << int(MediaKind::Video) << Tick(-1) << QStringList{"-ss", "4.250000", "-t", "0.033333", "-i", path};
+
+    Clip fast = clip(any, 0, 10 * Second, 20 * Second);
+    fast.speed = 2;
+    QTest::newRow("still seeks by speed") << fast << int(MediaKind::Video) << Tick(2500000)
+                                          << QStringList{"-ss", "15.000000", "-t", "0.033333", "-i", path};
+    QTest::newRow("still stops a frame before the end")
+        << fast << int(MediaKind::Video) << Tick(4999999)
+        << QStringList{"-ss", "19.966667", "-t", "0.033333", "-i", path};
+
+    // A reversed clip shows its end first: 1 s into it lies 1 s before sourceOut.
+    Clip reversed = clip(any, 0, 10 * Second, 20 * Second);
+    reversed.reverse = true;
+    QTest::newRow("reversed whole range") << reversed << int(MediaKind::Video) << Tick(-1)
+                                          << QStringList{"-ss", "10.000000", "-t", "10.000000", "-i", path};
+    QTest::newRow("reversed still reads its own frame")
+        << reversed << int(MediaKind::Video) << Tick(Second)
+        << QStringList{"-ss", "18.966667", "-t", "0.033333", "-i", path};
+    QTest::newRow("reversed still at its start")
+        << reversed << int(MediaKind::Video) << Tick(0) << QStringList{"-ss", "19.966667", "-t", "0.033333", "-i", path};
+
+    Clip ramp = clip(any, 0, 0, 10 * Second);
+    ramp.speed = 1;
+    ramp.speedEnd = 2;
+    // e^(0.1 x 3) - 1) / 0.1 = 3.498588 source seconds after 3 timeline seconds.
+    QTest::newRow("ramped still") << ramp << int(MediaKind::Video) << Tick(3 * Second)
+                                  << QStringList{"-ss", "3.498588", "-t", "0.033333", "-i", path};
+}
+
+void TestRenderGraph::inputArguments()
+{
+    QFETCH(Clip, shape);
+    QFETCH(int, kind);
+    QFETCH(Tick, atTick);
+    QFETCH(QStringList, expected);
+
+    Project project;
+    MediaAsset media = asset(MediaKind(kind), QStringLiteral("/media/in.mp4"));
+    media.id = shape.assetId;
+    project.assets << media;
+    project.tracks[0].clips << shape;
+    bool ok = false;
+    const RenderGraph graph = build(project, atTick >= 0 ? shape.timelineStart + atTick : -1, false, false, &ok);
+    QVERIFY(ok);
+    QCOMPARE(graph.inputArgs, expected);
+}
+
+void TestRenderGraph::overlaysInTrackOrder()
+{
+    Project project;
+    setCanvas(project, 640, 360);
+    const MediaAsset a = asset(MediaKind::Video, QStringLiteral("/media/a.mp4"));
+    const MediaAsset b = asset(MediaKind::Image, QStringLiteral("/media/b.png"));
+    project.assets << a << b;
+    project.tracks[0].clips << clip(a, 0);
+    project.track(project.addTrack(TrackKind::Video))->clips << clip(b, Second);
+
+    const RenderGraph graph = build(project);
+    const QStringList statements = graph.filterGraph.split(QLatin1Char(';'));
+    QCOMPARE(statements.size(), 5);
+    QVERIFY(statements[1].startsWith(QStringLiteral("[0:v]")));
+    QVERIFY(statements[2].startsWith(QStringLiteral("[base][v0]overlay=")));
+    QVERIFY(statements[2].endsWith(QStringLiteral("[vo0]")));
+    QVERIFY(statements[3].startsWith(QStringLiteral("[1:v]")));
+    QVERIFY(statements[4].startsWith(QStringLiteral("[vo0][v1]overlay=")));
+    QVERIFY(statements[4].endsWith(QStringLiteral(":enable='between(t,1.000000,6.000000)'[vo1]")));
+    QCOMPARE(graph.videoLabel, QStringLiteral("vo1"));
+    QCOMPARE(argAfter(graph.inputArgs, QStringLiteral("-i"), 1), b.path);
+}
+
+void TestRenderGraph::audioOnlyHasNoPicture()
+{
+    Project project;
+    const MediaAsset a = asset(MediaKind::Video, QStringLiteral("/media/a.mp4"));
+    project.assets << a;
+    project.tracks[0].clips << clip(a, 0);
+    bool ok = false;
+    const RenderGraph graph = build(project, -1, true, false, &ok);
+    QVERIFY(ok);
+    QVERIFY(graph.videoLabel.isEmpty());
+    QVERIFY(!graph.filterGraph.contains(QStringLiteral("color=")));
+    QCOMPARE(graph.inputArgs.count(QStringLiteral("-i")), 1);
+}
+
+void TestRenderGraph::stabilisationChecks_data()
+{
+    QTest::addColumn<QString>("dataPath"); // "exists" = a real file
+    QTest::addColumn<bool>("analysedForRange");
+    QTest::addColumn<bool>("freeze");
+    QTest::addColumn<QString>("expected"); // empty = passes
+
+    const QString notFound = QStringLiteral(
+        "「Shaky」の手ぶれ補正のデータが見つかりません（キャッシュを削除した、または別のPCで開いた場合など）。手ぶれ補正をもう一度解析してください");
+    const QString again = QStringLiteral("「Shaky」の手ぶれ補正を解析し直してください（解析後にクリップの範囲が変わっています）");
+    QTest::newRow("analysed, file there") << "exists" << true << false << QString();
+    QTest::newRow("never analysed") << "" << false << false << again;
+    QTest::newRow("trimmed after analysis") << "exists" << false << false << again;
+    QTest::newRow("cache emptied") << "/nowhere/x.trf" << true << false << notFound;
+    QTest::newRow("stale range and file gone") << "/nowhere/x.trf" << false << false << notFound;
+    QTest::newRow("freeze frame passes") << "" << false << true << QString();
+}
+
+void TestRenderGraph::stabilisationChecks()
+{
+    QFETCH(QString, dataPath);
+    QFETCH(bool, analysedForRange);
+    QFETCH(bool, freeze);
+    QFETCH(QString, expected);
+
+    QTemporaryDir dir;
+    Project project;
+    const MediaAsset a = asset(MediaKind::Video, QStringLiteral("/media/a.mp4"));
+    project.assets << a;
+    Clip c = clip(a, 0, Second, 4 * Second);
+    c.name = QStringLiteral("Shaky");
+    c.stabilize = true;
+    c.freezeFrame = freeze;
+    c.stabilizeDataPath = dataPath == QLatin1String("exists") ? touch(dir, QStringLiteral("s.trf")) : dataPath;
+    c.stabilizeSourceIn = Second;
+    c.stabilizeSourceOut = analysedForRange ? 4 * Second : 6 * Second;
+    project.tracks[0].clips << c;
+
+    bool ok = false;
+    QString error;
+    build(project, -1, false, false, &ok, &error);
+    QCOMPARE(ok, expected.isEmpty());
+    QCOMPARE(error, expected);
+}
+
+void TestRenderGraph::lutChecks()
+{
+    QTemporaryDir dir;
+    Project project;
+    const MediaAsset a = asset(MediaKind::Audio, QStringLiteral("/media/a.wav"));
+    project.assets << a;
+    Clip c = clip(a, 0);
+    Effect disabled;
+    disabled.type = QStringLiteral("color.lut");
+    disabled.enabled = false;
+    Effect present;
+    present.type = QStringLiteral("color.lut");
+    present.resourcePath = touch(dir, QStringLiteral("look.cube"));
+    c.effects << disabled << present;
+    project.tracks[1].clips << c;
+
+    bool ok = false;
+    QString error;
+    build(project, -1, false, false, &ok, &error);
+    QVERIFY2(ok, qPrintable(error));
+
+    // Checked on audio-track clips too; an empty path leaves nothing after the colon.
+    Effect empty;
+    empty.type = QStringLiteral("color.lut");
+    project.tracks[1].clips[0].effects << empty;
+    build(project, -1, false, false, &ok, &error);
+    QVERIFY(!ok);
+    QCOMPARE(error, QStringLiteral("LUTファイルが見つかりません: "));
+
+    project.tracks[1].clips[0].effects.last().resourcePath = QStringLiteral("/gone/x.cube");
+    build(project, -1, false, false, &ok, &error);
+    QCOMPARE(error, QStringLiteral("LUTファイルが見つかりません: /gone/x.cube"));
+}
+
+void TestRenderGraph::watermark_data()
+{
+    QTest::addColumn<QString>("corner");
+    QTest::addColumn<double>("margin");
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<double>("opacity");
+    QTest::addColumn<QString>("placement");
+    QTest::addColumn<QString>("scaling");
+
+    QTest::newRow("top-right") << "top-right" << 0.03 << 0.15 << 0.65 << "x='main_w-overlay_w-58':y='58'"
+                               << "scale=w=288:h=-2,format=rgba,colorchannelmixer=aa=0.6500";
+    QTest::newRow("bottom-left") << "bottom-left" << 0.03 << 0.15 << 0.65 << "x='58':y='main_h-overlay_h-58'"
+                                 << "scale=w=288:h=-2,format=rgba,colorchannelmixer=aa=0.6500";
+    QTest::newRow("unknown corner goes bottom-right")
+        << "middle" << 0.03 << 0.15 << 0.65 << "x='main_w-overlay_w-58':y='main_h-overlay_h-58'"
+        << "scale=w=288:h=-2,format=rgba,colorchannelmixer=aa=0.6500";
+    QTest::newRow("corner names are case-sensitive")
+        << "Top-Left" << 0.03 << 0.15 << 0.65 << "x='main_w-overlay_w-58':y='main_h-overlay_h-58'"
+        << "scale=w=288:h=-2,format=rgba,colorchannelmixer=aa=0.6500";
+    QTest::newRow("margin limited to 0.45") << "top-left" << 0.6 << 0.15 << 0.65 << "x='864':y='864'"
+                                            << "scale=w=288:h=-2,format=rgba,colorchannelmixer=aa=0.6500";
+    QTest::newRow("scale 0 is 1 %") << "top-left" << 0.0 << 0.0 << 2.0 << "x='0':y='0'"
+                                    << "scale=w=19:h=-2,format=rgba,colorchannelmixer=aa=1.0000";
+}
+
+void TestRenderGraph::watermark()
+{
+    QFETCH(QString, corner);
+    QFETCH(double, margin);
+    QFETCH(double, scale);
+    QFETCH(double, opacity);
+    QFETCH(QString, placement);
+    QFETCH(QString, scaling);
+
+    QTemporaryDir dir;
+    Project project;
+    addWatermarkedClip(project, dir);
+    project.watermarkCorner = corner;
+    project.watermarkMargin = margin;
+    project.watermarkScale = scale;
+    project.watermarkOpacity = opacity;
+
+    const RenderGraph graph = build(project);
+    QCOMPARE(graph.inputArgs.mid(6), (QStringList{"-loop", "1", "-i", project.watermarkPath}));
+    QVERIFY2(graph.filterGraph.endsWith(QStringLiteral(";[1:v]%1[mark];[vo0][mark]overlay=%2:shortest=1[marked]")
+                                            .arg(scaling, placement)),
+             qPrintable(graph.filterGraph));
+    QCOMPARE(graph.videoLabel, QStringLiteral("marked"));
+}
+
+void TestRenderGraph::watermarkLeftOut()
+{
+    QTemporaryDir dir;
+    Project project;
+    addWatermarkedClip(project, dir);
+
+    QVERIFY(!build(project, Second).filterGraph.contains(QStringLiteral("[mark]")));
+    QVERIFY(!build(project, -1, true).filterGraph.contains(QStringLiteral("[mark]")));
+    project.watermarkPath = dir.filePath(QStringLiteral("gone.png"));
+    const RenderGraph graph = build(project);
+    QVERIFY(!graph.filterGraph.contains(QStringLiteral("[mark]")));
+    QCOMPARE(graph.inputArgs.count(QStringLiteral("-i")), 1);
+}
+
+void TestRenderGraph::applyRange()
+{
+    RenderGraph graph;
+    graph.filterGraph = QStringLiteral("x");
+    graph.videoLabel = QStringLiteral("vo4");
+    graph.audioLabel = QStringLiteral("aout");
+    graph.duration = 10 * Second;
+
+    ExportSettings settings;
+    const RenderGraph before = graph;
+    QVERIFY(!graph.applyRange(settings)); // -1, -1: the whole timeline
+    settings.rangeStart = 3 * Second;
+    settings.rangeEnd = 3 * Second;
+    QVERIFY(!graph.applyRange(settings));
+    QCOMPARE(graph, before);
+
+    settings.rangeStart = 2 * Second;
+    settings.rangeEnd = 5 * Second;
+    QVERIFY(graph.applyRange(settings));
+    QCOMPARE(graph.filterGraph, QStringLiteral("x;[vo4]trim=start=2.000000:end=5.000000,setpts=PTS-STARTPTS[vr];"
+                                               "[aout]atrim=start=2.000000:end=5.000000,asetpts=N/SR/TB[ar]"));
+    QCOMPARE(graph.videoLabel, QStringLiteral("vr"));
+    QCOMPARE(graph.audioLabel, QStringLiteral("ar"));
+    QCOMPARE(graph.duration, 3 * Second);
+
+    RenderGraph soundOnly;
+    soundOnly.audioLabel = QStringLiteral("aout");
+    QVERIFY(soundOnly.applyRange(settings));
+    QVERIFY(soundOnly.videoLabel.isEmpty());
+    QVERIFY(!soundOnly.filterGraph.contains(QStringLiteral("[vr]")));
+}
+
+void TestRenderGraph::applyOutputShape_data()
+{
+    QTest::addColumn<int>("codec");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<double>("fps");
+    QTest::addColumn<QString>("appended"); // empty: nothing changes
+
+    const int h264 = int(VideoCodec::H264);
+    const int gif = int(VideoCodec::GIF);
+    QTest::newRow("nothing asked") << h264 << 0 << 0 << 0.0 << QString();
+    QTest::newRow("height alone changes nothing") << h264 << 0 << 720 << 0.0 << QString();
+    QTest::newRow("fit and pad")
+        << h264 << 1280 << 720 << 0.0
+        << ";[vr]scale=w=1280:h=720:force_original_aspect_ratio=decrease,pad=1280:720:(ow-iw)/2:(oh-ih)/2:color=black[shaped]";
+    QTest::newRow("rate only") << h264 << 0 << 0 << 29.97 << ";[vr]fps=29.970000[shaped]";
+    QTest::newRow("width only") << h264 << 640 << 0 << 24.0 << ";[vr]fps=24.000000,scale=w=640:h=-2[shaped]";
+    QTest::newRow("gif plain") << gif << 0 << 0 << 0.0
+                               << ";[vr]null,split[gifa][gifb];[gifa]palettegen=stats_mode=diff[gifp];[gifb][gifp]"
+                                  "paletteuse=dither=bayer:bayer_scale=5:diff_mode=rectangle[shaped]";
+    QTest::newRow("gif sized") << gif << 480 << 0 << 10.0
+                               << ";[vr]fps=10.000000,scale=w=480:h=-2,split[gifa][gifb];[gifa]palettegen="
+                                  "stats_mode=diff[gifp];[gifb][gifp]paletteuse=dither=bayer:bayer_scale=5:"
+                                  "diff_mode=rectangle[shaped]";
+}
+
+void TestRenderGraph::applyOutputShape()
+{
+    QFETCH(int, codec);
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(double, fps);
+    QFETCH(QString, appended);
+
+    RenderGraph graph;
+    graph.filterGraph = QStringLiteral("g");
+    graph.videoLabel = QStringLiteral("vr");
+    ExportSettings settings;
+    settings.codec = VideoCodec(codec);
+    settings.width = width;
+    settings.height = height;
+    settings.fps = fps;
+    graph.applyOutputShape(settings);
+    QCOMPARE(graph.filterGraph, QStringLiteral("g") + appended);
+    QCOMPARE(graph.videoLabel, appended.isEmpty() ? QStringLiteral("vr") : QStringLiteral("shaped"));
+
+    RenderGraph soundOnly;
+    soundOnly.audioLabel = QStringLiteral("ar");
+    soundOnly.applyOutputShape(settings);
+    QVERIFY(soundOnly.filterGraph.isEmpty());
+}
+
+void TestRenderGraph::sourceOffset_data()
+{
+    QTest::addColumn<double>("speed");
+    QTest::addColumn<double>("speedEnd");
+    QTest::addColumn<bool>("freeze");
+    QTest::addColumn<double>("seconds");
+    QTest::addColumn<double>("expected");
+
+    QTest::newRow("plain") << 1.0 << 0.0 << false << 2.5 << 2.5;
+    QTest::newRow("speed 2") << 2.0 << 0.0 << false << 2.5 << 5.0;
+    QTest::newRow("ramp 1 to 2 over 10 s ends at 10 s") << 1.0 << 2.0 << false << std::log(2.0) * 10 << 10.0;
+    QTest::newRow("end equal to start is no ramp") << 2.0 << 2.0000001 << false << 1.0 << 2.0;
+    QTest::newRow("freeze is no ramp") << 1.0 << 2.0 << true << 1.0 << 1.0;
+}
+
+void TestRenderGraph::sourceOffset()
+{
+    QFETCH(double, speed);
+    QFETCH(double, speedEnd);
+    QFETCH(bool, freeze);
+    QFETCH(double, seconds);
+    QFETCH(double, expected);
+    Clip c;
+    c.sourceOut = 10 * Second;
+    c.speed = speed;
+    c.speedEnd = speedEnd;
+    c.freezeFrame = freeze;
+    QVERIFY(std::fabs(sourceOffsetAt(c, seconds) - expected) < 1e-9);
+}
+
+QTEST_GUILESS_MAIN(TestRenderGraph)
+#include "tst_rendergraph.moc"

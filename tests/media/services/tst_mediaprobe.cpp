@@ -1,0 +1,411 @@
+#include "media/services/mediacache.h"
+#include "media/services/mediaprobe.h"
+#include "media/services/mediasuffixes.h"
+#include "media/services/probeoutput.h"
+#include "media/services/toollocator.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace vvs;
+
+namespace {
+
+const QString DurationWarning = QStringLiteral(
+    "再生時間を取得できませんでした。ffprobeが実行フォルダーにあるか、"
+    "ファイルが壊れていないか確認してください。");
+
+QStringList folderEntries(const QString &name)
+{
+    const QDir folder(QStandardPaths::writableLocation(QStandardPaths::CacheLocation)
+                      + QLatin1Char('/') + name);
+    return folder.entryList(QDir::Files, QDir::Name);
+}
+
+} // namespace
+
+class TestMediaProbe : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void suffixes_data();
+    void suffixes();
+    void toolLookup();
+
+    void probeOutput_data();
+    void probeOutput();
+
+    void cacheKeyTexts();
+
+    void probeRealFiles_data();
+    void probeRealFiles();
+
+    void batchSignals();
+    void cacheHitsOnSecondProbe();
+    void missingFfprobeWarns();
+
+private:
+    QString clip(const QString &name) const { return m_dir.filePath(name); }
+    void ffmpeg(const QStringList &arguments);
+
+    QTemporaryDir m_dir;
+};
+
+void TestMediaProbe::ffmpeg(const QStringList &arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral("ffmpeg"),
+                  QStringList{QStringLiteral("-nostdin"), QStringLiteral("-v"),
+                              QStringLiteral("error"), QStringLiteral("-y")}
+                      + arguments);
+    QVERIFY2(process.waitForFinished(60000), "ffmpeg did not finish");
+    QVERIFY2(process.exitCode() == 0, process.readAllStandardError().constData());
+}
+
+void TestMediaProbe::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    const QString video = QStringLiteral("testsrc2=size=160x90:rate=25:duration=1");
+    const QString sound = QStringLiteral("sine=frequency=440:duration=1");
+    const QString h264 = QStringLiteral("-c:v libx264 -pix_fmt yuv420p");
+
+    ffmpeg(QStringList{"-f", "lavfi", "-i", video, "-f", "lavfi", "-i", sound}
+           + h264.split(' ') + QStringList{"-c:a", "aac", "-shortest", clip("withsound.mp4")});
+    ffmpeg(QStringList{"-f", "lavfi", "-i", video} + h264.split(' ') + QStringList{clip("silent.mp4")});
+    ffmpeg({"-f", "lavfi", "-i", sound, clip("tone.wav")});
+    ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=64x48", "-frames:v", "1", clip("still.png")});
+    ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=320x320", "-frames:v", "1", clip("cover.png")});
+    // An MP3 whose only picture is its cover.
+    ffmpeg({"-f", "lavfi", "-i", sound, "-i", clip("cover.png"), "-map", "0", "-map", "1",
+            "-c:v", "mjpeg", "-disposition:v", "attached_pic", clip("song.mp3")});
+    // A video whose cover, listed last, is larger than the picture.
+    ffmpeg(QStringList{"-i", clip("withsound.mp4"), "-i", clip("cover.png"), "-map", "0",
+                       "-map", "1", "-c:v:0", "copy", "-c:a", "copy", "-c:v:1", "png",
+                       "-disposition:v:1", "attached_pic", clip("covered.mp4")});
+    // FFmpeg 5.1 writes the display rotation only when the stream is copied.
+    ffmpeg({"-i", clip("silent.mp4"), "-c", "copy", "-metadata:s:v:0", "rotate=90",
+            clip("rotated.mp4")});
+    QFile broken(clip("broken.mp4"));
+    QVERIFY(broken.open(QIODevice::WriteOnly));
+    broken.write(QByteArray(4096, 'x'));
+}
+
+void TestMediaProbe::suffixes_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("supported");
+    QTest::addColumn<MediaKind>("kind");
+
+    QTest::newRow("upper-case video") << "/m/clip.MP4" << true << MediaKind::Video;
+    QTest::newRow("m2ts") << "/m/cam.m2ts" << true << MediaKind::Video;
+    QTest::newRow("upper-case jpeg") << "/m/photo.JPEG" << true << MediaKind::Image;
+    QTest::newRow("gif is an image") << "/m/anim.gif" << true << MediaKind::Image;
+    QTest::newRow("m4a is audio") << "/m/voice.m4a" << true << MediaKind::Audio;
+    QTest::newRow("wma") << "/m/old.wma" << true << MediaKind::Audio;
+    QTest::newRow("unknown suffix probes as video") << "/m/movie.xyz" << false << MediaKind::Video;
+    QTest::newRow("last suffix counts") << "/m/clip.mp4.txt" << false << MediaKind::Video;
+    QTest::newRow("no suffix") << "/m/README" << false << MediaKind::Video;
+}
+
+void TestMediaProbe::suffixes()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, supported);
+    QFETCH(MediaKind, kind);
+
+    QCOMPARE(isSupportedMediaFile(path), supported);
+    QCOMPARE(mediaKindForSuffix(QFileInfo(path).suffix().toLower()), kind);
+}
+
+void TestMediaProbe::toolLookup()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QCOMPARE(toolExecutableIn(folder.path(), QStringLiteral("ffprobe")), QStringLiteral("ffprobe"));
+
+    // A file that cannot run is not used.
+    QFile tool(folder.filePath(QStringLiteral("ffprobe")));
+    QVERIFY(tool.open(QIODevice::WriteOnly));
+    tool.write("#!/bin/sh\n");
+    tool.close();
+    QCOMPARE(toolExecutableIn(folder.path(), QStringLiteral("ffprobe")), QStringLiteral("ffprobe"));
+
+    QVERIFY(tool.setPermissions(tool.permissions() | QFileDevice::ExeOwner));
+    QCOMPARE(toolExecutableIn(folder.path(), QStringLiteral("ffprobe")), tool.fileName());
+
+    // The test's own folder holds no FFmpeg: the PATH decides.
+    QCOMPARE(toolExecutable(QStringLiteral("ffmpeg")), QStringLiteral("ffmpeg"));
+}
+
+void TestMediaProbe::probeOutput_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<Tick>("duration");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<double>("frameRate");
+    QTest::addColumn<bool>("hasAudio");
+
+    const auto video = [](const char *extra) {
+        return QByteArray(R"({"codec_type":"video","width":1920,"height":1080,"r_frame_rate":"25/1")")
+            + extra + "}";
+    };
+    const auto document = [](const QByteArray &streams, const char *duration = "\"2.5\"") {
+        return QByteArray(R"({"streams":[)") + streams + R"(],"format":{"duration":)" + duration
+            + "}}";
+    };
+
+    QTest::newRow("video and sound")
+        << document(video("") + R"(,{"codec_type":"audio","r_frame_rate":"0/0"})")
+        << Tick(2500000) << 1920 << 1080 << 25.0 << true;
+    QTest::newRow("duration rounds to the microsecond")
+        << document(video(""), "\"1.0000005\"") << Tick(1000001) << 1920 << 1080 << 25.0 << false;
+    QTest::newRow("duration N/A") << document(video(""), "\"N/A\"") << Tick(0) << 1920 << 1080
+                                  << 25.0 << false;
+    QTest::newRow("no format") << QByteArray(R"({"streams":[]})") << Tick(0) << 0 << 0 << 0.0
+                               << false;
+    QTest::newRow("not json") << QByteArray("garbage") << Tick(0) << 0 << 0 << 0.0 << false;
+    QTest::newRow("rate 0/0 stays unknown")
+        << document(R"({"codec_type":"video","width":64,"height":48,"r_frame_rate":"0/0"})")
+        << Tick(2500000) << 64 << 48 << 0.0 << false;
+    QTest::newRow("ntsc rate")
+        << document(R"({"codec_type":"video","width":64,"height":48,"r_frame_rate":"30000/1001"})")
+        << Tick(2500000) << 64 << 48 << 30000.0 / 1001.0 << false;
+    QTest::newRow("later video stream wins")
+        << document(video("") + R"(,{"codec_type":"video","width":640,"height":360,"r_frame_rate":"50/1"})")
+        << Tick(2500000) << 640 << 360 << 50.0 << false;
+    QTest::newRow("cover after the picture is skipped")
+        << document(video("") + R"(,{"codec_type":"video","width":600,"height":600,"r_frame_rate":"90000/1","disposition":{"attached_pic":1}})")
+        << Tick(2500000) << 1920 << 1080 << 25.0 << false;
+    QTest::newRow("cover only is sound only")
+        << document(R"({"codec_type":"audio"},{"codec_type":"video","width":600,"height":600,"r_frame_rate":"90000/1","disposition":{"attached_pic":1}})")
+        << Tick(2500000) << 0 << 0 << 0.0 << true;
+    QTest::newRow("display rotation 90")
+        << document(video(R"(,"side_data_list":[{},{"rotation":90}])")) << Tick(2500000) << 1080
+        << 1920 << 25.0 << false;
+    QTest::newRow("display rotation -90")
+        << document(video(R"(,"side_data_list":[{"rotation":-90}])")) << Tick(2500000) << 1080
+        << 1920 << 25.0 << false;
+    QTest::newRow("display rotation 180 keeps the size")
+        << document(video(R"(,"side_data_list":[{"rotation":180}])")) << Tick(2500000) << 1920
+        << 1080 << 25.0 << false;
+    QTest::newRow("rotate tag 270")
+        << document(video(R"(,"tags":{"rotate":"270"})")) << Tick(2500000) << 1080 << 1920
+        << 25.0 << false;
+}
+
+void TestMediaProbe::probeOutput()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(Tick, duration);
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(double, frameRate);
+    QFETCH(bool, hasAudio);
+
+    MediaAsset asset;
+    applyProbeOutput(asset, json);
+    QCOMPARE(asset.duration, duration);
+    QCOMPARE(asset.width, width);
+    QCOMPARE(asset.height, height);
+    QCOMPARE(asset.frameRate, frameRate);
+    QCOMPARE(asset.hasAudio, hasAudio);
+}
+
+void TestMediaProbe::cacheKeyTexts()
+{
+    QCOMPARE(cacheFileKey(QStringLiteral("abc")),
+             QStringLiteral("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
+    // The key hashes UTF-8, not UTF-16.
+    QCOMPARE(cacheFileKey(QStringLiteral("é")),
+             QString::fromLatin1(QCryptographicHash::hash("\xc3\xa9", QCryptographicHash::Sha256).toHex()));
+
+    const QString path = clip(QStringLiteral("tone.wav"));
+    const QFileInfo info(path);
+    const QString identity = path + '|' + QString::number(info.size()) + '|'
+        + QString::number(info.lastModified().toMSecsSinceEpoch());
+    QCOMPARE(waveformKeyText(path), identity);
+    QCOMPARE(thumbnailKeyText(path), identity + QStringLiteral("|thumb"));
+
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    QCOMPARE(waveformCachePath(path),
+             cache + QStringLiteral("/Waveforms/") + cacheFileKey(identity) + QStringLiteral(".wave"));
+    QCOMPARE(thumbnailCachePath(path),
+             cache + QStringLiteral("/Thumbnails/") + cacheFileKey(identity + QStringLiteral("|thumb"))
+                 + QStringLiteral(".png"));
+    QVERIFY(QFileInfo(cache + QStringLiteral("/Thumbnails")).isDir());
+}
+
+void TestMediaProbe::probeRealFiles_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<MediaKind>("kind");
+    QTest::addColumn<Tick>("minDuration");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<double>("frameRate");
+    QTest::addColumn<bool>("hasAudio");
+    QTest::addColumn<int>("thumbnailHeight"); // 0: no thumbnail
+
+    QTest::newRow("video with sound") << "withsound.mp4" << MediaKind::Video << Tick(900000) << 160
+                                      << 90 << 25.0 << true << 108;
+    QTest::newRow("silent video") << "silent.mp4" << MediaKind::Video << Tick(900000) << 160 << 90
+                                  << 25.0 << false << 108;
+    QTest::newRow("audio file") << "tone.wav" << MediaKind::Audio << Tick(900000) << 0 << 0 << 0.0
+                                << true << 0;
+    QTest::newRow("still image") << "still.png" << MediaKind::Image << Tick(5000000) << 0 << 0
+                                 << 0.0 << false << 144;
+    QTest::newRow("mp3 with cover") << "song.mp3" << MediaKind::Audio << Tick(900000) << 0 << 0
+                                    << 0.0 << true << 0;
+    QTest::newRow("video with cover") << "covered.mp4" << MediaKind::Video << Tick(900000) << 160
+                                      << 90 << 25.0 << true << 108;
+    // Upright 90x160; 192 wide makes 341.3, rounded to an even 342.
+    QTest::newRow("rotated video") << "rotated.mp4" << MediaKind::Video << Tick(900000) << 90
+                                   << 160 << 25.0 << false << 342;
+}
+
+void TestMediaProbe::probeRealFiles()
+{
+    QFETCH(QString, name);
+    QFETCH(MediaKind, kind);
+    QFETCH(Tick, minDuration);
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(double, frameRate);
+    QFETCH(bool, hasAudio);
+    QFETCH(int, thumbnailHeight);
+
+    const MediaAsset asset = MediaProbe::probeFile(clip(name));
+    QCOMPARE(asset.path, QFileInfo(clip(name)).absoluteFilePath());
+    QCOMPARE(asset.displayName, name);
+    QCOMPARE(asset.kind, kind);
+    QVERIFY2(asset.duration >= minDuration && asset.duration <= std::max<Tick>(minDuration, 1200000),
+             qPrintable(QString::number(asset.duration)));
+    QCOMPARE(asset.width, width);
+    QCOMPARE(asset.height, height);
+    QCOMPARE(asset.frameRate, frameRate);
+    QCOMPARE(asset.hasAudio, hasAudio);
+    QVERIFY(asset.proxyPath.isEmpty());
+    QVERIFY(!asset.missing);
+
+    if (thumbnailHeight == 0) {
+        QVERIFY(asset.thumbnailPath.isEmpty());
+    } else {
+        QCOMPARE(asset.thumbnailPath, thumbnailCachePath(asset.path));
+        const QImage thumbnail(asset.thumbnailPath);
+        QCOMPARE(thumbnail.size(), QSize(192, thumbnailHeight));
+    }
+
+    if (!hasAudio) {
+        QVERIFY(asset.waveformPath.isEmpty());
+    } else {
+        QCOMPARE(asset.waveformPath, waveformCachePath(asset.path));
+        // About one second of 16-bit mono at 200 samples per second.
+        const qint64 bytes = QFileInfo(asset.waveformPath).size();
+        QVERIFY2(bytes % 2 == 0 && bytes >= 360 && bytes <= 480, qPrintable(QString::number(bytes)));
+    }
+}
+
+void TestMediaProbe::batchSignals()
+{
+    MediaProbe probe;
+    QSignalSpy ready(&probe, &MediaProbe::assetReady);
+    QSignalSpy failed(&probe, &MediaProbe::failed);
+    QSignalSpy finished(&probe, &MediaProbe::batchFinished);
+
+    const QString missing = clip(QStringLiteral("gone.mp4"));
+    const QString broken = clip(QStringLiteral("broken.mp4"));
+    probe.probeFiles({clip(QStringLiteral("silent.mp4")), missing, broken,
+                      clip(QStringLiteral("still.png"))});
+    QVERIFY(finished.wait(60000));
+    QCOMPARE(finished.count(), 1);
+
+    // An unreadable file is still delivered, then warned about; a
+    // missing one only fails.
+    QStringList readyPaths;
+    for (const QList<QVariant> &arguments : ready)
+        readyPaths << arguments.at(0).value<MediaAsset>().path;
+    readyPaths.sort();
+    QStringList expected{clip(QStringLiteral("silent.mp4")), broken, clip(QStringLiteral("still.png"))};
+    expected.sort();
+    QCOMPARE(readyPaths, expected);
+
+    QMap<QString, QString> reasons;
+    for (const QList<QVariant> &arguments : failed)
+        reasons.insert(arguments.at(0).toString(), arguments.at(1).toString());
+    QCOMPARE(reasons.size(), 2);
+    QCOMPARE(reasons.value(missing), QStringLiteral("ファイルが見つかりません"));
+    QCOMPARE(reasons.value(broken), DurationWarning);
+
+    // The batch's watcher is released after it reported.
+    QTRY_VERIFY(probe.findChildren<QObject *>().isEmpty());
+}
+
+void TestMediaProbe::cacheHitsOnSecondProbe()
+{
+    const QString path = clip(QStringLiteral("withsound.mp4"));
+    const MediaAsset first = MediaProbe::probeFile(path);
+    QVERIFY(!first.thumbnailPath.isEmpty());
+    QVERIFY(!first.waveformPath.isEmpty());
+    const QStringList thumbnails = folderEntries(QStringLiteral("Thumbnails"));
+    const QStringList waveforms = folderEntries(QStringLiteral("Waveforms"));
+    const QDateTime thumbnailWritten = QFileInfo(first.thumbnailPath).lastModified();
+
+    const MediaAsset second = MediaProbe::probeFile(path);
+    QCOMPARE(second.thumbnailPath, first.thumbnailPath);
+    QCOMPARE(second.waveformPath, first.waveformPath);
+    QCOMPARE(folderEntries(QStringLiteral("Thumbnails")), thumbnails);
+    QCOMPARE(folderEntries(QStringLiteral("Waveforms")), waveforms);
+    QCOMPARE(QFileInfo(second.thumbnailPath).lastModified(), thumbnailWritten);
+
+    // A touched file gets new cache files; the old ones stay.
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(60),
+                             QFileDevice::FileModificationTime));
+    file.close();
+    const MediaAsset touched = MediaProbe::probeFile(path);
+    QVERIFY(touched.thumbnailPath != first.thumbnailPath);
+    QVERIFY(touched.waveformPath != first.waveformPath);
+    QVERIFY(QFileInfo::exists(touched.thumbnailPath));
+    QVERIFY(QFileInfo::exists(first.thumbnailPath));
+    QCOMPARE(folderEntries(QStringLiteral("Waveforms")).size(), waveforms.size() + 1);
+}
+
+void TestMediaProbe::missingFfprobeWarns()
+{
+    QTemporaryDir emptyFolder;
+    QVERIFY(emptyFolder.isValid());
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", emptyFolder.path().toLocal8Bit());
+
+    MediaProbe probe;
+    QSignalSpy ready(&probe, &MediaProbe::assetReady);
+    QSignalSpy failed(&probe, &MediaProbe::failed);
+    QSignalSpy finished(&probe, &MediaProbe::batchFinished);
+    probe.probeFiles({clip(QStringLiteral("silent.mp4"))});
+    const bool done = finished.wait(60000);
+    qputenv("PATH", path);
+    QVERIFY(done);
+
+    QCOMPARE(ready.count(), 1);
+    const MediaAsset asset = ready.at(0).at(0).value<MediaAsset>();
+    QCOMPARE(asset.duration, Tick(0));
+    QVERIFY(asset.thumbnailPath.isEmpty());
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(failed.at(0).at(1).toString(), DurationWarning);
+}
+
+QTEST_GUILESS_MAIN(TestMediaProbe)
+#include "tst_mediaprobe.moc"
