@@ -93,6 +93,7 @@ struct MediaAsset
     std::int32_t height = 0;
     double frameRate = 0.0;
     bool hasAudio = false;
+    bool interlaced = false; // fields, not frames: deinterlaced when rendered
     bool missing = false; // offline at load time; never stored
     QString proxyPath;
     QString waveformPath;

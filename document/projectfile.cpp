@@ -50,6 +50,11 @@ void writeProject(Json &out, const Project &p, ModifiedTime modifiedTime)
         out.integer(asset.height);
         out.key("id"_L1);
         out.id(asset.id);
+        // Written only when set, so progressive sources keep their old text.
+        if (asset.interlaced) {
+            out.key("interlaced"_L1);
+            out.boolean(true);
+        }
         out.key("kind"_L1);
         out.string(mediaKindName(asset.kind));
         out.key("path"_L1);
@@ -151,6 +156,7 @@ MediaAsset assetFromJson(const QJsonObject &o)
     asset.height = o.value("height"_L1).toInt(0);
     asset.frameRate = o.value("frameRate"_L1).toDouble(0.0);
     asset.hasAudio = o.value("hasAudio"_L1).toBool(false);
+    asset.interlaced = o.value("interlaced"_L1).toBool(false);
     asset.proxyPath = o.value("proxyPath"_L1).toString();
     asset.waveformPath = o.value("waveformPath"_L1).toString();
     asset.thumbnailPath = o.value("thumbnailPath"_L1).toString();

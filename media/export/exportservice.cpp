@@ -76,6 +76,21 @@ QStringList leanInputArgs(const QStringList &inputArgs)
            + withDecoderThreads(inputArgs, 1);
 }
 
+// A damaged source still exports (ffmpeg reads past what it can); the
+// user must know the result may hold black or silent stretches.
+QString damageWarning(const FfmpegLogScanner &scan)
+{
+    QStringList names;
+    for (const QString &path : scan.damagedInputs())
+        names << QDir::toNativeSeparators(path);
+    if (names.isEmpty() && !scan.sawUnattributedDamage())
+        return {};
+    if (names.isEmpty())
+        return QStringLiteral("\n\n素材の一部が壊れていたため、書き出した映像や音声が途中で欠けている可能性があります。");
+    return QStringLiteral("\n\n次の素材が壊れていたため、書き出した映像や音声が途中で欠けている可能性があります:\n%1")
+        .arg(names.join(QLatin1Char('\n')));
+}
+
 QString startFailure()
 {
     return QStringLiteral("FFmpegを起動できません。ffmpegが実行フォルダーにあるか確認してください。");
@@ -223,6 +238,7 @@ bool ExportService::start(const Project &project, const QString &destination, QS
     runsTotal = 0;
     for (const Run &run : runs)
         runsTotal += run.duration;
+    logScan = FfmpegLogScanner();
 
     exportLog.begin();
     if (!startRun(0)) {
@@ -374,6 +390,7 @@ bool ExportService::startRun(std::size_t index)
         log(QStringLiteral("filter_complex (%1 chars) -> %2").arg(run.filterGraph.size()).arg(graphFilePath));
 
     outputDecoder.resetState();
+    logScan.startRun(FfmpegLogScanner::inputPaths(run.inputArgs));
     process->start(program, args);
     if (!process->waitForStarted(StartTimeoutMs)) {
         if (isRunning()) {
@@ -469,6 +486,7 @@ void ExportService::cancel()
 void ExportService::readProgress()
 {
     const QString chunk = outputDecoder.decode(process->readAllStandardOutput());
+    logScan.add(chunk);
     const QString trimmed = chunk.trimmed();
     if (!trimmed.isEmpty())
         log(trimmed);
@@ -531,6 +549,7 @@ void ExportService::complete(int exitCode, QProcess::ExitStatus exitStatus)
         message = tr("書き出しが完了しました");
         if (!notice.isEmpty())
             message += QStringLiteral("\n\n") + notice;
+        message += damageWarning(logScan);
     } else if (cancelled) {
         message = tr("書き出しを中止しました。書き出し先のファイルは変更していません");
     } else if (!commitError.isEmpty()) {
@@ -539,6 +558,10 @@ void ExportService::complete(int exitCode, QProcess::ExitStatus exitStatus)
         message = QStringLiteral("FFmpegの書き出しに失敗しました（終了コード %1）\n詳細は次のログを確認してください:\n%2")
                       .arg(exitCode)
                       .arg(QDir::toNativeSeparators(ExportLog::path()));
+        // The exit code alone says nothing; ffmpeg's own last word usually does.
+        const QString reason = logScan.lastProblemLine();
+        if (!reason.isEmpty())
+            message += QStringLiteral("\n\nFFmpeg: ") + reason;
     }
     exportLog.end();
     emit finished(ok, message);

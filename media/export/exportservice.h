@@ -2,6 +2,7 @@
 
 #include "document/model.h"
 #include "media/export/exportlog.h"
+#include "media/export/ffmpeglogscan.h"
 #include "media/export/exportsettings.h"
 
 #include <QObject>
@@ -85,6 +86,7 @@ private:
     bool cancelled = false;
     QString notice;
     QStringDecoder outputDecoder{QStringDecoder::Utf8};
+    FfmpegLogScanner logScan;
     ExportLog exportLog;
 };
 

@@ -1,6 +1,7 @@
 #include "media/render/clipvideochain.h"
 
 #include "document/project.h"
+#include "media/render/colorspace.h"
 #include "media/render/filterescape.h"
 #include "media/render/filternumbers.h"
 #include "media/render/keyframeexpression.h"
@@ -121,11 +122,15 @@ QString scaleStep(const Clip &clip, const BaseSize &base, const ClipChainContext
     return QStringLiteral("scale=w='max(2,%1*(%2))':h='max(2,%3*(%4))':eval=frame").arg(width, sx, height, sy);
 }
 
-QString animatedScaleStep(const Clip &clip, const ClipChainContext &context)
+// Also the step into YUV: in FFmpeg 5.1 a second scale filter after one that
+// changes the size per frame stalls the graph.
+QString animatedScaleStep(const Clip &clip, const ClipChainContext &context, const QString &matrix)
 {
     const QString sx = keyframeExpression(clip.transform.scaleX, context.chainTime, context.chainSpeed);
     const QString sy = keyframeExpression(clip.transform.scaleY, context.chainTime, context.chainSpeed);
-    return QStringLiteral(",scale=w='max(2,iw*(%1))':h='max(2,ih*(%2))':eval=frame").arg(sx, sy);
+    return QStringLiteral(",scale=w='max(2,iw*(%1))':h='max(2,ih*(%2))':eval=frame"
+                          ":out_color_matrix=%3:out_range=tv,format=yuva420p")
+        .arg(sx, sy, matrix);
 }
 
 bool isRotated(const Clip &clip)
@@ -155,8 +160,11 @@ void appendOverlay(RenderBuildState &state, const Clip &clip, const ClipChainCon
                                : QStringLiteral(":enable='between(t,%1,%2)'")
                                      .arg(fixedNumber(context.offsetSeconds, 6),
                                           fixedNumber(context.offsetSeconds + context.durationSeconds, 6));
+    // A picture that ends a little before its clip (container lengths round
+    // up) holds its last frame inside the enable window instead of letting
+    // the black canvas flash through.
     const QString overlayLabel = QStringLiteral("vo%1").arg(state.overlayCount++);
-    state.statements << QStringLiteral("[%1][%2]overlay=x='%3':y='%4':eof_action=pass%5[%6]")
+    state.statements << QStringLiteral("[%1][%2]overlay=x='%3':y='%4':eof_action=repeat%5[%6]")
                             .arg(state.videoLabel, context.pictureLabel, x, y, enable, overlayLabel);
     state.videoLabel = overlayLabel;
 }
@@ -184,6 +192,10 @@ void appendClipPicture(RenderBuildState &state, int index)
     const Crop crop = cropOf(clip);
 
     QString chain = QStringLiteral("[%1:v]").arg(index);
+    // Fields woven into frames comb on every movement; one frame per frame
+    // keeps the clip's own rate.
+    if (input.asset.interlaced)
+        chain += QStringLiteral("bwdif=mode=send_frame:deint=interlaced,");
     if (clip.freezeFrame)
         chain += freezeStep(clip, state.project);
     if (hasValidStabilizationData(clip) && !clip.freezeFrame)
@@ -202,8 +214,11 @@ void appendClipPicture(RenderBuildState &state, int index)
         chain += rotationStep(clip, context);
     chain += QStringLiteral(",format=rgba");
     appendAlphaStage(state, context, chain);
+    const QString matrix = canvasColorMatrix(state.project.height);
     if (hasScaleKeys(clip))
-        chain += animatedScaleStep(clip, context);
+        chain += animatedScaleStep(clip, context, matrix);
+    else
+        chain += toYuvWithAlphaStep(matrix);
     chain += QStringLiteral(",setpts=%1[%2]").arg(setptsExpression(clip, context.offsetSeconds), context.pictureLabel);
     state.statements << chain;
 

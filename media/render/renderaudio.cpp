@@ -1,5 +1,6 @@
 #include "media/render/renderaudio.h"
 
+#include "document/project.h"
 #include "media/render/filternumbers.h"
 #include "media/render/keyframeexpression.h"
 #include "media/render/renderbuildstate.h"
@@ -36,14 +37,22 @@ bool contributesSound(const RenderBuildState &state, const ClipInput &input)
            && !isSpeedRamp(clip);
 }
 
-QString volumeFilter(const Clip &clip, int index)
+QString volumeFilter(const Clip &clip)
 {
     if (!clip.volume.isAnimated())
-        return QStringLiteral("[%1:a]volume=%2").arg(index).arg(shortNumber(clip.volume.value));
+        return QStringLiteral("volume=%1").arg(shortNumber(clip.volume.value));
     // Key times count timeline time; the source runs `speed` times faster.
-    return QStringLiteral("[%1:a]volume=eval=frame:volume='%2'")
-        .arg(index)
+    return QStringLiteral("volume=eval=frame:volume='%1'")
         .arg(keyframeExpression(clip.volume, QStringLiteral("t"), clip.speed));
+}
+
+// Every source at the project's rate, so the mix and the file have it; the
+// sound keeps its start relative to the picture (silence where it begins
+// late) and its gaps, instead of being renumbered from zero.
+QString soundStart(const Project &project, int index)
+{
+    const int rate = project.audioSampleRate > 0 ? project.audioSampleRate : 48000;
+    return QStringLiteral("[%1:a]aresample=%2:async=1:first_pts=0,").arg(index).arg(rate);
 }
 
 QString equalizer(const Clip &clip)
@@ -132,7 +141,7 @@ void appendClipAudio(RenderBuildState &state, int index)
         return;
     const Clip &clip = input.clip;
 
-    QString chain = volumeFilter(clip, index);
+    QString chain = soundStart(state.project, index) + volumeFilter(clip);
     if (clip.audioNormalize)
         chain += QStringLiteral(",loudnorm=I=-16:TP=-1.5:LRA=11");
     if (clip.audioDenoise)

@@ -3,6 +3,7 @@
 #include "app/text/translation.h"
 #include "document/project.h"
 #include "media/export/exportsettings.h"
+#include "media/render/colorspace.h"
 #include "media/render/filternumbers.h"
 #include "media/render/renderbuildstate.h"
 
@@ -152,7 +153,7 @@ void appendInputArguments(RenderBuildState &state)
     QStringList &args = state.graph.inputArgs;
     for (const ClipInput &input : state.clipInputs) {
         if (input.asset.kind == MediaKind::Image)
-            args << QStringLiteral("-loop") << QStringLiteral("1");
+            args << stillImageInputOptions(input.asset.path);
         const SourceWindow window = sourceWindow(state, input.clip);
         // Always the original file: a render never reads the proxy.
         args << QStringLiteral("-ss") << seconds6(window.start) << QStringLiteral("-t") << seconds6(window.length)
@@ -160,12 +161,20 @@ void appendInputArguments(RenderBuildState &state)
     }
 }
 
+// The canvas outlasts the timeline by a frame, trimmed again at the end: a
+// clip that holds its last frame (overlay eof_action=repeat) and ends with
+// the canvas would otherwise make the overlay send its final frame twice.
+Tick canvasLength(const RenderBuildState &state)
+{
+    return state.singleFrame ? state.graph.duration : state.graph.duration + state.frameTicks;
+}
+
 void appendCanvas(RenderBuildState &state)
 {
     const Project &project = state.project;
     state.statements << QStringLiteral("color=c=black:s=%1x%2:r=%3:d=%4[base]")
                             .arg(QString::number(project.width), QString::number(project.height),
-                                 shortNumber(project.frameRate), seconds6(state.graph.duration));
+                                 shortNumber(project.frameRate), seconds6(canvasLength(state)));
     state.videoLabel = QStringLiteral("base");
 }
 
@@ -177,7 +186,7 @@ void appendWatermark(RenderBuildState &state, QString &filterGraph)
         return;
 
     const int input = state.takeAddedInputIndex();
-    state.graph.inputArgs << QStringLiteral("-loop") << QStringLiteral("1") << QStringLiteral("-i")
+    state.graph.inputArgs << stillImageInputOptions(project.watermarkPath) << QStringLiteral("-i")
                           << project.watermarkPath;
 
     const double margin = std::min(std::max(project.watermarkMargin, 0.0), 0.45) * project.width;
@@ -191,13 +200,25 @@ void appendWatermark(RenderBuildState &state, QString &filterGraph)
     const long long markWidth = std::llround(std::min(std::max(project.watermarkScale, 0.01), 1.0) * project.width);
     const QString opacity = fixedNumber(std::min(std::max(project.watermarkOpacity, 0.0), 1.0), 4);
 
-    filterGraph += QStringLiteral(";[%1:v]scale=w=%2:h=-2,format=rgba,colorchannelmixer=aa=%3[mark];"
-                                  "[%4][mark]overlay=x='%5':y='%6':shortest=1[marked]")
-                       .arg(QString::number(input), QString::number(markWidth), opacity, state.videoLabel, x, y);
+    filterGraph += QStringLiteral(";[%1:v]scale=w=%2:h=-2,format=rgba,colorchannelmixer=aa=%3%4[mark];"
+                                  "[%5][mark]overlay=x='%6':y='%7':shortest=1[marked]")
+                       .arg(QString::number(input), QString::number(markWidth), opacity,
+                            toYuvWithAlphaStep(canvasColorMatrix(project.height)), state.videoLabel, x, y);
     state.videoLabel = QStringLiteral("marked");
 }
 
 } // namespace
+
+QStringList stillImageInputOptions(const QString &path)
+{
+    QStringList options;
+    // The GIF reader has no loop option; read as a single picture its first
+    // frame is held like any still.
+    if (QFileInfo(path).suffix().compare(QLatin1String("gif"), Qt::CaseInsensitive) == 0)
+        options << QStringLiteral("-f") << QStringLiteral("image2") << QStringLiteral("-c:v") << QStringLiteral("gif");
+    options << QStringLiteral("-loop") << QStringLiteral("1");
+    return options;
+}
 
 RenderBuildState::RenderBuildState(const Project &project, RenderGraph &graph, Tick atTick, bool audioOnly,
                                    bool noAudio)
@@ -254,6 +275,14 @@ bool buildRenderGraph(const Project &project, RenderGraph &graph, QString *error
         audioLabel = QStringLiteral("aout");
     }
     appendWatermark(state, filterGraph);
+    if (!audioOnly) {
+        const QString trim = state.singleFrame
+                                 ? QString()
+                                 : QStringLiteral("trim=end=%1,").arg(seconds6(graph.duration));
+        filterGraph += QStringLiteral(";[%1]%2%3[tagged]")
+                           .arg(state.videoLabel, trim, colorTagFilter(canvasColorMatrix(project.height)));
+        state.videoLabel = QStringLiteral("tagged");
+    }
 
     graph.filterGraph = filterGraph;
     graph.videoLabel = state.videoLabel;

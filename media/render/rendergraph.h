@@ -45,6 +45,9 @@ struct TimelineWindow
 bool buildRenderGraph(const Project &project, RenderGraph &graph, QString *error, Tick atTick,
                       bool audioOnly, bool noAudio, TimelineWindow clipWindow = {});
 
+// Input options that hold a still image for as long as it is read.
+QStringList stillImageInputOptions(const QString &path);
+
 // timelineStart <= t < timelineStart + clipDuration(clip).
 bool clipCoversTick(const Clip &clip, Tick t);
 

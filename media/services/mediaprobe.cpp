@@ -130,7 +130,13 @@ MediaAsset MediaProbe::probeFile(const QString &path)
     asset.kind = mediaKindForSuffix(info.suffix().toLower());
 
     if (asset.kind == MediaKind::Image) {
+        // Measured like a video so it is fitted by its own aspect; an image
+        // stays a still of fixed length whatever its container says.
+        runProbe(asset);
         asset.duration = ImageDuration;
+        asset.frameRate = 0.0;
+        asset.hasAudio = false;
+        asset.interlaced = false;
     } else if (!runProbe(asset)) {
         return asset;
     }

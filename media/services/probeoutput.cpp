@@ -33,21 +33,53 @@ bool isQuarterTurn(double degrees)
     return std::fabs(turn - 90.0) < 1.0 || std::fabs(turn - 270.0) < 1.0;
 }
 
-void applyFrameRate(MediaAsset &asset, const QString &rate)
+// "num/den" or "num:den" as a number; 0 when absent or meaningless.
+double ratio(const QString &text, QChar separator)
 {
-    const QStringList parts = rate.split(QLatin1Char('/'));
+    const QStringList parts = text.split(separator);
     if (parts.size() != 2)
-        return;
+        return 0.0;
+    const double numerator = parts.at(0).toDouble();
     const double denominator = parts.at(1).toDouble();
-    if (denominator != 0.0)
-        asset.frameRate = parts.at(0).toDouble() / denominator;
+    const double value = denominator != 0.0 ? numerator / denominator : 0.0;
+    return std::isfinite(value) && value > 0.0 ? value : 0.0;
+}
+
+// The nominal rate, unless the real average says otherwise: a variable-rate
+// phone clip reports its timebase-like nominal rate (60) while it averages
+// 29.3 frames a second. Within a percent the nominal rate stays, since
+// averages of constant-rate files carry container rounding.
+double frameRateOf(const QJsonObject &stream)
+{
+    const double nominal = ratio(stream.value(QLatin1String("r_frame_rate")).toString(), QLatin1Char('/'));
+    const double average = ratio(stream.value(QLatin1String("avg_frame_rate")).toString(), QLatin1Char('/'));
+    if (average > 0.0 && (nominal <= 0.0 || std::fabs(average - nominal) > nominal * 0.01))
+        return average;
+    return nominal;
+}
+
+// Stored width shown with its pixel aspect, as players show it.
+int displayWidth(const QJsonObject &stream, int width)
+{
+    const double aspect = ratio(stream.value(QLatin1String("sample_aspect_ratio")).toString(), QLatin1Char(':'));
+    if (aspect <= 0.0 || std::fabs(aspect - 1.0) < 0.0001)
+        return width;
+    return static_cast<int>(std::llround(width * aspect));
+}
+
+bool isInterlaced(const QJsonObject &stream)
+{
+    static const QStringList fieldOrders{QStringLiteral("tt"), QStringLiteral("bb"), QStringLiteral("tb"),
+                                         QStringLiteral("bt")};
+    return fieldOrders.contains(stream.value(QLatin1String("field_order")).toString());
 }
 
 } // namespace
 
 QString probeShowEntries()
 {
-    return QStringLiteral("format=duration:stream=codec_type,width,height,r_frame_rate"
+    return QStringLiteral("format=duration:stream=codec_type,width,height,r_frame_rate,avg_frame_rate"
+                          ",sample_aspect_ratio,field_order"
                           ":stream_disposition=attached_pic:stream_tags=rotate"
                           ":stream_side_data=rotation");
 }
@@ -73,13 +105,14 @@ void applyProbeOutput(MediaAsset &asset, const QByteArray &json)
                                      .value(QLatin1String("attached_pic")).toInt();
             if (attached == 1)
                 continue;
-            int width = stream.value(QLatin1String("width")).toInt();
             int height = stream.value(QLatin1String("height")).toInt();
+            int width = displayWidth(stream, stream.value(QLatin1String("width")).toInt());
             if (isQuarterTurn(streamRotation(stream)))
                 std::swap(width, height);
             asset.width = width;
             asset.height = height;
-            applyFrameRate(asset, stream.value(QLatin1String("r_frame_rate")).toString());
+            asset.frameRate = frameRateOf(stream);
+            asset.interlaced = isInterlaced(stream);
         }
     }
 }

@@ -542,7 +542,9 @@ void TestExportService::ffmpegFailureNamesTheLog()
     const Outcome outcome = exportTo(project, destination, ExportSettings{});
     QVERIFY(outcome.started);
     QVERIFY(!outcome.ok);
-    QCOMPARE(outcome.message, failureMessage(1));
+    // The message quotes ffmpeg's own reason after the log's place.
+    QVERIFY2(outcome.message.startsWith(failureMessage(1) + QStringLiteral("\n\nFFmpeg: ")), qPrintable(outcome.message));
+    QVERIFY2(outcome.message.endsWith(QStringLiteral("gone.mp4: No such file or directory")), qPrintable(outcome.message));
     QCOMPARE(outcome.progress.last(), 0);
     QVERIFY(readFile(ExportLog::path()).contains("gone.mp4: No such file or directory"));
     QCOMPARE(folderEntries(dir.path()), QStringList());

@@ -380,8 +380,10 @@ void TestExportWindowed::failingWindowFailsTheExport()
     const Outcome outcome = exportTo(project, dir.filePath(QStringLiteral("out.mp4")), ExportSettings{}, 2);
     QVERIFY(outcome.started);
     QVERIFY(!outcome.ok);
-    QCOMPARE(outcome.message, QStringLiteral("FFmpegの書き出しに失敗しました（終了コード 1）\n詳細は次のログを確認してください:\n%1")
-                                  .arg(ExportLog::path()));
+    QVERIFY2(outcome.message.startsWith(
+                 QStringLiteral("FFmpegの書き出しに失敗しました（終了コード 1）\n詳細は次のログを確認してください:\n%1\n\nFFmpeg: ")
+                     .arg(ExportLog::path())),
+             qPrintable(outcome.message));
     QVERIFY(commandLines(outcome.log).size() >= 2); // earlier windows ran
     QCOMPARE(outcome.progress.last(), 0);
     QVERIFY(readFile(ExportLog::path()).contains("gone.mp4: No such file or directory"));

@@ -54,4 +54,25 @@ inline vvs::RenderGraph build(const vvs::Project &project, vvs::Tick atTick = -1
     return graph;
 }
 
+// Every picture ends in one closing statement: the trim of the canvas's
+// spare frame (whole timelines) and the colour tags. These split it off.
+inline QString closingStatement(const vvs::RenderGraph &graph)
+{
+    return graph.filterGraph.section(QLatin1Char(';'), -1);
+}
+
+// The label of the picture before the closing statement.
+inline QString pictureBeforeClose(const vvs::RenderGraph &graph)
+{
+    const QString closing = closingStatement(graph);
+    return closing.mid(1, closing.indexOf(QLatin1Char(']')) - 1);
+}
+
+// The graph text without its closing statement.
+inline QString graphBeforeClose(const vvs::RenderGraph &graph)
+{
+    const qsizetype last = graph.filterGraph.lastIndexOf(QLatin1Char(';'));
+    return last < 0 ? graph.filterGraph : graph.filterGraph.left(last);
+}
+
 } // namespace renderfixture

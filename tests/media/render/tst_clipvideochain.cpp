@@ -29,14 +29,14 @@ Statements clipStatements(const Project &project, Tick atTick)
 {
     const RenderGraph graph = build(project, atTick);
     const QStringList statements = graph.filterGraph.split(QLatin1Char(';'));
-    if (statements.size() != 3)
+    if (statements.size() != 4)
         return {graph.filterGraph, QString()};
     return {statements[1], statements[2]};
 }
 
-const QString SetptsAtZero = QStringLiteral(",setpts=(PTS-STARTPTS)/1.000000+0.000000/TB[v0]");
+const QString SetptsAtZero = QStringLiteral(",scale=out_color_matrix=bt709:out_range=tv,format=yuva420p,setpts=(PTS-STARTPTS)/1.000000+0.000000/TB[v0]");
 const QString PlainOverlay = QStringLiteral(
-    "[base][v0]overlay=x='(main_w-overlay_w)/2+(0.00000000)':y='(main_h-overlay_h)/2+(0.00000000)':eof_action=pass"
+    "[base][v0]overlay=x='(main_w-overlay_w)/2+(0.00000000)':y='(main_h-overlay_h)/2+(0.00000000)':eof_action=repeat"
     ":enable='between(t,0.000000,5.000000)'[vo0]");
 
 } // namespace
@@ -122,7 +122,7 @@ void TestClipVideoChain::chainText_data()
            "reverse,hflip,vflip,scale=w='max(2,640.000000*(1.00000000))':h='max(2,360.000000*(1.00000000))'"
            ":eval=frame,format=rgba" + SetptsAtZero
         << "[base][v0]overlay=x='(main_w-overlay_w)/2+(0.00000000)':y='(main_h-overlay_h)/2+(0.00000000)'"
-           ":eof_action=pass:enable='between(t,0.000000,3.000000)'[vo0]";
+           ":eof_action=repeat:enable='between(t,0.000000,3.000000)'[vo0]";
     Clip fastFreeze = frozen;
     fastFreeze.speed = 2;
     QTest::newRow("a freeze frame is not retimed by its speed")
@@ -131,7 +131,7 @@ void TestClipVideoChain::chainText_data()
            "reverse,hflip,vflip,scale=w='max(2,640.000000*(1.00000000))':h='max(2,360.000000*(1.00000000))'"
            ":eval=frame,format=rgba" + SetptsAtZero
         << "[base][v0]overlay=x='(main_w-overlay_w)/2+(0.00000000)':y='(main_h-overlay_h)/2+(0.00000000)'"
-           ":eof_action=pass:enable='between(t,0.000000,3.000000)'[vo0]";
+           ":eof_action=repeat:enable='between(t,0.000000,3.000000)'[vo0]";
 
     Clip turned = plain;
     turned.transform.rotation.value = 10;
@@ -158,9 +158,9 @@ void TestClipVideoChain::chainText_data()
         << fast << hd << small << Tick(-1)
         << "[0:v]scale=w='max(2,640.000000*(1.00000000))':h='max(2,360.000000*(1.00000000))':eval=frame,"
            "format=rgba,rotate=angle='(" + turning + ")*PI/180':ow='hypot(iw,ih)':oh='hypot(iw,ih)':c=black@0,"
-           "format=rgba,setpts=(PTS-STARTPTS)/2.000000+0.000000/TB[v0]"
+           "format=rgba,scale=out_color_matrix=bt709:out_range=tv,format=yuva420p,setpts=(PTS-STARTPTS)/2.000000+0.000000/TB[v0]"
         << "[base][v0]overlay=x='(main_w-overlay_w)/2+(0.00000000)':y='(main_h-overlay_h)/2+(0.00000000)'"
-           ":eof_action=pass:enable='between(t,0.000000,2.500000)'[vo0]";
+           ":eof_action=repeat:enable='between(t,0.000000,2.500000)'[vo0]";
 
     Clip still = fast;
     still.transform.rotation.keyframes.clear();
@@ -169,10 +169,10 @@ void TestClipVideoChain::chainText_data()
     QTest::newRow("single frame: fixed times, no enable")
         << still << hd << small << Tick(5500000)
         << "[0:v]scale=w='max(2,640.000000*(1.00000000))':h='max(2,360.000000*(1.00000000))':eval=frame,format=rgba"
-           ",setpts=(PTS-STARTPTS)/2.000000+0.000000/TB[v0]"
+           ",scale=out_color_matrix=bt709:out_range=tv,format=yuva420p,setpts=(PTS-STARTPTS)/2.000000+0.000000/TB[v0]"
         << "[base][v0]overlay=x='(main_w-overlay_w)/2+(if(lt((1.50000000),0.00000000),0.00000000,"
            "if(lt((1.50000000),3.00000000),0.00000000+(30.00000000-0.00000000)*(((1.50000000)-0.00000000)"
-           "/3.00000000),30.00000000)))':y='(main_h-overlay_h)/2+(0.00000000)':eof_action=pass[vo0]";
+           "/3.00000000),30.00000000)))':y='(main_h-overlay_h)/2+(0.00000000)':eof_action=repeat[vo0]";
     Clip stillTurned = fast;
     stillTurned.timelineStart = 4 * Second;
     QTest::newRow("single frame chain time is local time times speed")
@@ -180,7 +180,7 @@ void TestClipVideoChain::chainText_data()
         << "[0:v]scale=w='max(2,640.000000*(1.00000000))':h='max(2,360.000000*(1.00000000))':eval=frame,"
            "format=rgba,rotate=angle='(if(lt((3.00000000),0.00000000),0.00000000,if(lt((3.00000000),2.00000000),"
            "0.00000000+(90.00000000-0.00000000)*(((3.00000000)-0.00000000)/2.00000000),90.00000000)))*PI/180'"
-           ":ow='hypot(iw,ih)':oh='hypot(iw,ih)':c=black@0,format=rgba,setpts=(PTS-STARTPTS)/2.000000+0.000000/TB[v0]"
+           ":ow='hypot(iw,ih)':oh='hypot(iw,ih)':c=black@0,format=rgba,scale=out_color_matrix=bt709:out_range=tv,format=yuva420p,setpts=(PTS-STARTPTS)/2.000000+0.000000/TB[v0]"
         << QString();
 
     Clip later = plain;
@@ -189,10 +189,10 @@ void TestClipVideoChain::chainText_data()
     QTest::newRow("later clip: offset retiming, overlay in its own time")
         << later << hd << small << Tick(-1)
         << "[0:v]scale=w='max(2,640.000000*(1.00000000))':h='max(2,360.000000*(1.00000000))':eval=frame,format=rgba"
-           ",setpts=(PTS-STARTPTS)/1.000000+4.000000/TB[v0]"
+           ",scale=out_color_matrix=bt709:out_range=tv,format=yuva420p,setpts=(PTS-STARTPTS)/1.000000+4.000000/TB[v0]"
         << "[base][v0]overlay=x='(main_w-overlay_w)/2+(0.00000000)':y='(main_h-overlay_h)/2+(if(lt(((t-4.000000)),"
            "0.00000000),0.00000000,if(lt(((t-4.000000)),1.00000000),0.00000000+(-10.00000000-0.00000000)*"
-           "((((t-4.000000))-0.00000000)/1.00000000),-10.00000000)))':eof_action=pass"
+           "((((t-4.000000))-0.00000000)/1.00000000),-10.00000000)))':eof_action=repeat"
            ":enable='between(t,4.000000,9.000000)'[vo0]";
 
     Clip zoom = plain;
@@ -204,7 +204,8 @@ void TestClipVideoChain::chainText_data()
         << "[0:v]scale=w='max(2,640.000000)':h='max(2,360.000000)',format=rgba,rotate=angle='(45.00000000)*PI/180'"
            ":ow='hypot(iw,ih)':oh='hypot(iw,ih)':c=black@0,format=rgba,scale=w='max(2,iw*(if(lt((t),0.00000000),"
            "1.00000000,if(lt((t),1.00000000),1.00000000+(2.00000000-1.00000000)*(((t)-0.00000000)/1.00000000),"
-           "2.00000000))))':h='max(2,ih*(0.50000000))':eval=frame" + SetptsAtZero
+           "2.00000000))))':h='max(2,ih*(0.50000000))':eval=frame:out_color_matrix=bt709:out_range=tv,"
+           "format=yuva420p,setpts=(PTS-STARTPTS)/1.000000+0.000000/TB[v0]"
         << PlainOverlay;
     Clip constantScale = plain;
     constantScale.transform.scaleX.value = 0.5;
@@ -231,6 +232,9 @@ void TestClipVideoChain::chainText()
     project.assets << media;
     project.tracks[0].clips << shape;
 
+    // Rows are written for HD; smaller canvases convert by BT.601.
+    if (canvas.height() < 720)
+        chain.replace(QStringLiteral("out_color_matrix=bt709"), QStringLiteral("out_color_matrix=bt601"));
     const Statements statements = clipStatements(project, atTick);
     QCOMPARE(statements.chain, chain);
     if (!overlay.isEmpty())

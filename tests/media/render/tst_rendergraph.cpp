@@ -11,6 +11,9 @@ using namespace renderfixture;
 
 namespace {
 
+// An RGBA picture into YUV by the HD matrix before it is laid over the canvas.
+const QString YuvStep = QStringLiteral("scale=out_color_matrix=bt709:out_range=tv,format=yuva420p");
+
 constexpr Tick Second = TicksPerSecond;
 
 QString argAfter(const QStringList &args, const QString &flag, int occurrence = 0)
@@ -82,8 +85,11 @@ void TestRenderGraph::emptyTimeline()
 
     const RenderGraph still = build(project, 0, false, false, &ok);
     QVERIFY(ok);
-    QCOMPARE(still.filterGraph, QStringLiteral("color=c=black:s=1920x1080:r=30:d=0.033333[base]"));
-    QCOMPARE(still.videoLabel, QStringLiteral("base"));
+    QCOMPARE(graphBeforeClose(still), QStringLiteral("color=c=black:s=1920x1080:r=30:d=0.033333[base]"));
+    // A single frame needs no trim; it is tagged all the same.
+    QCOMPARE(closingStatement(still),
+             QStringLiteral("[base]setparams=colorspace=bt709:color_primaries=bt709:color_trc=bt709:range=tv[tagged]"));
+    QCOMPARE(still.videoLabel, QStringLiteral("tagged"));
     QVERIFY(still.audioLabel.isEmpty());
     QCOMPARE(still.duration, Tick(33333));
     QVERIFY(still.inputArgs.isEmpty());
@@ -102,7 +108,8 @@ void TestRenderGraph::titleOnlyRendersCanvas()
     const RenderGraph graph = build(project, -1, false, false, &ok);
     QVERIFY(ok);
     QVERIFY(graph.inputArgs.isEmpty());
-    QVERIFY(graph.filterGraph.startsWith(QStringLiteral("color=c=black:s=1920x1080:r=30:d=2.000000[base]")));
+    // The canvas runs a frame past the end, trimmed again when the picture closes.
+    QVERIFY(graph.filterGraph.startsWith(QStringLiteral("color=c=black:s=1920x1080:r=30:d=2.033333[base]")));
 }
 
 void TestRenderGraph::nothingToRender_data()
@@ -163,20 +170,21 @@ void TestRenderGraph::trackSelection()
     RenderGraph graph = build(project);
     QCOMPARE(argAfter(graph.inputArgs, QStringLiteral("-i")), sound.path);
     QCOMPARE(graph.inputArgs.count(QStringLiteral("-i")), 1);
-    QCOMPARE(graph.filterGraph, QStringLiteral("color=c=black:s=1920x1080:r=30:d=5.000000[base]"));
+    QCOMPARE(graph.filterGraph, QStringLiteral("color=c=black:s=1920x1080:r=30:d=5.033333[base];[base]trim=end=5.000000,"
+                                               "setparams=colorspace=bt709:color_primaries=bt709:color_trc=bt709:range=tv[tagged]"));
 
     // A locked track renders like any other.
     project.tracks[1].solo = false;
     project.tracks[0].locked = true;
     graph = build(project);
     QCOMPARE(graph.inputArgs.count(QStringLiteral("-i")), 2);
-    QCOMPARE(graph.videoLabel, QStringLiteral("vo0"));
+    QCOMPARE(pictureBeforeClose(graph), QStringLiteral("vo0"));
 
     // A video track switched off keeps its input (its sound) but draws no picture.
     project.tracks[0].visible = false;
     graph = build(project);
     QCOMPARE(graph.inputArgs.count(QStringLiteral("-i")), 2);
-    QCOMPARE(graph.videoLabel, QStringLiteral("base"));
+    QCOMPARE(pictureBeforeClose(graph), QStringLiteral("base"));
     QVERIFY(!graph.filterGraph.contains(QStringLiteral("overlay")));
 
     // A single frame takes neither audio-track clips nor clips off the instant.
@@ -195,7 +203,7 @@ void TestRenderGraph::shortTimelineLastsOneSecond()
     project.tracks[0].clips << clip(video, 0, 0, 400000);
     const RenderGraph graph = build(project);
     QCOMPARE(graph.duration, Second);
-    QVERIFY(graph.filterGraph.startsWith(QStringLiteral("color=c=black:s=1920x1080:r=30:d=1.000000[base]")));
+    QVERIFY(graph.filterGraph.startsWith(QStringLiteral("color=c=black:s=1920x1080:r=30:d=1.033333[base]")));
 }
 
 void TestRenderGraph::inputArguments_data()
@@ -276,7 +284,7 @@ void TestRenderGraph::overlaysInTrackOrder()
     project.track(project.addTrack(TrackKind::Video))->clips << clip(b, Second);
 
     const RenderGraph graph = build(project);
-    const QStringList statements = graph.filterGraph.split(QLatin1Char(';'));
+    const QStringList statements = graphBeforeClose(graph).split(QLatin1Char(';'));
     QCOMPARE(statements.size(), 5);
     QVERIFY(statements[1].startsWith(QStringLiteral("[0:v]")));
     QVERIFY(statements[2].startsWith(QStringLiteral("[base][v0]overlay=")));
@@ -284,7 +292,7 @@ void TestRenderGraph::overlaysInTrackOrder()
     QVERIFY(statements[3].startsWith(QStringLiteral("[1:v]")));
     QVERIFY(statements[4].startsWith(QStringLiteral("[vo0][v1]overlay=")));
     QVERIFY(statements[4].endsWith(QStringLiteral(":enable='between(t,1.000000,6.000000)'[vo1]")));
-    QCOMPARE(graph.videoLabel, QStringLiteral("vo1"));
+    QCOMPARE(pictureBeforeClose(graph), QStringLiteral("vo1"));
     QCOMPARE(argAfter(graph.inputArgs, QStringLiteral("-i"), 1), b.path);
 }
 
@@ -391,19 +399,19 @@ void TestRenderGraph::watermark_data()
     QTest::addColumn<QString>("scaling");
 
     QTest::newRow("top-right") << "top-right" << 0.03 << 0.15 << 0.65 << "x='main_w-overlay_w-58':y='58'"
-                               << "scale=w=288:h=-2,format=rgba,colorchannelmixer=aa=0.6500";
+                               << QStringLiteral("scale=w=288:h=-2,format=rgba,colorchannelmixer=aa=0.6500,") + YuvStep;
     QTest::newRow("bottom-left") << "bottom-left" << 0.03 << 0.15 << 0.65 << "x='58':y='main_h-overlay_h-58'"
-                                 << "scale=w=288:h=-2,format=rgba,colorchannelmixer=aa=0.6500";
+                                 << QStringLiteral("scale=w=288:h=-2,format=rgba,colorchannelmixer=aa=0.6500,") + YuvStep;
     QTest::newRow("unknown corner goes bottom-right")
         << "middle" << 0.03 << 0.15 << 0.65 << "x='main_w-overlay_w-58':y='main_h-overlay_h-58'"
-        << "scale=w=288:h=-2,format=rgba,colorchannelmixer=aa=0.6500";
+        << QStringLiteral("scale=w=288:h=-2,format=rgba,colorchannelmixer=aa=0.6500,") + YuvStep;
     QTest::newRow("corner names are case-sensitive")
         << "Top-Left" << 0.03 << 0.15 << 0.65 << "x='main_w-overlay_w-58':y='main_h-overlay_h-58'"
-        << "scale=w=288:h=-2,format=rgba,colorchannelmixer=aa=0.6500";
+        << QStringLiteral("scale=w=288:h=-2,format=rgba,colorchannelmixer=aa=0.6500,") + YuvStep;
     QTest::newRow("margin limited to 0.45") << "top-left" << 0.6 << 0.15 << 0.65 << "x='864':y='864'"
-                                            << "scale=w=288:h=-2,format=rgba,colorchannelmixer=aa=0.6500";
+                                            << QStringLiteral("scale=w=288:h=-2,format=rgba,colorchannelmixer=aa=0.6500,") + YuvStep;
     QTest::newRow("scale 0 is 1 %") << "top-left" << 0.0 << 0.0 << 2.0 << "x='0':y='0'"
-                                    << "scale=w=19:h=-2,format=rgba,colorchannelmixer=aa=1.0000";
+                                    << QStringLiteral("scale=w=19:h=-2,format=rgba,colorchannelmixer=aa=1.0000,") + YuvStep;
 }
 
 void TestRenderGraph::watermark()
@@ -425,10 +433,10 @@ void TestRenderGraph::watermark()
 
     const RenderGraph graph = build(project);
     QCOMPARE(graph.inputArgs.mid(6), (QStringList{"-loop", "1", "-i", project.watermarkPath}));
-    QVERIFY2(graph.filterGraph.endsWith(QStringLiteral(";[1:v]%1[mark];[vo0][mark]overlay=%2:shortest=1[marked]")
+    QVERIFY2(graphBeforeClose(graph).endsWith(QStringLiteral(";[1:v]%1[mark];[vo0][mark]overlay=%2:shortest=1[marked]")
                                             .arg(scaling, placement)),
              qPrintable(graph.filterGraph));
-    QCOMPARE(graph.videoLabel, QStringLiteral("marked"));
+    QCOMPARE(pictureBeforeClose(graph), QStringLiteral("marked"));
 }
 
 void TestRenderGraph::watermarkLeftOut()

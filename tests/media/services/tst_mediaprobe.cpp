@@ -45,6 +45,8 @@ private slots:
 
     void probeOutput_data();
     void probeOutput();
+    void fieldOrder_data();
+    void fieldOrder();
 
     void cacheKeyTexts();
 
@@ -85,6 +87,7 @@ void TestMediaProbe::initTestCase()
     ffmpeg(QStringList{"-f", "lavfi", "-i", video} + h264.split(' ') + QStringList{clip("silent.mp4")});
     ffmpeg({"-f", "lavfi", "-i", sound, clip("tone.wav")});
     ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=64x48", "-frames:v", "1", clip("still.png")});
+    ffmpeg({"-i", clip("still.png"), clip("still.gif")});
     ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=320x320", "-frames:v", "1", clip("cover.png")});
     // An MP3 whose only picture is its cover.
     ffmpeg({"-f", "lavfi", "-i", sound, "-i", clip("cover.png"), "-map", "0", "-map", "1",
@@ -200,6 +203,24 @@ void TestMediaProbe::probeOutput_data()
     QTest::newRow("display rotation 180 keeps the size")
         << document(video(R"(,"side_data_list":[{"rotation":180}])")) << Tick(2500000) << 1920
         << 1080 << 25.0 << false;
+    QTest::newRow("4:3 pixels widen the picture")
+        << document(R"({"codec_type":"video","width":720,"height":576,"r_frame_rate":"25/1","sample_aspect_ratio":"4:3"})")
+        << Tick(2500000) << 960 << 576 << 25.0 << false;
+    QTest::newRow("square or unknown pixels keep the size")
+        << document(R"({"codec_type":"video","width":720,"height":576,"r_frame_rate":"25/1","sample_aspect_ratio":"0:1"})")
+        << Tick(2500000) << 720 << 576 << 25.0 << false;
+    QTest::newRow("pixel aspect before the quarter turn")
+        << document(R"({"codec_type":"video","width":720,"height":480,"r_frame_rate":"25/1","sample_aspect_ratio":"8:9","side_data_list":[{"rotation":90}]})")
+        << Tick(2500000) << 480 << 640 << 25.0 << false;
+    QTest::newRow("variable rate reports its average")
+        << document(R"({"codec_type":"video","width":64,"height":48,"r_frame_rate":"60/1","avg_frame_rate":"8790/300"})")
+        << Tick(2500000) << 64 << 48 << 8790.0 / 300.0 << false;
+    QTest::newRow("average within a percent keeps the nominal rate")
+        << document(R"({"codec_type":"video","width":64,"height":48,"r_frame_rate":"30000/1001","avg_frame_rate":"2997/100"})")
+        << Tick(2500000) << 64 << 48 << 30000.0 / 1001.0 << false;
+    QTest::newRow("unknown average keeps the nominal rate")
+        << document(R"({"codec_type":"video","width":64,"height":48,"r_frame_rate":"25/1","avg_frame_rate":"0/0"})")
+        << Tick(2500000) << 64 << 48 << 25.0 << false;
     QTest::newRow("rotate tag 270")
         << document(video(R"(,"tags":{"rotate":"270"})")) << Tick(2500000) << 1080 << 1920
         << 25.0 << false;
@@ -221,6 +242,30 @@ void TestMediaProbe::probeOutput()
     QCOMPARE(asset.height, height);
     QCOMPARE(asset.frameRate, frameRate);
     QCOMPARE(asset.hasAudio, hasAudio);
+}
+
+void TestMediaProbe::fieldOrder_data()
+{
+    QTest::addColumn<QString>("order");
+    QTest::addColumn<bool>("interlaced");
+    QTest::newRow("top first") << "tt" << true;
+    QTest::newRow("bottom first") << "bb" << true;
+    QTest::newRow("top coded first, bottom shown first") << "tb" << true;
+    QTest::newRow("bottom coded first, top shown first") << "bt" << true;
+    QTest::newRow("progressive") << "progressive" << false;
+    QTest::newRow("unknown") << "unknown" << false;
+}
+
+void TestMediaProbe::fieldOrder()
+{
+    QFETCH(QString, order);
+    QFETCH(bool, interlaced);
+    MediaAsset asset;
+    applyProbeOutput(asset, QStringLiteral(R"({"streams":[{"codec_type":"video","width":64,"height":48,)"
+                                           R"("r_frame_rate":"25/1","field_order":"%1"}]})")
+                                .arg(order)
+                                .toUtf8());
+    QCOMPARE(asset.interlaced, interlaced);
 }
 
 void TestMediaProbe::cacheKeyTexts()
@@ -264,8 +309,11 @@ void TestMediaProbe::probeRealFiles_data()
                                   << 25.0 << false << 108;
     QTest::newRow("audio file") << "tone.wav" << MediaKind::Audio << Tick(900000) << 0 << 0 << 0.0
                                 << true << 0;
-    QTest::newRow("still image") << "still.png" << MediaKind::Image << Tick(5000000) << 0 << 0
+    // Images are measured so they fit by their own aspect.
+    QTest::newRow("still image") << "still.png" << MediaKind::Image << Tick(5000000) << 64 << 48
                                  << 0.0 << false << 144;
+    QTest::newRow("gif image") << "still.gif" << MediaKind::Image << Tick(5000000) << 64 << 48
+                               << 0.0 << false << 144;
     QTest::newRow("mp3 with cover") << "song.mp3" << MediaKind::Audio << Tick(900000) << 0 << 0
                                     << 0.0 << true << 0;
     QTest::newRow("video with cover") << "covered.mp4" << MediaKind::Video << Tick(900000) << 160
