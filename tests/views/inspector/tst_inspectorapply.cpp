@@ -2,6 +2,8 @@
 
 #include "inspectorfixture.h"
 
+#include "document/snapshotundo.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -382,12 +384,22 @@ private slots:
         f.panel->setClip(id);
         QVERIFY(f.panel->isEnabled());
         QVERIFY(f.withText<QLabel>(QStringLiteral("<b>named</b>"))->textFormat() == Qt::PlainText);
-        f.project.removeClips({id});
+        {
+            ProjectEditScope scope(&f.project, &f.undoStack, QStringLiteral("remove"));
+            f.project.removeClips({id});
+        }
         QVERIFY(!f.panel->isEnabled());
         QVERIFY(f.withText<QLabel>(QStringLiteral("クリップが選択されていません")));
         // Nothing is written without a clip.
         f.control<QDoubleSpinBox>("volume")->setValue(0.3);
-        QCOMPARE(f.undoStack.count(), 0);
+        QCOMPARE(f.undoStack.count(), 1);
+
+        // Back by undo: the controls show it again, the panel stays off until shown anew.
+        f.undoStack.undo();
+        QVERIFY(f.project.findClip(id));
+        QVERIFY(f.withText<QLabel>(QStringLiteral("<b>named</b>")));
+        QCOMPARE(f.control<QDoubleSpinBox>("volume")->value(), 1.0);
+        QVERIFY(!f.panel->isEnabled());
     }
 
     void typefaceComboStoresOnlyAChosenFamily()
