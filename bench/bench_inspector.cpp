@@ -66,9 +66,10 @@ void BM_SetClipWithTwentyEffects(benchmark::State &state)
     Session session(2);
     for (auto _ : state) {
         session.panel->setClip(session.shown);
-        state.PauseTiming();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the replaced rows
-        state.ResumeTiming();
+        // What the event loop does next: layout and polish requests of the
+        // new rows, deleting the replaced ones.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
 
@@ -78,8 +79,10 @@ void BM_ApplyOneChange(benchmark::State &state)
     session.panel->setClip(session.shown);
     auto *volume = session.panel->findChild<QDoubleSpinBox *>(u"volume"_s);
     int step = 0;
-    for (auto _ : state)
+    for (auto _ : state) {
         volume->setValue(0.5 + 0.01 * (++step % 50)); // one write-back and its undo step
+        QCoreApplication::sendPostedEvents();
+    }
 }
 
 } // namespace

@@ -46,13 +46,19 @@ void InspectorWidget::rebuildEffects()
     // The rows may be rebuilt from inside one of their own buttons' clicks:
     // the old widgets leave the form now and are deleted once control is
     // back in the event loop.
-    while (m_effectsLayout->count() > 0) {
-        QLayoutItem *item = m_effectsLayout->takeAt(0);
-        if (QWidget *widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
+    // Taken from the last row: taking items from the front of a form costs a
+    // scan of all its rows each time.
+    for (int row = m_effectsLayout->rowCount() - 1; row >= 0; --row) {
+        const QFormLayout::TakeRowResult taken = m_effectsLayout->takeRow(row);
+        for (QLayoutItem *item : {taken.labelItem, taken.fieldItem}) {
+            if (!item)
+                continue;
+            if (QWidget *widget = item->widget()) {
+                widget->hide();
+                widget->deleteLater();
+            }
+            delete item;
         }
-        delete item;
     }
 
     const Clip *clip = m_project->findClip(m_clipId);

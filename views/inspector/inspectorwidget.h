@@ -60,9 +60,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    friend class InspectorForm;
-    friend class EffectRowBuilder;
-
     // Form construction and sections (inspectorwidget.cpp, inspectorform.cpp).
     void buildForm();
     void bindFields();

@@ -4,8 +4,9 @@ namespace vvs {
 
 QStringList titleFontFamilies()
 {
-    // Until the title font layer is linked in, no typeface is offered; the
-    // inspector then leaves every clip's font as it is.
+    // To be answered by the title font layer (vvs::availableTitleFonts() of
+    // media/render/titlefonts.h) once it is part of the build. Until then no
+    // typeface is offered and the inspector leaves every clip's font as it is.
     return {};
 }
 
