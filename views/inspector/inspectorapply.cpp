@@ -17,6 +17,7 @@
 #include <QScopeGuard>
 
 #include <cmath>
+#include <optional>
 
 namespace vvs {
 
@@ -331,12 +332,15 @@ bool InspectorWidget::applyOpeningTransition(Clip *&clip, bool *crossfadeChanged
     ClipFieldBinding *combo = m_fields.find(m_transitionInCombo);
     ClipFieldBinding *length = m_fields.find(m_transitionInDurationSpin);
     const QUuid clipId = clip->id;
-    bool removedCrossfade = false;
+    // The length as stored, unless the user changed the (rounded) one shown.
+    const auto chosenLength = [this, length](Tick stored) {
+        return length->edited() ? std::llround(m_transitionInDurationSpin->value() * TicksPerSecond) : stored;
+    };
+    std::optional<Tick> lengthAfterRemoval;
     if (combo->edited()) {
         const QString chosen = m_transitionInCombo->currentData().toString();
         if (chosen == kCrossfade && clip->transitionIn != kCrossfade) {
-            const Tick overlap = std::llround(m_transitionInDurationSpin->value() * TicksPerSecond);
-            if (!m_project->applyCrossfade(clipId, overlap)) {
+            if (!m_project->applyCrossfade(clipId, chosenLength(clip->transitionInDuration))) {
                 m_populating = true;
                 m_transitionInCombo->setCurrentIndex(std::max(0, m_transitionInCombo->findData(clip->transitionIn)));
                 combo->accept();
@@ -346,8 +350,9 @@ bool InspectorWidget::applyOpeningTransition(Clip *&clip, bool *crossfadeChanged
             *crossfadeChanged = true;
         } else {
             if (clip->transitionIn == kCrossfade && chosen != kCrossfade) {
+                // The new transition keeps the length shown for the crossfade.
+                lengthAfterRemoval = chosenLength(clip->transitionInDuration);
                 m_project->removeCrossfade(clipId);
-                removedCrossfade = true;
                 *crossfadeChanged = true;
             }
             clip = m_project->findClip(clipId);
@@ -363,9 +368,8 @@ bool InspectorWidget::applyOpeningTransition(Clip *&clip, bool *crossfadeChanged
 
     const bool notCrossfade = clip->transitionIn != kCrossfade;
     m_transitionInDurationSpin->setEnabled(notCrossfade);
-    // A removed crossfade leaves the length that was shown for it.
-    if (notCrossfade && (length->edited() || removedCrossfade)) {
-        clip->transitionInDuration = std::llround(m_transitionInDurationSpin->value() * TicksPerSecond);
+    if (notCrossfade && (length->edited() || lengthAfterRemoval)) {
+        clip->transitionInDuration = lengthAfterRemoval ? *lengthAfterRemoval : chosenLength(clip->transitionInDuration);
         length->accept();
     }
     return true;

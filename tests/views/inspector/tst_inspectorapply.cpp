@@ -209,22 +209,25 @@ private slots:
         const QUuid first = f.place(f.videoTrack, 0, 0, 4 * Second, QStringLiteral("first"));
         const QUuid second = f.place(f.videoTrack, 4 * Second, 0, 4 * Second, QStringLiteral("second"));
         const QUuid third = f.place(f.videoTrack, 8 * Second, 0, 2 * Second, QStringLiteral("third"));
+        const Tick overlap = 15 * 33333; // 15 frames: shown rounded as 0.50 s
+        f.clip(second).transitionInDuration = overlap;
         f.panel->setClip(second);
         auto *start = f.control<QDoubleSpinBox>("timelineStart");
         auto *length = f.control<QDoubleSpinBox>("transitionInDuration");
 
         setControl(f, QStringLiteral("transitionIn"), QStringLiteral("crossfade"));
         QCOMPARE(f.clip(second).transitionIn, QStringLiteral("crossfade"));
-        QCOMPARE(f.clip(second).timelineStart, 3500000);
-        QCOMPARE(f.clip(third).timelineStart, 7500000);
+        QCOMPARE(f.clip(second).timelineStart, 4 * Second - overlap);
+        QCOMPARE(f.clip(third).timelineStart, 8 * Second - overlap);
         QCOMPARE(f.clip(first).transitionOut, QStringLiteral("fade"));
         QCOMPARE(start->value(), 3.5);
+        QCOMPARE(length->value(), 0.5);
         QVERIFY(!length->isEnabled());
         QCOMPARE(f.undoStack.count(), 1);
 
         // The next change must not write the old start back.
         f.control<QDoubleSpinBox>("volume")->setValue(0.5);
-        QCOMPARE(f.clip(second).timelineStart, 3500000);
+        QCOMPARE(f.clip(second).timelineStart, 4 * Second - overlap);
         QCOMPARE(f.clip(second).transitionIn, QStringLiteral("crossfade"));
 
         setControl(f, QStringLiteral("transitionIn"), QStringLiteral("fade"));
@@ -233,7 +236,7 @@ private slots:
         QCOMPARE(f.clip(first).transitionOut, QStringLiteral("none"));
         QCOMPARE(f.clip(first).transitionOutDuration, 500000);
         QCOMPARE(f.clip(second).transitionIn, QStringLiteral("fade"));
-        QCOMPARE(f.clip(second).transitionInDuration, 500000); // the length shown
+        QCOMPARE(f.clip(second).transitionInDuration, overlap); // the length shown
         QCOMPARE(start->value(), 4.0);
         QVERIFY(length->isEnabled());
 
