@@ -1,0 +1,181 @@
+// Keyframes recorded and removed at the playhead, the keyframe list and
+// seeking from it.
+
+#include "inspectorfixture.h"
+
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalSpy>
+
+using namespace vvs;
+using namespace vvs::testing;
+
+namespace {
+
+QPushButton *button(InspectorFixture &f, const char *text)
+{
+    return f.withText<QPushButton>(QString::fromUtf8(text));
+}
+
+QListWidget *keyframeList(InspectorFixture &f)
+{
+    return f.panel->findChild<QListWidget *>();
+}
+
+void chooseInterpolation(InspectorFixture &f, Interpolation interpolation)
+{
+    for (QComboBox *combo : f.panel->findChildren<QComboBox *>()) {
+        const int index = combo->findData(int(interpolation));
+        if (combo->objectName().isEmpty() && index >= 0 && combo->count() == 5) {
+            combo->setCurrentIndex(index);
+            return;
+        }
+    }
+    QFAIL("no interpolation combo");
+}
+
+} // namespace
+
+class TestInspectorKeyframes : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void keyframeTimeIsKeptInsideTheClip_data()
+    {
+        QTest::addColumn<Tick>("playhead");
+        QTest::addColumn<Tick>("time");
+        QTest::newRow("before the clip") << Tick(8 * Second) << Tick(0);
+        QTest::newRow("inside") << Tick(11500000) << Tick(1500000);
+        QTest::newRow("after the end") << Tick(30 * Second) << Tick(4 * Second);
+    }
+
+    void keyframeTimeIsKeptInsideTheClip()
+    {
+        QFETCH(Tick, playhead);
+        QFETCH(Tick, time);
+        InspectorFixture f;
+        const QUuid id = f.place(f.videoTrack, 10 * Second, 0, 4 * Second);
+        f.panel->setClip(id);
+        f.panel->setPlayhead(playhead);
+        button(f, "変形キーフレームを追加")->click();
+        const ClipTransform &t = f.clip(id).transform;
+        for (const AnimatedValue *channel : {&t.x, &t.y, &t.scaleX, &t.scaleY, &t.rotation, &t.opacity}) {
+            QCOMPARE(channel->keyframes.size(), 1);
+            QCOMPARE(channel->keyframes[0].time, time);
+        }
+        QCOMPARE(f.undoStack.text(0), QStringLiteral("キーフレームを追加"));
+    }
+
+    void addingAgainReplacesTheTransformKeyframe()
+    {
+        InspectorFixture f;
+        const QUuid id = f.place(f.videoTrack, 0, 0, 4 * Second);
+        f.panel->setClip(id);
+        f.panel->setPlayhead(Second);
+        button(f, "変形キーフレームを追加")->click();
+        f.control<QDoubleSpinBox>("x")->setValue(250);
+        chooseInterpolation(f, Interpolation::Hold);
+        button(f, "変形キーフレームを追加")->click();
+        const ClipTransform &t = f.clip(id).transform;
+        QCOMPARE(t.x.keyframes.size(), 1);
+        QCOMPARE(t.x.keyframes[0].value, 250.0);
+        QCOMPARE(t.x.keyframes[0].interpolation, Interpolation::Hold);
+        QCOMPARE(t.scaleX.keyframes[0].interpolation, Interpolation::Hold);
+        QCOMPARE(t.scaleX.keyframes[0].value, 1.0);
+    }
+
+    void addingALevelKeyframeAgainKeepsItsInterpolation()
+    {
+        InspectorFixture f;
+        const QUuid id = f.place(f.videoTrack, 0, 0, 4 * Second);
+        f.clip(id).volume.keyframes = {{Second, 0.1, Interpolation::Linear}, {2 * Second, 0.2, Interpolation::EaseIn}};
+        f.panel->setClip(id);
+        f.panel->setPlayhead(2 * Second);
+        f.control<QDoubleSpinBox>("volume")->setValue(0.8);
+        chooseInterpolation(f, Interpolation::Hold);
+        button(f, "音量キーを追加")->click();
+        const QList<Keyframe> keys = f.clip(id).volume.keyframes;
+        QCOMPARE(keys.size(), 2);
+        QCOMPARE(keys[1].time, 2 * Second);
+        QCOMPARE(keys[1].value, 0.8);
+        QCOMPARE(keys[1].interpolation, Interpolation::EaseIn);
+
+        f.panel->setPlayhead(3 * Second);
+        button(f, "音量キーを追加")->click();
+        QCOMPARE(f.clip(id).volume.keyframes.last(), (Keyframe{3 * Second, 0.8, Interpolation::Hold}));
+    }
+
+    void removalUsesHalfAFrame_data()
+    {
+        QTest::addColumn<double>("fps");
+        QTest::addColumn<Tick>("offset");
+        QTest::addColumn<bool>("removed");
+        QTest::newRow("30 fps, at the tolerance") << 30.0 << Tick(16666) << true;
+        QTest::newRow("30 fps, just beyond") << 30.0 << Tick(16667) << false;
+        QTest::newRow("30 fps, before the playhead") << 30.0 << Tick(-16666) << true;
+        QTest::newRow("no frame grid, 1 us") << 0.0 << Tick(1) << true;
+        QTest::newRow("no frame grid, 2 us") << 0.0 << Tick(2) << false;
+    }
+
+    void removalUsesHalfAFrame()
+    {
+        QFETCH(double, fps);
+        QFETCH(Tick, offset);
+        QFETCH(bool, removed);
+        InspectorFixture f(fps);
+        const QUuid id = f.place(f.videoTrack, 0, 0, 4 * Second);
+        Clip &c = f.clip(id);
+        c.transform.rotation.keyframes = {{2 * Second + offset, 5, Interpolation::Linear}};
+        c.volume.keyframes = {{2 * Second + offset, 0.5, Interpolation::Linear}};
+        f.panel->setClip(id);
+        f.panel->setPlayhead(2 * Second);
+
+        button(f, "現在位置のキーフレームを削除")->click();
+        QCOMPARE(f.clip(id).transform.rotation.keyframes.isEmpty(), removed);
+        button(f, "削除")->click();
+        QCOMPARE(f.clip(id).volume.keyframes.isEmpty(), removed);
+        // A removal that finds nothing leaves no undo step.
+        QCOMPARE(f.undoStack.count(), removed ? 2 : 0);
+        if (removed) {
+            QCOMPARE(f.undoStack.text(1), QStringLiteral("音量キーを削除"));
+            f.undoStack.undo();
+            QCOMPARE(f.clip(id).volume.keyframes.size(), 1);
+        }
+    }
+
+    void listShowsEachTimeOnceWithItsKinds()
+    {
+        InspectorFixture f;
+        const QUuid id = f.place(f.videoTrack, 10 * Second, 0, 4 * Second);
+        Clip &c = f.clip(id);
+        c.transform.x.keyframes = {{1500000, 1, Interpolation::Linear}, {3 * Second, 1, Interpolation::Linear}};
+        c.transform.opacity.keyframes = {{1500000, 1, Interpolation::Linear}};
+        c.volume.keyframes = {{500000, 1, Interpolation::Linear}, {1500000, 1, Interpolation::Linear}};
+        f.panel->setClip(id);
+        QListWidget *list = keyframeList(f);
+        QCOMPARE(list->count(), 3);
+        QCOMPARE(list->item(0)->text(), QStringLiteral("0.50 秒  音量"));
+        QCOMPARE(list->item(1)->text(), QStringLiteral("1.50 秒  変形・音量"));
+        QCOMPARE(list->item(2)->text(), QStringLiteral("3.00 秒  変形"));
+
+        QSignalSpy seek(f.panel.get(), &InspectorWidget::seekRequested);
+        emit list->itemDoubleClicked(list->item(1));
+        QCOMPARE(seek.count(), 1);
+        QCOMPARE(seek.at(0).at(0).value<Tick>(), Tick(11500000));
+    }
+
+    void commandsWithoutAClipDoNothing()
+    {
+        InspectorFixture f;
+        f.place(f.videoTrack, 0, 0, 4 * Second);
+        for (const char *text : {"変形キーフレームを追加", "現在位置のキーフレームを削除", "音量キーを追加", "削除"})
+            button(f, text)->click();
+        QCOMPARE(f.undoStack.count(), 0);
+    }
+};
+
+QTEST_MAIN(TestInspectorKeyframes)
+#include "tst_inspectorkeyframes.moc"

@@ -1,0 +1,98 @@
+#include "views/inspector/clipfieldbinding.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+
+#include <cmath>
+
+namespace vvs {
+
+ClipFieldBinding &ClipFieldBindings::add(QWidget *control, std::function<void(const Clip &)> fill,
+                                         std::function<QVariant()> current, std::function<void(Clip &)> store)
+{
+    ClipFieldBinding binding;
+    binding.control = control;
+    binding.fill = std::move(fill);
+    binding.current = std::move(current);
+    binding.store = std::move(store);
+    binding.shown = binding.current();
+    m_bindings.append(std::move(binding));
+    return m_bindings.last();
+}
+
+ClipFieldBinding &ClipFieldBindings::addDouble(QDoubleSpinBox *spin, double Clip::*field)
+{
+    return add(spin, [spin, field](const Clip &clip) { spin->setValue(clip.*field); },
+        [spin] { return QVariant(spin->value()); },
+        [spin, field](Clip &clip) { clip.*field = spin->value(); });
+}
+
+ClipFieldBinding &ClipFieldBindings::addTicks(QDoubleSpinBox *spin, Tick Clip::*field)
+{
+    return add(spin, [spin, field](const Clip &clip) { spin->setValue(double(clip.*field) / TicksPerSecond); },
+        [spin] { return QVariant(spin->value()); },
+        [spin, field](Clip &clip) { clip.*field = std::llround(spin->value() * TicksPerSecond); });
+}
+
+ClipFieldBinding &ClipFieldBindings::addBool(QCheckBox *check, bool Clip::*field)
+{
+    return add(check, [check, field](const Clip &clip) { check->setChecked(clip.*field); },
+        [check] { return QVariant(check->isChecked()); },
+        [check, field](Clip &clip) { clip.*field = check->isChecked(); });
+}
+
+ClipFieldBinding &ClipFieldBindings::addItemData(QComboBox *combo, QString Clip::*field)
+{
+    return add(combo,
+        [combo, field](const Clip &clip) {
+            combo->setCurrentIndex(std::max(0, combo->findData(clip.*field, Qt::UserRole, Qt::MatchExactly | Qt::MatchCaseSensitive)));
+        },
+        [combo] { return QVariant(combo->currentIndex()); },
+        [combo, field](Clip &clip) { clip.*field = combo->currentData().toString(); });
+}
+
+ClipFieldBinding &ClipFieldBindings::addTransformChannel(QDoubleSpinBox *spin, AnimatedValue ClipTransform::*channel)
+{
+    return add(spin, [spin, channel](const Clip &clip) { spin->setValue((clip.transform.*channel).value); },
+        [spin] { return QVariant(spin->value()); },
+        [spin, channel](Clip &clip) { (clip.transform.*channel).value = spin->value(); });
+}
+
+ClipFieldBinding *ClipFieldBindings::find(const QWidget *control)
+{
+    for (ClipFieldBinding &binding : m_bindings) {
+        if (binding.control == control)
+            return &binding;
+    }
+    return nullptr;
+}
+
+void ClipFieldBindings::fillAll(const Clip &clip, bool keepFocused)
+{
+    for (ClipFieldBinding &binding : m_bindings) {
+        if (keepFocused && hasEditingFocus(binding.control))
+            continue;
+        binding.fill(clip);
+        binding.accept();
+    }
+}
+
+void ClipFieldBindings::storeEdited(Clip &clip)
+{
+    for (ClipFieldBinding &binding : m_bindings) {
+        if (binding.store && binding.edited()) {
+            binding.store(clip);
+            binding.accept();
+        }
+    }
+}
+
+bool hasEditingFocus(const QWidget *control)
+{
+    const QWidget *focus = QApplication::focusWidget();
+    return focus && (focus == control || control->isAncestorOf(focus));
+}
+
+} // namespace vvs

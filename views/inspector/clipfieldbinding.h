@@ -1,0 +1,69 @@
+#pragma once
+
+#include "document/model.h"
+
+#include <QList>
+#include <QVariant>
+
+#include <functional>
+
+class QCheckBox;
+class QComboBox;
+class QDoubleSpinBox;
+class QWidget;
+
+namespace vvs {
+
+// One data control of the inspector tied to the clip field it edits.
+//
+// `shown` is what the control held the last time it agreed with the clip
+// (after filling, or after its value was written). Controls round and clamp
+// (times to 1 ms, a volume to 4, ...), so write-back stores a control's value
+// only when it differs from `shown`: a field the user did not touch keeps
+// its exact stored value, e.g. a start on a 29.97 fps frame grid.
+struct ClipFieldBinding
+{
+    QWidget *control = nullptr;
+    std::function<void(const Clip &)> fill;  // the clip's value into the control
+    std::function<QVariant()> current;       // the control's value now
+    std::function<void(Clip &)> store;       // the control's value into the clip; null: written by hand
+    QVariant shown;
+
+    bool edited() const { return current() != shown; }
+    void accept() { shown = current(); }
+};
+
+class ClipFieldBindings
+{
+public:
+    ClipFieldBinding &add(QWidget *control, std::function<void(const Clip &)> fill,
+                          std::function<QVariant()> current, std::function<void(Clip &)> store);
+
+    // Plain fields. Times are shown in seconds and stored as llround(s x 1e6).
+    // Clear the returned binding's store to write the field by hand.
+    ClipFieldBinding &addDouble(QDoubleSpinBox *spin, double Clip::*field);
+    ClipFieldBinding &addTicks(QDoubleSpinBox *spin, Tick Clip::*field);
+    ClipFieldBinding &addBool(QCheckBox *check, bool Clip::*field);
+    // A combo whose item data is the stored string; an unknown string shows item 0.
+    ClipFieldBinding &addItemData(QComboBox *combo, QString Clip::*field);
+    // The base value of a keyframed transform channel.
+    ClipFieldBinding &addTransformChannel(QDoubleSpinBox *spin, AnimatedValue ClipTransform::*channel);
+
+    ClipFieldBinding *find(const QWidget *control);
+    const QList<ClipFieldBinding> &all() const { return m_bindings; }
+
+    // Fills every control from the clip; with keepFocused the control that
+    // has keyboard focus keeps what the user is typing.
+    void fillAll(const Clip &clip, bool keepFocused);
+    // Writes the fields whose controls the user changed (bindings with a
+    // store function only) and takes those controls' values as shown.
+    void storeEdited(Clip &clip);
+
+private:
+    QList<ClipFieldBinding> m_bindings;
+};
+
+// True while the control, or a child of it, has keyboard focus.
+bool hasEditingFocus(const QWidget *control);
+
+} // namespace vvs

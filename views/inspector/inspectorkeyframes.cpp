@@ -1,0 +1,190 @@
+// Transform and level keyframes recorded at the playhead, and the list of a
+// clip's keyframe times.
+
+#include "views/inspector/inspectorwidget.h"
+
+#include "app/text/translation.h"
+#include "document/project.h"
+#include "document/snapshotundo.h"
+#include "views/inspector/keyframeedits.h"
+
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QListWidget>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace vvs {
+
+namespace {
+
+constexpr std::array kTransformChannels = {&ClipTransform::x,      &ClipTransform::y,        &ClipTransform::scaleX,
+                                           &ClipTransform::scaleY, &ClipTransform::rotation, &ClipTransform::opacity};
+
+void sortByTime(QList<Keyframe> &keyframes)
+{
+    std::stable_sort(keyframes.begin(), keyframes.end(),
+                     [](const Keyframe &a, const Keyframe &b) { return a.time < b.time; });
+}
+
+Keyframe *keyframeAt(Tick time, AnimatedValue &channel)
+{
+    for (Keyframe &keyframe : channel.keyframes) {
+        if (keyframe.time == time)
+            return &keyframe;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void upsertKeyframe(Tick time, Interpolation interpolation, AnimatedValue &channel)
+{
+    if (Keyframe *existing = keyframeAt(time, channel)) {
+        existing->value = channel.value;
+        existing->interpolation = interpolation;
+        return;
+    }
+    channel.keyframes.append(Keyframe{time, channel.value, interpolation});
+    sortByTime(channel.keyframes);
+}
+
+void setKeyframeValue(Tick time, double value, Interpolation interpolation, AnimatedValue &channel)
+{
+    if (Keyframe *existing = keyframeAt(time, channel)) {
+        existing->value = value;
+        return;
+    }
+    channel.keyframes.append(Keyframe{time, value, interpolation});
+    sortByTime(channel.keyframes);
+}
+
+void removeKeyframesNear(Tick time, Tick tolerance, AnimatedValue &channel, bool &removed)
+{
+    for (qsizetype i = channel.keyframes.size() - 1; i >= 0; --i) {
+        if (std::abs(channel.keyframes[i].time - time) <= tolerance) {
+            channel.keyframes.removeAt(i);
+            removed = true;
+        }
+    }
+}
+
+Tick InspectorWidget::keyframeTime(const Clip &clip) const
+{
+    return std::max<Tick>(0, std::min(clipDuration(clip), m_playhead - clip.timelineStart));
+}
+
+Tick InspectorWidget::keyframeTolerance() const
+{
+    const Tick frame = m_project->frameRate > 0 ? std::llround(TicksPerSecond / m_project->frameRate) : 0;
+    return std::max<Tick>(1, frame / 2);
+}
+
+void InspectorWidget::addTransformKeyframe()
+{
+    if (!m_project->findClip(m_clipId))
+        return;
+    ProjectEditScope scope(m_project, m_undoStack, tr("キーフレームを追加"), -1);
+    Clip *clip = m_project->findClip(m_clipId);
+    const Tick time = keyframeTime(*clip);
+    const auto interpolation = Interpolation(m_interpolationCombo->currentData().toInt());
+    for (AnimatedValue ClipTransform::*channel : kTransformChannels)
+        upsertKeyframe(time, interpolation, clip->transform.*channel);
+    m_project->markModified();
+    emit m_project->structureChanged();
+    refreshKeyframeList();
+}
+
+void InspectorWidget::addVolumeKeyframe()
+{
+    if (!m_project->findClip(m_clipId))
+        return;
+    ProjectEditScope scope(m_project, m_undoStack, tr("音量キーを追加"), -1);
+    Clip *clip = m_project->findClip(m_clipId);
+    setKeyframeValue(keyframeTime(*clip), m_volumeSpin->value(),
+                     Interpolation(m_interpolationCombo->currentData().toInt()), clip->volume);
+    m_project->markModified();
+    emit m_project->structureChanged();
+    refreshKeyframeList();
+}
+
+void InspectorWidget::removeTransformKeyframe()
+{
+    if (!m_project->findClip(m_clipId))
+        return;
+    ProjectEditScope scope(m_project, m_undoStack, tr("キーフレームを削除"), -1);
+    Clip *clip = m_project->findClip(m_clipId);
+    const Tick time = keyframeTime(*clip);
+    bool removed = false;
+    for (AnimatedValue ClipTransform::*channel : kTransformChannels)
+        removeKeyframesNear(time, keyframeTolerance(), clip->transform.*channel, removed);
+    if (removed) {
+        m_project->markModified();
+        emit m_project->structureChanged();
+        refreshKeyframeList();
+    }
+}
+
+void InspectorWidget::removeVolumeKeyframe()
+{
+    if (!m_project->findClip(m_clipId))
+        return;
+    ProjectEditScope scope(m_project, m_undoStack, tr("音量キーを削除"), -1);
+    Clip *clip = m_project->findClip(m_clipId);
+    bool removed = false;
+    removeKeyframesNear(keyframeTime(*clip), keyframeTolerance(), clip->volume, removed);
+    if (removed) {
+        m_project->markModified();
+        emit m_project->structureChanged();
+        refreshKeyframeList();
+    }
+}
+
+void InspectorWidget::refreshKeyframeList()
+{
+    m_keyframeList->clear();
+    const Clip *clip = m_project->findClip(m_clipId);
+    if (!clip)
+        return;
+
+    QList<Tick> transformTimes;
+    for (AnimatedValue ClipTransform::*channel : kTransformChannels) {
+        for (const Keyframe &keyframe : (clip->transform.*channel).keyframes) {
+            if (!transformTimes.contains(keyframe.time))
+                transformTimes.append(keyframe.time);
+        }
+    }
+    QList<Tick> levelTimes;
+    for (const Keyframe &keyframe : clip->volume.keyframes)
+        levelTimes.append(keyframe.time);
+
+    QList<Tick> times = transformTimes;
+    for (Tick time : std::as_const(levelTimes)) {
+        if (!times.contains(time))
+            times.append(time);
+    }
+    std::sort(times.begin(), times.end());
+
+    for (Tick time : std::as_const(times)) {
+        QStringList kinds;
+        if (transformTimes.contains(time))
+            kinds << tr("変形");
+        if (levelTimes.contains(time))
+            kinds << tr("音量");
+        auto *item = new QListWidgetItem(tr("%1 秒  %2")
+                                             .arg(QString::number(double(time) / TicksPerSecond, 'f', 2),
+                                                  kinds.join(tr("・"))));
+        item->setData(Qt::UserRole, qint64(time));
+        m_keyframeList->addItem(item);
+    }
+}
+
+void InspectorWidget::seekToKeyframe(qint64 keyframeTime)
+{
+    if (const Clip *clip = m_project->findClip(m_clipId))
+        emit seekRequested(clip->timelineStart + keyframeTime);
+}
+
+} // namespace vvs
