@@ -115,6 +115,13 @@ void MediaLibraryWidget::refresh()
     clear();
     if (!m_project)
         return;
+    QStringList thumbnails;
+    for (const MediaAsset &asset : std::as_const(m_project->assets)) {
+        if (!asset.thumbnailPath.isEmpty())
+            thumbnails << asset.thumbnailPath;
+    }
+    m_thumbnails.load(thumbnails);
+
     const ThemeTokens &tokens = Theme::instance().tokens();
     // One placeholder per kind serves every item of that kind.
     QHash<MediaKind, QIcon> placeholders;
@@ -122,17 +129,14 @@ void MediaLibraryWidget::refresh()
         auto *item = new QListWidgetItem(asset.displayName);
         item->setData(Qt::UserRole, asset.id.toString(QUuid::WithBraces));
 
-        QPixmap thumbnail;
-        if (!asset.thumbnailPath.isEmpty())
-            thumbnail.load(asset.thumbnailPath);
-        if (!thumbnail.isNull()) {
-            item->setIcon(QIcon(thumbnail));
-        } else {
+        QIcon icon = asset.thumbnailPath.isEmpty() ? QIcon() : m_thumbnails.icon(asset.thumbnailPath);
+        if (icon.isNull()) {
             auto found = placeholders.find(asset.kind);
             if (found == placeholders.end())
                 found = placeholders.insert(asset.kind, placeholderIcon(asset.kind, tokens));
-            item->setIcon(*found);
+            icon = *found;
         }
+        item->setIcon(icon);
         item->setToolTip(assetToolTip(asset));
         if (asset.missing)
             item->setForeground(tokens.danger);

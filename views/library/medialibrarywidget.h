@@ -1,5 +1,7 @@
 #pragma once
 
+#include "views/library/thumbnailicons.h"
+
 #include <QListWidget>
 #include <QUuid>
 
@@ -44,6 +46,7 @@ private:
     void paintEmptyHint();
 
     Project *m_project = nullptr;
+    ThumbnailIcons m_thumbnails;
 };
 
 } // namespace vvs

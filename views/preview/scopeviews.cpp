@@ -8,12 +8,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace vvs {
 
 namespace {
 
-// Calls visit(x, y, rgb) for every sample of the frame.
+// Calls visit(x, rgb) for every sample of the frame, row by row.
 template<typename Visit>
 void forEachSample(const QImage &frame, Visit visit)
 {
@@ -30,6 +31,44 @@ const QColor &labelColour()
 }
 
 } // namespace
+
+// A pixel hit n times gets the colour once, at the alpha that n blends of it
+// add up to: 1 - (1 - alpha)^n.
+void drawDotCloud(QPainter &painter, const QList<QPoint> &points, const QColor &colour)
+{
+    if (points.isEmpty())
+        return;
+    int left = points.first().x(), right = left, top = points.first().y(), bottom = top;
+    for (const QPoint &p : points) {
+        left = std::min(left, p.x());
+        right = std::max(right, p.x());
+        top = std::min(top, p.y());
+        bottom = std::max(bottom, p.y());
+    }
+    const int width = right - left + 1;
+    const int height = bottom - top + 1;
+    std::vector<quint32> hits(size_t(width) * size_t(height), 0);
+    for (const QPoint &p : points)
+        ++hits[size_t(p.y() - top) * size_t(width) + size_t(p.x() - left)];
+
+    // Premultiplied pixels by hit count; past the table the colour is opaque
+    // to within rounding.
+    constexpr int kSteps = 256;
+    std::array<QRgb, kSteps + 1> shades{};
+    const double clear = 1.0 - colour.alphaF();
+    for (int n = 1; n <= kSteps; ++n) {
+        const int alpha = n == kSteps ? 255 : qRound(255.0 * (1.0 - std::pow(clear, n)));
+        shades[n] = qPremultiply(qRgba(colour.red(), colour.green(), colour.blue(), alpha));
+    }
+    QImage overlay(width, height, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < height; ++y) {
+        auto *line = reinterpret_cast<QRgb *>(overlay.scanLine(y));
+        const quint32 *row = hits.data() + size_t(y) * size_t(width);
+        for (int x = 0; x < width; ++x)
+            line[x] = shades[std::min<quint32>(row[x], kSteps)];
+    }
+    painter.drawImage(QPoint(left, top), overlay);
+}
 
 ChannelCounts sampleChannelCounts(const QImage &frame)
 {
@@ -130,8 +169,7 @@ void drawRgbParade(QPainter &painter, const QRect &plot, const QImage &frame)
 void drawWaveform(QPainter &painter, const QRect &plot, const QImage &frame)
 {
     const QList<QPoint> points = waveformPoints(frame, plot);
-    painter.setPen(QPen(QColor(104, 235, 174, 28), 1));
-    painter.drawPoints(points.constData(), int(points.size()));
+    drawDotCloud(painter, points, QColor(104, 235, 174, 28));
 
     painter.setPen(labelColour());
     painter.drawText(plot.adjusted(4, 4, 0, 0), Qt::AlignLeft | Qt::AlignTop, QStringLiteral("100 IRE"));
@@ -150,8 +188,7 @@ void drawVectorscope(QPainter &painter, const QRect &plot, const QImage &frame)
     painter.drawLine(c.x(), c.y() - radius, c.x(), c.y() + radius);
 
     const QList<QPoint> points = vectorscopePoints(frame, c, radius);
-    painter.setPen(QPen(QColor(91, 220, 180, 32), 1));
-    painter.drawPoints(points.constData(), int(points.size()));
+    drawDotCloud(painter, points, QColor(91, 220, 180, 32));
 
     painter.setPen(labelColour());
     painter.drawText(QPoint(c.x() + radius - 14, c.y() - 4), QStringLiteral("B"));

@@ -29,6 +29,11 @@ QPoint vectorscopeCentre(const QRect &plot);
 int vectorscopeRadius(const QRect &plot);
 QList<QPoint> vectorscopePoints(const QImage &frame, const QPoint &centre, int radius);
 
+// Draws a point for each entry as drawPoints with a one-pixel pen of the
+// colour would, but in one pass, so tens of thousands of translucent points
+// a frame stay cheap.
+void drawDotCloud(QPainter &painter, const QList<QPoint> &points, const QColor &colour);
+
 // One histogram curve through the 256 counts, scaled to the largest.
 void drawHistogramCurve(QPainter &painter, const QRect &area, const std::array<int, 256> &counts,
                         const QColor &colour);

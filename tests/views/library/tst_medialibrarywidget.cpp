@@ -136,6 +136,41 @@ private slots:
             QVERIFY(item->foreground().style() == Qt::NoBrush);
     }
 
+    void rebuildSeesThumbnailsChangeOnDisk()
+    {
+        QTemporaryDir dir;
+        vvs::Project project;
+        vvs::MediaAsset asset = makeAsset(u"a.mp4"_s, vvs::MediaKind::Audio);
+        asset.thumbnailPath = dir.filePath(u"thumb.png"_s);
+        project.assets << asset;
+        vvs::MediaLibraryWidget list(&project);
+
+        const auto writeThumbnail = [&](QSize size, QRgb colour) {
+            QImage image(size, QImage::Format_RGB32);
+            image.fill(colour);
+            QVERIFY(image.save(asset.thumbnailPath));
+        };
+        const auto shownCentre = [&] {
+            const QImage icon = iconImage(list.item(0));
+            return icon.pixel(icon.width() / 2, icon.height() / 2);
+        };
+
+        writeThumbnail(QSize(192, 108), qRgb(0, 200, 0));
+        list.refresh();
+        QCOMPARE(shownCentre(), qRgb(0, 200, 0));
+        list.refresh();
+        QCOMPARE(shownCentre(), qRgb(0, 200, 0));
+
+        // Remade by the probe: the new picture, not the one seen before.
+        writeThumbnail(QSize(160, 90), qRgb(200, 0, 0));
+        list.refresh();
+        QCOMPARE(shownCentre(), qRgb(200, 0, 0));
+
+        QVERIFY(QFile::remove(asset.thumbnailPath));
+        list.refresh();
+        QCOMPARE(QColor(iconImage(list.item(0)).pixel(2, 2)), vvs::Theme::instance().tokens().kindAudio);
+    }
+
     void refreshFollowsTheProjectAndTheHintOnlyAnEmptyList()
     {
         vvs::Project project;

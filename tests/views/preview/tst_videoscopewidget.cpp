@@ -3,6 +3,7 @@
 #include "views/preview/videoscopewidget.h"
 
 #include <QComboBox>
+#include <QPainter>
 #include <QSet>
 #include <QTest>
 #include <QVideoFrame>
@@ -173,6 +174,45 @@ private slots:
             QCOMPARE(points.at(bar * 5), expected.at(bar)); // 5 samples per 10-pixel bar
         QCOMPARE(QSet<QPoint>(points.begin(), points.end()).size(), 7);
         QCOMPARE(vvs::vectorscopeRadius(QRect(0, 0, 10, 10)), 1);
+    }
+
+    void dotCloudMatchesPointByPointDrawing()
+    {
+        // Pixels hit once, a few times and many times, some off the image.
+        QList<QPoint> points;
+        for (int i = 0; i < 40; ++i)
+            points << QPoint(i, i % 7) << QPoint(5, 5) << QPoint(i % 3, 20);
+        points << QPoint(-3, 2) << QPoint(63, 31) << QPoint(70, 40);
+        const QColor colour(104, 235, 174, 28);
+
+        QImage byPoints(64, 32, QImage::Format_ARGB32_Premultiplied);
+        byPoints.fill(QColor(30, 32, 36));
+        QImage byCloud = byPoints;
+        {
+            QPainter painter(&byPoints);
+            painter.setPen(QPen(colour, 1));
+            painter.drawPoints(points.constData(), int(points.size()));
+        }
+        {
+            QPainter painter(&byCloud);
+            vvs::drawDotCloud(painter, points, colour);
+        }
+        // Blending one point at a time rounds at every step, so pixels hit
+        // many times drift a little from the exact sum.
+        QHash<QPoint, int> hits;
+        for (const QPoint &p : points)
+            ++hits[p];
+        for (int y = 0; y < 32; ++y) {
+            for (int x = 0; x < 64; ++x) {
+                const QRgb a = byPoints.pixel(x, y);
+                const QRgb b = byCloud.pixel(x, y);
+                const int diff = std::max({qAbs(qRed(a) - qRed(b)), qAbs(qGreen(a) - qGreen(b)),
+                                           qAbs(qBlue(a) - qBlue(b))});
+                const int allowed = hits.value(QPoint(x, y)) <= 3 ? 1 : 8;
+                QVERIFY2(diff <= allowed, qPrintable(u"(%1, %2): %3"_s.arg(x).arg(y).arg(diff)));
+            }
+        }
+        QVERIFY(byCloud.pixel(5, 5) != byCloud.pixel(6, 5)); // many hits differ from one
     }
 
     void blackFramePaintsWhereExpected()
