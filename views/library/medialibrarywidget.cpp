@@ -78,7 +78,7 @@ QString assetToolTip(const MediaAsset &asset)
 
 } // namespace
 
-QMimeData *assetDragMimeData(const QStringList &assetIds)
+QMimeData *libraryDragMimeData(const QStringList &assetIds)
 {
     auto *data = new QMimeData;
     data->setData(kAssetIdsMimeType, assetIds.join(QLatin1Char('\n')).toUtf8());
@@ -150,7 +150,7 @@ QMimeData *MediaLibraryWidget::selectionMimeData() const
     const QList<QListWidgetItem *> selected = selectedItems();
     for (const QListWidgetItem *item : selected)
         ids << item->data(Qt::UserRole).toString();
-    return ids.isEmpty() ? nullptr : assetDragMimeData(ids);
+    return ids.isEmpty() ? nullptr : libraryDragMimeData(ids);
 }
 
 void MediaLibraryWidget::paintEvent(QPaintEvent *event)

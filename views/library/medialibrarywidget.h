@@ -1,6 +1,6 @@
 #pragma once
 
-#include "views/library/thumbnailicons.h"
+#include "views/library/librarythumbnails.h"
 
 #include <QListWidget>
 #include <QUuid>
@@ -13,7 +13,7 @@ class Project;
 
 // The asset-id payload the timeline accepts: the ids in braced form, one a
 // line, as UTF-8.
-QMimeData *assetDragMimeData(const QStringList &assetIds);
+QMimeData *libraryDragMimeData(const QStringList &assetIds);
 
 // The icon list of the project's media assets. It never changes the project:
 // what the user does comes out as signals for the main window to act on.
@@ -46,7 +46,7 @@ private:
     void paintEmptyHint();
 
     Project *m_project = nullptr;
-    ThumbnailIcons m_thumbnails;
+    LibraryThumbnails m_thumbnails;
 };
 
 } // namespace vvs

@@ -1,4 +1,4 @@
-#include "views/library/thumbnailicons.h"
+#include "views/library/librarythumbnails.h"
 
 #include <QFileInfo>
 #include <QImage>
@@ -8,7 +8,7 @@
 
 namespace vvs {
 
-void ThumbnailIcons::load(const QStringList &paths)
+void LibraryThumbnails::load(const QStringList &paths)
 {
     QHash<QString, Entry> kept;
     QStringList toLoad;
@@ -45,7 +45,7 @@ void ThumbnailIcons::load(const QStringList &paths)
     m_entries = kept;
 }
 
-QIcon ThumbnailIcons::icon(const QString &path) const
+QIcon LibraryThumbnails::icon(const QString &path) const
 {
     return m_entries.value(path).icon;
 }

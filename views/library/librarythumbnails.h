@@ -10,7 +10,7 @@ namespace vvs {
 // Thumbnail icons for the media list, kept between rebuilds: the list is
 // rebuilt on every structural edit, and decoding hundreds of thumbnail files
 // each time would stall editing. A file that changed on disk is read again.
-class ThumbnailIcons
+class LibraryThumbnails
 {
 public:
     // Makes the icons of these pictures ready, decoding the ones not yet held
