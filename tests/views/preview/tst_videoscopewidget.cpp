@@ -8,8 +8,10 @@
 #include <QTest>
 #include <QVideoFrame>
 #include <QVideoFrameFormat>
+#include <QVideoSink>
 
 #include <functional>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -102,6 +104,21 @@ private slots:
         scope.hide();
         scope.setFrame(solidFrame(QSize(64, 36), qRgb(0, 0, 255)));
         QCOMPARE(scope.frame(), kept);
+    }
+
+    void framesFromABackendThreadArriveOnTheGuiThread()
+    {
+        vvs::VideoScopeWidget scope;
+        scope.show();
+        QVideoSink sink;
+        // As the main window wires it: the scope is the receiver, so a frame
+        // reported from the backend's thread is delivered queued.
+        connect(&sink, &QVideoSink::videoFrameChanged, &scope, &vvs::VideoScopeWidget::setFrame);
+        const QVideoFrame frame = solidFrame(QSize(320, 180), qRgb(0, 0, 255));
+        std::thread backend([&sink, frame] { sink.setVideoFrame(frame); });
+        backend.join();
+        QVERIFY(scope.frame().isNull()); // not converted on the backend's thread
+        QTRY_COMPARE(scope.frame().pixel(10, 10), qRgb(0, 0, 255));
     }
 
     void yuvFramesAreConverted()
