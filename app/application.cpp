@@ -65,14 +65,18 @@ private:
 
 bool interfaceIsJapanese()
 {
-    const QString fallback = QLocale::system().language() == QLocale::Japanese
-        ? QStringLiteral("ja")
-        : QStringLiteral("en");
-    return QSettings().value(QStringLiteral("ui/language"), fallback).toString()
-        != QLatin1String("en");
+    return storedLanguage() != QLatin1String("en");
 }
 
 } // namespace
+
+QString storedLanguage()
+{
+    const QString fallback = QLocale::system().language() == QLocale::Japanese
+        ? QStringLiteral("ja")
+        : QStringLiteral("en");
+    return QSettings().value(QStringLiteral("ui/language"), fallback).toString();
+}
 
 Application::Application(int &argc, char **argv)
     : QApplication(argc, argv)

@@ -4,6 +4,10 @@
 
 namespace vvs {
 
+// "ui/language" as stored; when unset, "ja" on a Japanese system and "en"
+// elsewhere. Every value but "en" means the Japanese interface.
+QString storedLanguage();
+
 class Application : public QApplication
 {
     Q_OBJECT

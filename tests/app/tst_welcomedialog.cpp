@@ -1,6 +1,7 @@
 #include "app/welcomedialog.h"
 
-#include <QApplication>
+#include "whendialogshows.h"
+
 #include <QCheckBox>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -8,28 +9,8 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTest>
-#include <QTimer>
-
-#include <functional>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-// Runs the handler on the modal dialog once it is up.
-void whenDialogShows(std::function<void(QDialog *)> handler)
-{
-    auto *poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, handler] {
-        if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
-            poll->deleteLater();
-            handler(dialog);
-        }
-    });
-    poll->start(10);
-}
-
-} // namespace
 
 class WelcomeDialogTest : public QObject
 {

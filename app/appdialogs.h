@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace vvs {
+
+// Bytes in all files below folder (hidden files and links to folders left
+// out); 0 for a folder that does not exist.
+qint64 folderSize(const QString &folder);
+
+// "... are using %1." for the whole media cache folder.
+QString cacheUsageText();
+
+// Removes the cache's own subfolders (thumbnails, waveforms, proxies,
+// previews, stabilisation data, filmstrips, angle thumbnails) and returns
+// "Freed %1." with what really went. Other files in the cache stay.
+QString emptyCache();
+
+// The modal Settings dialog: theme (applied at once, taken back on Cancel),
+// language, export folder and the cache. True when accepted.
+bool settingsDialog(QWidget *parent);
+
+// The modal About dialog; the result is exec()'s.
+int aboutDialog(QWidget *parent);
+
+// The modal keyboard-shortcut reference; the result is exec()'s.
+int shortcutsDialog(QWidget *parent);
+
+} // namespace vvs

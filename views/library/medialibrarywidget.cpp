@@ -1,0 +1,227 @@
+#include "views/library/medialibrarywidget.h"
+
+#include "app/text/translation.h"
+#include "app/theme.h"
+#include "document/project.h"
+
+#include <QAction>
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QHash>
+#include <QMimeData>
+#include <QPainter>
+
+namespace vvs {
+
+namespace {
+
+const QString kAssetIdsMimeType = QStringLiteral("application/x-velmvideo-asset-ids");
+const QSize kIconSize(96, 54);
+
+QString placeholderWord(MediaKind kind)
+{
+    switch (kind) {
+    case MediaKind::Audio:
+        return vvs::tr("音声");
+    case MediaKind::Image:
+        return vvs::tr("画像");
+    default:
+        return vvs::tr("動画");
+    }
+}
+
+QColor placeholderColour(MediaKind kind, const ThemeTokens &tokens)
+{
+    switch (kind) {
+    case MediaKind::Audio:
+        return tokens.kindAudio;
+    case MediaKind::Image:
+        return tokens.kindImage;
+    default:
+        return tokens.kindVideo;
+    }
+}
+
+QIcon placeholderIcon(MediaKind kind, const ThemeTokens &tokens)
+{
+    QPixmap pixmap(kIconSize);
+    pixmap.fill(placeholderColour(kind, tokens));
+    QPainter painter(&pixmap);
+    painter.setPen(Qt::white);
+    painter.drawText(pixmap.rect(), Qt::AlignCenter, placeholderWord(kind));
+    return QIcon(pixmap);
+}
+
+QString kindName(MediaKind kind)
+{
+    switch (kind) {
+    case MediaKind::Video:
+        return vvs::tr("ビデオ");
+    case MediaKind::Audio:
+        return vvs::tr("音声");
+    case MediaKind::Image:
+        return vvs::tr("画像");
+    case MediaKind::Unknown:
+        break;
+    }
+    return vvs::tr("ファイル");
+}
+
+QString assetToolTip(const MediaAsset &asset)
+{
+    return QStringLiteral("%1\n%2\n%3\n%4")
+        .arg(kindName(asset.kind), asset.path, asset.missing ? vvs::tr("オフライン") : QString(),
+             asset.proxyPath.isEmpty() ? QString() : vvs::tr("プロキシ生成済み"));
+}
+
+} // namespace
+
+QMimeData *libraryDragMimeData(const QStringList &assetIds)
+{
+    auto *data = new QMimeData;
+    data->setData(kAssetIdsMimeType, assetIds.join(QLatin1Char('\n')).toUtf8());
+    return data;
+}
+
+MediaLibraryWidget::MediaLibraryWidget(Project *project, QWidget *parent)
+    : QListWidget(parent)
+    , m_project(project)
+{
+    setAcceptDrops(true);
+    setDragEnabled(true);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setViewMode(QListView::IconMode);
+    setIconSize(kIconSize);
+    setGridSize(QSize(120, 90));
+    setWordWrap(true);
+
+    connect(this, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem *item) {
+        emit assetActivated(QUuid::fromString(item->data(Qt::UserRole).toString()));
+    });
+
+    setContextMenuPolicy(Qt::ActionsContextMenu);
+    auto *addToTimeline = new QAction(vvs::tr("Add to timeline"), this);
+    connect(addToTimeline, &QAction::triggered, this, [this] {
+        if (QListWidgetItem *item = currentItem())
+            emit addAssetToTimeline(QUuid::fromString(item->data(Qt::UserRole).toString()));
+    });
+    addAction(addToTimeline);
+}
+
+void MediaLibraryWidget::refresh()
+{
+    clear();
+    if (!m_project)
+        return;
+    QStringList thumbnails;
+    for (const MediaAsset &asset : std::as_const(m_project->assets)) {
+        if (!asset.thumbnailPath.isEmpty())
+            thumbnails << asset.thumbnailPath;
+    }
+    m_thumbnails.load(thumbnails);
+
+    const ThemeTokens &tokens = Theme::instance().tokens();
+    // One placeholder per kind serves every item of that kind.
+    QHash<MediaKind, QIcon> placeholders;
+    for (const MediaAsset &asset : std::as_const(m_project->assets)) {
+        auto *item = new QListWidgetItem(asset.displayName);
+        item->setData(Qt::UserRole, asset.id.toString(QUuid::WithBraces));
+
+        QIcon icon = asset.thumbnailPath.isEmpty() ? QIcon() : m_thumbnails.icon(asset.thumbnailPath);
+        if (icon.isNull()) {
+            auto found = placeholders.find(asset.kind);
+            if (found == placeholders.end())
+                found = placeholders.insert(asset.kind, placeholderIcon(asset.kind, tokens));
+            icon = *found;
+        }
+        item->setIcon(icon);
+        item->setToolTip(assetToolTip(asset));
+        if (asset.missing)
+            item->setForeground(tokens.danger);
+        addItem(item);
+    }
+}
+
+QMimeData *MediaLibraryWidget::selectionMimeData() const
+{
+    QStringList ids;
+    const QList<QListWidgetItem *> selected = selectedItems();
+    for (const QListWidgetItem *item : selected)
+        ids << item->data(Qt::UserRole).toString();
+    return ids.isEmpty() ? nullptr : libraryDragMimeData(ids);
+}
+
+void MediaLibraryWidget::paintEvent(QPaintEvent *event)
+{
+    QListWidget::paintEvent(event);
+    // Items hidden by a filter still count: the hint is for an empty project.
+    if (count() == 0)
+        paintEmptyHint();
+}
+
+void MediaLibraryWidget::paintEmptyHint()
+{
+    const ThemeTokens &tokens = Theme::instance().tokens();
+    QPainter painter(viewport());
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    const QPoint centre = viewport()->rect().center();
+    const int cx = centre.x();
+    const int cy = centre.y();
+
+    painter.setPen(QPen(tokens.accent, 2));
+    painter.setBrush(tokens.accentSoft);
+    painter.drawRoundedRect(QRect(cx - 42, cy - 70, 84, 56), 8, 8);
+
+    painter.setPen(tokens.textPrimary);
+    painter.drawText(QRect(20, cy + 4, width() - 40, 28), Qt::AlignCenter,
+                     vvs::tr("ここに素材をドラッグ＆ドロップ"));
+    painter.setPen(tokens.textSecondary);
+    painter.drawText(QRect(20, cy + 32, width() - 40, 24), Qt::AlignCenter,
+                     vvs::tr("または「読み込み」からファイルを選択"));
+}
+
+void MediaLibraryWidget::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+    else
+        QListWidget::dragEnterEvent(event);
+}
+
+void MediaLibraryWidget::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+    else
+        QListWidget::dragMoveEvent(event);
+}
+
+void MediaLibraryWidget::dropEvent(QDropEvent *event)
+{
+    if (!event->mimeData()->hasUrls()) {
+        QListWidget::dropEvent(event);
+        return;
+    }
+    QStringList paths;
+    const QList<QUrl> urls = event->mimeData()->urls();
+    for (const QUrl &url : urls) {
+        if (url.isLocalFile())
+            paths << url.toLocalFile();
+    }
+    emit filesDropped(paths);
+    event->acceptProposedAction();
+}
+
+void MediaLibraryWidget::startDrag(Qt::DropActions)
+{
+    QMimeData *data = selectionMimeData();
+    if (!data)
+        return;
+    auto *drag = new QDrag(this);
+    drag->setMimeData(data);
+    drag->exec(Qt::CopyAction);
+}
+
+} // namespace vvs

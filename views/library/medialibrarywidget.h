@@ -1,0 +1,52 @@
+#pragma once
+
+#include "views/library/librarythumbnails.h"
+
+#include <QListWidget>
+#include <QUuid>
+
+class QMimeData;
+
+namespace vvs {
+
+class Project;
+
+// The asset-id payload the timeline accepts: the ids in braced form, one a
+// line, as UTF-8.
+QMimeData *libraryDragMimeData(const QStringList &assetIds);
+
+// The icon list of the project's media assets. It never changes the project:
+// what the user does comes out as signals for the main window to act on.
+class MediaLibraryWidget : public QListWidget
+{
+    Q_OBJECT
+public:
+    explicit MediaLibraryWidget(Project *project, QWidget *parent = nullptr);
+
+    // Rebuilds every item from the project's assets (selection and scroll
+    // position are lost).
+    void refresh();
+
+    // The payload of a drag of the selected items; null when none is selected.
+    QMimeData *selectionMimeData() const;
+
+signals:
+    void filesDropped(QStringList paths);
+    void assetActivated(QUuid id);
+    void addAssetToTimeline(QUuid id);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+    void startDrag(Qt::DropActions supportedActions) override;
+
+private:
+    void paintEmptyHint();
+
+    Project *m_project = nullptr;
+    LibraryThumbnails m_thumbnails;
+};
+
+} // namespace vvs
