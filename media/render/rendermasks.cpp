@@ -440,9 +440,17 @@ void appendMaskStreams(RenderBuildState &state, const ClipChainContext &context,
         combineMasks(state, mask, label, QStringLiteral("mo%1").arg(i));
     }
 
+    // The merge replaces the picture's alpha, which already holds its fades,
+    // a rotation's clear corners and the transparency of a still image:
+    // that alpha is multiplied into the mask first, so that all of them stay.
     const QString picture = QStringLiteral("mv%1").arg(i);
-    state.statements << chain + QStringLiteral("[%1]").arg(picture);
-    chain = QStringLiteral("[%1][%2]alphamerge=shortest=1").arg(picture, mask) + opacityMixer(fade, clip);
+    const QString copy = QStringLiteral("mp%1").arg(i);
+    const QString alpha = QStringLiteral("ma%1").arg(i);
+    const QString merged = QStringLiteral("mm%1").arg(i);
+    state.statements << chain + QStringLiteral(",split[%1][%2]").arg(picture, copy);
+    state.statements << QStringLiteral("[%1]alphaextract,setsar=1[%2]").arg(copy, alpha);
+    state.statements << QStringLiteral("[%1][%2]blend=all_mode=multiply[%3]").arg(mask, alpha, merged);
+    chain = QStringLiteral("[%1][%2]alphamerge=shortest=1").arg(picture, merged) + opacityMixer(fade, clip);
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <cmath>
+
 // Projects for the render graph tests, built in code.
 namespace renderfixture {
 
@@ -34,6 +36,12 @@ inline vvs::Clip clip(const vvs::MediaAsset &a, vvs::Tick start, vvs::Tick in = 
     c.sourceIn = in;
     c.sourceOut = out;
     return c;
+}
+
+inline vvs::Keyframe keyframe(double seconds, double value,
+                              vvs::Interpolation interpolation = vvs::Interpolation::Linear)
+{
+    return vvs::Keyframe{static_cast<vvs::Tick>(std::llround(seconds * vvs::TicksPerSecond)), value, interpolation};
 }
 
 // The first video track (index 0) and audio track (index 1) of a new project.
