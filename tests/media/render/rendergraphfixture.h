@@ -4,6 +4,7 @@
 #include "document/project.h"
 #include "media/render/rendergraph.h"
 
+#include <QMap>
 #include <QString>
 
 #include <cmath>
@@ -42,6 +43,16 @@ inline vvs::Keyframe keyframe(double seconds, double value,
                               vvs::Interpolation interpolation = vvs::Interpolation::Linear)
 {
     return vvs::Keyframe{static_cast<vvs::Tick>(std::llround(seconds * vvs::TicksPerSecond)), value, interpolation};
+}
+
+// An enabled effect of `type` with constant parameters.
+inline vvs::Effect effectOf(const QString &type, const QMap<QString, double> &parameters = {})
+{
+    vvs::Effect effect;
+    effect.type = type;
+    for (auto it = parameters.cbegin(); it != parameters.cend(); ++it)
+        effect.parameters.insert(it.key(), vvs::AnimatedValue(it.value()));
+    return effect;
 }
 
 // The first video track (index 0) and audio track (index 1) of a new project.

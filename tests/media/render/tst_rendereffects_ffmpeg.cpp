@@ -18,15 +18,6 @@ namespace {
 
 constexpr Tick Second = TicksPerSecond;
 
-Effect effectOf(const QString &type, const QMap<QString, double> &parameters = {})
-{
-    Effect effect;
-    effect.type = type;
-    for (auto it = parameters.cbegin(); it != parameters.cend(); ++it)
-        effect.parameters.insert(it.key(), AnimatedValue(it.value()));
-    return effect;
-}
-
 // A LUT that turns every colour into pure blue.
 bool writeBlueLut(const QString &path)
 {
