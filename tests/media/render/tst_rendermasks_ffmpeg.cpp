@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 using namespace vvs;
 using namespace renderfixture;
@@ -50,7 +51,6 @@ struct Sample
 
 } // namespace
 
-Q_DECLARE_METATYPE(vvs::Clip)
 Q_DECLARE_METATYPE(Sample)
 Q_DECLARE_METATYPE(QList<Sample>)
 
@@ -92,17 +92,38 @@ void TestRenderMasksFfmpeg::initTestCase()
     }
 }
 
+// Each test's rows are rendered side by side while its rows are made; the
+// rows then look at their own run.
 void TestRenderMasksFfmpeg::shapeTransitionsFollowTheirProgress_data()
 {
-    QTest::addColumn<QString>("id");
     QTest::addColumn<bool>("opening");
     QTest::addColumn<double>("fullWidth"); // lit width of the centre row at full size
+    QTest::addColumn<RenderGraph>("graph");
+    QTest::addColumn<Run>("run");
 
+    struct Case
+    {
+        const char *name;
+        QString id;
+        bool opening;
+        double fullWidth;
+    };
     // The disc is drawn in a square on the canvas's diagonal: 184 for 160x90.
-    QTest::newRow("iris opening") << "iris-in" << true << 184.0;
-    QTest::newRow("iris closing") << "iris-out" << false << 184.0;
-    QTest::newRow("box opening") << "box-out" << true << 160.0;
-    QTest::newRow("box closing") << "box-in" << false << 160.0;
+    const QList<Case> cases = {{"iris opening", QStringLiteral("iris-in"), true, 184.0},
+                               {"iris closing", QStringLiteral("iris-out"), false, 184.0},
+                               {"box opening", QStringLiteral("box-out"), true, 160.0},
+                               {"box closing", QStringLiteral("box-in"), false, 160.0}};
+    QList<RenderGraph> graphs;
+    for (const Case &shape : cases) {
+        Project project;
+        Clip &c = placeClip(project, m_white, MediaKind::Video, 2 * Second);
+        (shape.opening ? c.transitionIn : c.transitionOut) = shape.id;
+        (shape.opening ? c.transitionInDuration : c.transitionOutDuration) = Second + Second / 5;
+        graphs << build(project);
+    }
+    const QList<Run> runs = renderAll(graphs);
+    for (qsizetype i = 0; i < cases.size(); ++i)
+        QTest::newRow(cases[i].name) << cases[i].opening << cases[i].fullWidth << graphs[i] << runs[i];
 }
 
 // Every frame of the transition shows the shape at the size its progress
@@ -111,19 +132,13 @@ void TestRenderMasksFfmpeg::shapeTransitionsFollowTheirProgress_data()
 // rounded to milliseconds in its file, the mask's are not.
 void TestRenderMasksFfmpeg::shapeTransitionsFollowTheirProgress()
 {
-    QFETCH(QString, id);
     QFETCH(bool, opening);
     QFETCH(double, fullWidth);
+    QFETCH(RenderGraph, graph);
+    QFETCH(Run, run);
 
-    Project project;
-    Clip &c = placeClip(project, m_white, MediaKind::Video, 2 * Second);
-    (opening ? c.transitionIn : c.transitionOut) = id;
-    (opening ? c.transitionInDuration : c.transitionOutDuration) = Second + Second / 5;
-    const RenderGraph graph = build(project);
-    const Run run = render(graph);
     QVERIFY2(run.exitCode == 0, qPrintable(graphFailure(graph, run)));
     QCOMPARE(run.frameCount(), 60);
-
     const double slack = fullWidth / 1.2 / 30 + 3;
     for (int n = 0; n < 60; ++n) {
         const double t = n / 30.0;
@@ -137,9 +152,25 @@ void TestRenderMasksFfmpeg::shapeTransitionsFollowTheirProgress()
 void TestRenderMasksFfmpeg::wipeAndFadeKeepTheirTimesAtAnySpeed_data()
 {
     QTest::addColumn<double>("speed");
-    QTest::newRow("speed 1") << 1.0;
-    QTest::newRow("speed 2") << 2.0;
-    QTest::newRow("speed 0.5") << 0.5;
+    QTest::addColumn<RenderGraph>("graph");
+    QTest::addColumn<Run>("run");
+
+    const QList<double> speeds = {1.0, 2.0, 0.5};
+    QList<RenderGraph> graphs;
+    for (const double speed : speeds) {
+        Project project;
+        Clip &c = placeClip(project, m_white, MediaKind::Video, std::llround(2 * speed * Second));
+        c.speed = speed;
+        c.transitionIn = QStringLiteral("wipe-left");
+        c.transitionInDuration = Second;
+        c.transitionOut = QStringLiteral("fade");
+        c.transitionOutDuration = Second / 2;
+        QCOMPARE(clipDuration(c), 2 * Second);
+        graphs << build(project);
+    }
+    const QList<Run> runs = renderAll(graphs);
+    for (qsizetype i = 0; i < speeds.size(); ++i)
+        QTest::addRow("speed %g", speeds[i]) << speeds[i] << graphs[i] << runs[i];
 }
 
 // A 2 s clip on the timeline, whatever its speed: the wipe opens over its
@@ -147,17 +178,9 @@ void TestRenderMasksFfmpeg::wipeAndFadeKeepTheirTimesAtAnySpeed_data()
 void TestRenderMasksFfmpeg::wipeAndFadeKeepTheirTimesAtAnySpeed()
 {
     QFETCH(double, speed);
+    QFETCH(RenderGraph, graph);
+    QFETCH(Run, run);
 
-    Project project;
-    Clip &c = placeClip(project, m_white, MediaKind::Video, std::llround(2 * speed * Second));
-    c.speed = speed;
-    c.transitionIn = QStringLiteral("wipe-left");
-    c.transitionInDuration = Second;
-    c.transitionOut = QStringLiteral("fade");
-    c.transitionOutDuration = Second / 2;
-    QCOMPARE(clipDuration(c), 2 * Second);
-    const RenderGraph graph = build(project);
-    const Run run = render(graph);
     QVERIFY2(run.exitCode == 0, qPrintable(graphFailure(graph, run)));
     QCOMPARE(run.frameCount(), 60);
 
@@ -182,80 +205,82 @@ void TestRenderMasksFfmpeg::wipeAndFadeKeepTheirTimesAtAnySpeed()
 
 void TestRenderMasksFfmpeg::masksCutWhereTheyShould_data()
 {
-    QTest::addColumn<Clip>("mask");
-    QTest::addColumn<Tick>("atTick");
     QTest::addColumn<QList<Sample>>("samples");
+    QTest::addColumn<RenderGraph>("graph");
+    QTest::addColumn<Run>("run");
 
-    Clip rectangle;
-    rectangle.maskType = QStringLiteral("rectangle");
-    rectangle.maskWidth = 0.5;
-    rectangle.maskHeight = 0.5;
-    rectangle.maskFeather = 0;
+    auto rectangle = [](Clip &c) {
+        c.maskType = QStringLiteral("rectangle");
+        c.maskWidth = 0.5;
+        c.maskHeight = 0.5;
+        c.maskFeather = 0;
+    };
     const QList<Sample> insideRectangle = {{80, 45, true}, {45, 27, true}, {115, 63, true}, {35, 45, false},
                                            {125, 45, false}, {80, 18, false}, {80, 72, false}};
-    QList<Sample> outsideRectangle = insideRectangle;
-    for (Sample &s : outsideRectangle)
-        s.lit = !s.lit;
-
-    Clip triangle;
-    triangle.maskType = QStringLiteral("path");
-    triangle.maskSmooth = false;
-    triangle.maskFeather = 0;
-    triangle.maskPath = {QPointF(0.1, 0.1), QPointF(0.9, 0.1), QPointF(0.5, 0.9)};
+    auto triangle = [](Clip &c) {
+        c.maskType = QStringLiteral("path");
+        c.maskSmooth = false;
+        c.maskFeather = 0;
+        c.maskPath = {QPointF(0.1, 0.1), QPointF(0.9, 0.1), QPointF(0.5, 0.9)};
+    };
     const QList<Sample> insideTriangle = {{80, 45, true}, {80, 14, true}, {30, 14, true}, {80, 76, true},
                                           {15, 80, false}, {145, 80, false}, {80, 5, false}, {50, 60, false}};
-    QList<Sample> outsideTriangle = insideTriangle;
-    for (Sample &s : outsideTriangle)
-        s.lit = !s.lit;
-
+    auto inverted = [](QList<Sample> samples) {
+        for (Sample &s : samples)
+            s.lit = !s.lit;
+        return samples;
+    };
     // A constant opacity key sends the mask down the per-pixel path; a wipe
     // that has long finished sends it down the mask streams.
-    auto perPixel = [](Clip c) {
-        c.transform.opacity.keyframes = {keyframe(0, 1.0)};
-        return c;
-    };
-    auto withStreams = [](Clip c) {
+    auto perPixel = [](Clip &c) { c.transform.opacity.keyframes = {keyframe(0, 1.0)}; };
+    auto withWipe = [](Clip &c) {
         c.transitionIn = QStringLiteral("wipe-up");
         c.transitionInDuration = 1000;
-        return c;
     };
-    Clip invertedRectangle = rectangle;
-    invertedRectangle.maskInvert = true;
-    Clip invertedTriangle = triangle;
-    invertedTriangle.maskInvert = true;
+    auto invert = [](Clip &c) { c.maskInvert = true; };
+    auto none = [](Clip &) {};
 
-    QTest::newRow("rectangle, mask stream") << rectangle << Tick(-1) << insideRectangle;
-    QTest::newRow("rectangle, still") << rectangle << Tick(Second / 2) << insideRectangle;
-    QTest::newRow("rectangle inverted, per pixel") << perPixel(invertedRectangle) << Tick(-1) << outsideRectangle;
-    QTest::newRow("rectangle inverted, wipe") << withStreams(invertedRectangle) << Tick(-1) << outsideRectangle;
-    QTest::newRow("path, mask stream") << triangle << Tick(-1) << insideTriangle;
-    QTest::newRow("path, per pixel") << perPixel(triangle) << Tick(-1) << insideTriangle;
-    QTest::newRow("path inverted, still") << invertedTriangle << Tick(Second / 2) << outsideTriangle;
+    struct Case
+    {
+        const char *name;
+        std::function<void(Clip &)> shape;
+        std::function<void(Clip &)> path;
+        std::function<void(Clip &)> inversion;
+        Tick atTick;
+        QList<Sample> samples;
+    };
+    const QList<Case> cases = {
+        {"rectangle, mask stream", rectangle, none, none, -1, insideRectangle},
+        {"rectangle, still", rectangle, none, none, Second / 2, insideRectangle},
+        {"rectangle inverted, per pixel", rectangle, perPixel, invert, -1, inverted(insideRectangle)},
+        {"rectangle inverted, wipe", rectangle, withWipe, invert, -1, inverted(insideRectangle)},
+        {"path, mask stream", triangle, none, none, -1, insideTriangle},
+        {"path, per pixel", triangle, perPixel, none, -1, insideTriangle},
+        {"path inverted, still", triangle, none, invert, Second / 2, inverted(insideTriangle)},
+    };
+    QList<RenderGraph> graphs;
+    for (const Case &mask : cases) {
+        Project project;
+        Clip &c = placeClip(project, m_white, MediaKind::Video, Second);
+        mask.shape(c);
+        mask.path(c);
+        mask.inversion(c);
+        graphs << build(project, mask.atTick);
+    }
+    const QList<Run> runs = renderAll(graphs);
+    for (qsizetype i = 0; i < cases.size(); ++i)
+        QTest::newRow(cases[i].name) << cases[i].samples << graphs[i] << runs[i];
 }
 
 void TestRenderMasksFfmpeg::masksCutWhereTheyShould()
 {
-    QFETCH(Clip, mask);
-    QFETCH(Tick, atTick);
     QFETCH(QList<Sample>, samples);
+    QFETCH(RenderGraph, graph);
+    QFETCH(Run, run);
 
-    Project project;
-    Clip &c = placeClip(project, m_white, MediaKind::Video, Second);
-    c.maskType = mask.maskType;
-    c.maskWidth = mask.maskWidth;
-    c.maskHeight = mask.maskHeight;
-    c.maskFeather = mask.maskFeather;
-    c.maskInvert = mask.maskInvert;
-    c.maskPath = mask.maskPath;
-    c.maskSmooth = mask.maskSmooth;
-    c.transitionIn = mask.transitionIn;
-    c.transitionInDuration = mask.transitionInDuration;
-    c.transform.opacity = mask.transform.opacity;
-    const RenderGraph graph = build(project, atTick);
-    const Run run = render(graph);
     QVERIFY2(run.exitCode == 0, qPrintable(graphFailure(graph, run)));
+    QVERIFY(run.frameCount() > 0);
     const qsizetype frame = run.frameCount() / 2;
-    QVERIFY(frame >= 0 && run.frameCount() > 0);
     for (const Sample &s : samples) {
         const int value = level(run, frame, s.x, s.y);
         QVERIFY2(s.lit ? value > 220 : value < 35,
