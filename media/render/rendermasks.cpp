@@ -203,14 +203,17 @@ struct ColorSources
     const ClipInput &input;
 
     // A one-second source holds a single frame; the others last as long as
-    // the clip plays its source.
+    // the clip plays its source. As an input of its own a colour source in
+    // its default 4:2:0 format loses an odd row and column, and the mask
+    // would no longer fit the picture: 4:4:4 keeps them. (Grey would too,
+    // but the source writes it with video levels, 16 for black.)
     int addColorInput(const QString &colour, bool oneSecond, int width, int height)
     {
         const double rate = oneSecond ? 1.0 : state.project.frameRate;
         const double length = oneSecond ? 1.0 : sourceAt(input.clip, clipSeconds(input.clip));
         const int index = state.takeAddedInputIndex();
         state.graph.inputArgs << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
-                              << QStringLiteral("color=c=%1:s=%2x%3:r=%4:d=%5")
+                              << QStringLiteral("color=c=%1:s=%2x%3:r=%4:d=%5,format=yuv444p")
                                      .arg(colour, QString::number(width), QString::number(height), n6(rate),
                                           n6(length));
         return index;

@@ -88,17 +88,17 @@ QPair<QString, QString> overlayPosition(const RenderGraph &graph)
 
 QString black(QSize size, const QString &length = QStringLiteral("5.000000"))
 {
-    return QStringLiteral("color=c=black:s=%1x%2:r=30.000000:d=%3").arg(size.width()).arg(size.height()).arg(length);
+    return QStringLiteral("color=c=black:s=%1x%2:r=30.000000:d=%3,format=yuv444p").arg(size.width()).arg(size.height()).arg(length);
 }
 
 QString white(QSize size, const QString &length = QStringLiteral("5.000000"))
 {
-    return QStringLiteral("color=c=white:s=%1x%2:r=30.000000:d=%3").arg(size.width()).arg(size.height()).arg(length);
+    return QStringLiteral("color=c=white:s=%1x%2:r=30.000000:d=%3,format=yuv444p").arg(size.width()).arg(size.height()).arg(length);
 }
 
 QString oneFrame(const QString &colour, QSize size)
 {
-    return QStringLiteral("color=c=%1:s=%2x%3:r=1.000000:d=1.000000").arg(colour).arg(size.width()).arg(size.height());
+    return QStringLiteral("color=c=%1:s=%2x%3:r=1.000000:d=1.000000,format=yuv444p").arg(colour).arg(size.width()).arg(size.height());
 }
 
 const QString Rectangle = QStringLiteral("between(X/W,(0.50000000-0.25000000),(0.50000000+0.25000000))"

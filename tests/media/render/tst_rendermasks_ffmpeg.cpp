@@ -325,7 +325,7 @@ void TestRenderMasksFfmpeg::rotatedClipKeepsClearCornersUnderAMask()
     Clip turned = clip(addTestMedia(project, m_white, MediaKind::Video), 0, 0, 2 * Second);
     turned.transform.rotation.value = 30;
     turned.transform.scaleX.value = 0.5;
-    turned.transform.scaleY.value = 0.5;
+    turned.transform.scaleY.value = 0.6; // unequal scales change the picture's aspect ratio
     turned.transitionIn = QStringLiteral("wipe-right");
     turned.transitionInDuration = Second / 2;
     turned.transitionOut = QStringLiteral("fade");
