@@ -2,6 +2,8 @@
 // Every case runs once (exports take seconds); wall time is what counts.
 // peak_MB is the highest resident set of any single ffmpeg run of the case.
 // Run by hand: ./bench/bench_export [--benchmark_filter=...]
+#include "benchmain.h"
+
 #include "document/project.h"
 #include "media/export/encoderargs.h"
 #include "media/export/exportformats.h"
@@ -198,22 +200,6 @@ void BM_ExportManyClips(benchmark::State &state)
     runExport(state, pieces);
 }
 
-bool makeSource()
-{
-    sourceClip = workDir->filePath(QStringLiteral("source-1080p.mp4"));
-    QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"),
-                 {QStringLiteral("-nostdin"), QStringLiteral("-y"), QStringLiteral("-v"), QStringLiteral("error"),
-                  QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                  QStringLiteral("testsrc2=size=1920x1080:rate=30"), QStringLiteral("-f"), QStringLiteral("lavfi"),
-                  QStringLiteral("-i"), QStringLiteral("sine=frequency=440:sample_rate=48000"), QStringLiteral("-t"),
-                  QString::number(SourceSeconds), QStringLiteral("-c:v"), QStringLiteral("libx264"),
-                  QStringLiteral("-preset"), QStringLiteral("veryfast"), QStringLiteral("-g"), QStringLiteral("30"),
-                  QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QStringLiteral("-c:a"), QStringLiteral("aac"),
-                  sourceClip});
-    return ffmpeg.waitForFinished(600000) && ffmpeg.exitCode() == 0;
-}
-
 } // namespace
 
 BENCHMARK(BM_ExportOneClip)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
@@ -224,13 +210,6 @@ BENCHMARK(BM_ExportManyClips)->Arg(10)->Arg(50)->Arg(150)->Iterations(1)->Unit(b
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    QTemporaryDir dir;
-    workDir = &dir;
-    if (!makeSource())
-        return 1;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchmedia::runWithTestClip(argc, argv, &workDir, &sourceClip, QStringLiteral("source-1080p.mp4"),
+                                       SourceSeconds, true);
 }

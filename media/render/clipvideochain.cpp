@@ -2,6 +2,7 @@
 
 #include "document/project.h"
 #include "media/render/colorspace.h"
+#include "media/render/clipgeometry.h"
 #include "media/render/filterescape.h"
 #include "media/render/filternumbers.h"
 #include "media/render/keyframeexpression.h"
@@ -16,11 +17,6 @@ namespace vvs {
 
 namespace {
 
-double clamped(double value, double low, double high)
-{
-    return std::min(std::max(value, low), high);
-}
-
 bool isRamp(const Clip &clip)
 {
     return !clip.freezeFrame && clip.speed > 0 && clip.speedEnd > 0
@@ -30,42 +26,6 @@ bool isRamp(const Clip &clip)
 bool hasScaleKeys(const Clip &clip)
 {
     return clip.transform.scaleX.isAnimated() || clip.transform.scaleY.isAnimated();
-}
-
-// The cropped picture fitted inside the canvas, aspect kept.
-struct BaseSize
-{
-    double width = 0;
-    double height = 0;
-};
-
-struct Crop
-{
-    double left = 0;
-    double right = 0;
-    double top = 0;
-    double bottom = 0;
-    double keptWidth() const { return 1 - left - right; }
-    double keptHeight() const { return 1 - top - bottom; }
-};
-
-Crop cropOf(const Clip &clip)
-{
-    return {clamped(clip.cropLeft, 0, 0.49), clamped(clip.cropRight, 0, 0.49), clamped(clip.cropTop, 0, 0.49),
-            clamped(clip.cropBottom, 0, 0.49)};
-}
-
-BaseSize baseSize(const Crop &crop, const MediaAsset &asset, const Project &project)
-{
-    const double canvasWidth = project.width;
-    const double canvasHeight = project.height;
-    const double croppedWidth = asset.width * crop.keptWidth();
-    const double croppedHeight = asset.height * crop.keptHeight();
-    const double fit = croppedWidth > 0 && croppedHeight > 0
-                           ? std::min(canvasHeight / croppedHeight, canvasWidth / croppedWidth)
-                           : 1.0;
-    return {croppedWidth > 0 ? fit * croppedWidth : canvasWidth,
-            croppedHeight > 0 ? fit * croppedHeight : canvasHeight};
 }
 
 ClipChainContext chainContext(const RenderBuildState &state, const Clip &clip, int index)

@@ -1,29 +1,551 @@
+#include "media/render/rendermasks.h"
+
+#include "document/maskpolygon.h"
+#include "document/project.h"
+#include "media/render/clipgeometry.h"
+#include "media/render/filternumbers.h"
+#include "media/render/keyframeexpression.h"
 #include "media/render/renderbuildstate.h"
 
-// Masks, opacity, fades and transitions of the clip pictures. Until they are
-// drawn the pictures pass through unchanged and keep their placed position.
+#include <QStringList>
+
+#include <algorithm>
+#include <cmath>
+
+// Masks, opacity, fades and transitions of the clip pictures.
+//
+// Wipes, irises, boxes and, where it can, the clip's mask are drawn as grey
+// mask streams (white shows the clip) made from colour sources and merged
+// into the picture's alpha. The streams run beside the picture before it is
+// retimed, so their times are the clip's source seconds.
 
 namespace vvs {
 
+namespace {
+
+constexpr double FeatherEpsilon = 0.000001;
+constexpr double MinimumTransition = 0.001;
+
+QString n8(double value)
+{
+    return fixedNumber(value, 8);
+}
+
+QString n6(double value)
+{
+    return fixedNumber(value, 6);
+}
+
+bool opensWithFade(const Clip &clip)
+{
+    return clip.transitionIn == QLatin1String("fade") || clip.transitionIn == QLatin1String("crossfade");
+}
+
+bool isRamp(const Clip &clip)
+{
+    return !clip.freezeFrame && clip.speed > 0 && clip.speedEnd > 0
+           && std::fabs(clip.speedEnd - clip.speed) > 0.000001;
+}
+
+// Source seconds played during `length` timeline seconds from `from` on. A
+// freeze frame repeats its still at the output's pace: no speed applies.
+double sourceSpan(const Clip &clip, double from, double length)
+{
+    if (clip.freezeFrame)
+        return length;
+    if (isRamp(clip))
+        return sourceOffsetAt(clip, from + length) - sourceOffsetAt(clip, from);
+    return length * clip.speed;
+}
+
+double sourceAt(const Clip &clip, double seconds)
+{
+    return sourceSpan(clip, 0, seconds);
+}
+
+// Opening and closing lengths, in timeline seconds, kept inside the clip.
+double transitionLength(Tick length, double clipSeconds)
+{
+    return std::max(std::min(static_cast<double>(length) / TicksPerSecond, clipSeconds), MinimumTransition);
+}
+
+double clipSeconds(const Clip &clip)
+{
+    return static_cast<double>(clipDuration(clip)) / TicksPerSecond;
+}
+
+// ---- The mask expression -----------------------------------------------
+
+QString invertedWhenAsked(const Clip &clip, const QString &expression)
+{
+    return clip.maskInvert ? QStringLiteral("1-(%1)").arg(expression) : expression;
+}
+
+// Even-odd rule: a pixel is inside when a ray to its right crosses the
+// outline an odd number of times.
+QString pathMaskExpression(const Clip &clip)
+{
+    const QList<QPointF> points = maskPolygon(clip);
+    if (points.size() < 3)
+        return QStringLiteral("1");
+    QStringList terms;
+    for (qsizetype j = 0; j < points.size(); ++j) {
+        const QPointF &from = points[j];
+        const QPointF &to = points[(j + 1) % points.size()];
+        const QString y1 = n8(from.y());
+        const QString y2 = n8(to.y());
+        // A horizontal edge is never crossed; one that only looks horizontal
+        // in 8 decimals would divide by zero.
+        if (std::fabs(from.y() - to.y()) < 1e-9 || y1 == y2)
+            continue;
+        terms << QStringLiteral("(not(eq(gt(%1,Y/H),gt(%2,Y/H)))*lt(X/W,(%3-%4)*(Y/H-%1)/(%2-%1)+%4))")
+                     .arg(y1, y2, n8(to.x()), n8(from.x()));
+    }
+    if (terms.isEmpty())
+        return QStringLiteral("1");
+    return invertedWhenAsked(clip, QStringLiteral("mod(%1,2)").arg(terms.join(QLatin1Char('+'))));
+}
+
+QString shapeMaskExpression(const Clip &clip)
+{
+    const QString cx = n8(clip.maskCenterX);
+    const QString cy = n8(clip.maskCenterY);
+    const QString hw = n8(clip.maskWidth * 0.5);
+    const QString hh = n8(clip.maskHeight * 0.5);
+    const double feather = clip.maskFeather;
+    const bool sharp = feather <= FeatherEpsilon;
+    const QString fe = n8(feather);
+
+    if (clip.maskType == QLatin1String("rectangle")) {
+        const QString x0 = QStringLiteral("(%1-%2)").arg(cx, hw);
+        const QString x1 = QStringLiteral("(%1+%2)").arg(cx, hw);
+        const QString y0 = QStringLiteral("(%1-%2)").arg(cy, hh);
+        const QString y1 = QStringLiteral("(%1+%2)").arg(cy, hh);
+        if (sharp)
+            return QStringLiteral("between(X/W,%1,%2)*between(Y/H,%3,%4)").arg(x0, x1, y0, y1);
+        return QStringLiteral("clip(min(min((X/W-%1)/%5,(%2-X/W)/%5),min((Y/H-%3)/%5,(%4-Y/H)/%5)),0,1)")
+            .arg(x0, x1, y0, y1, fe);
+    }
+    QString distance;
+    if (clip.maskType == QLatin1String("circle"))
+        distance = QStringLiteral("sqrt(pow((X-W*%1)/(min(W,H)*%2),2)+pow((Y-H*%3)/(min(W,H)*%2),2))")
+                       .arg(cx, n8(std::min(clip.maskWidth, clip.maskHeight) * 0.5), cy);
+    else
+        distance = QStringLiteral("sqrt(pow((X/W-%1)/%2,2)+pow((Y/H-%3)/%4,2))").arg(cx, hw, cy, hh);
+    if (sharp)
+        return QStringLiteral("lte(%1,1)").arg(distance);
+    return QStringLiteral("clip((1-(%1))/%2,0,1)").arg(distance, fe);
+}
+
+// ---- Mask pre-pass -----------------------------------------------------
+
+bool hasMask(const Clip &clip)
+{
+    return clip.maskType != QLatin1String("none");
+}
+
+bool needsMaskStreams(const Clip &clip)
+{
+    return hasMask(clip) || isWipeTransition(clip.transitionIn) || isShapeTransition(clip.transitionIn)
+           || isShapeTransition(clip.transitionOut);
+}
+
+bool hasEnabledChromaKey(const Clip &clip)
+{
+    return std::any_of(clip.effects.cbegin(), clip.effects.cend(), [](const Effect &effect) {
+        return effect.enabled && effect.type == QLatin1String("key.chroma");
+    });
+}
+
+// Mask streams need a picture of one known size, and the merge would replace
+// a chroma key's alpha: such clips take the per-pixel path instead.
+bool drawnWithoutMaskStreams(const Clip &clip)
+{
+    const ClipTransform &t = clip.transform;
+    return t.scaleX.isAnimated() || t.scaleY.isAnimated() || t.rotation.isAnimated() || t.opacity.isAnimated()
+           || hasEnabledChromaKey(clip);
+}
+
+bool isRotated(const Clip &clip)
+{
+    return std::fabs(clip.transform.rotation.value) > 0.001;
+}
+
+// The size the scale filter gives the picture: it evaluates the same
+// numbers as written in the graph and keeps the whole part.
+int scaledSide(double base, double scale)
+{
+    const double product = fixedNumber(base, 6).toDouble() * fixedNumber(scale, 8).toDouble();
+    return static_cast<int>(std::max(2.0, product));
+}
+
+// The mask canvas stands for the clip's picture after scaling and rotation.
+// It is sized like the picture itself (from its cropped size), so that the
+// merge always finds two frames of one size. The rotate filter rounds its
+// diagonal square to the nearest pixel.
+void setMaskCanvas(const RenderBuildState &state, ClipInput &input)
+{
+    const Clip &clip = input.clip;
+    const BaseSize base = baseSize(cropOf(clip), input.asset, state.project);
+    input.maskWidth = scaledSide(base.width, clip.transform.scaleX.value);
+    input.maskHeight = scaledSide(base.height, clip.transform.scaleY.value);
+    if (isRotated(clip)) {
+        const int side = std::max(2, static_cast<int>(std::lround(std::hypot(input.maskWidth, input.maskHeight))));
+        input.maskWidth = side;
+        input.maskHeight = side;
+    }
+}
+
+// Adds colour-source inputs for the current clip.
+struct ColorSources
+{
+    RenderBuildState &state;
+    const ClipInput &input;
+
+    // A one-second source holds a single frame; the others last as long as
+    // the clip plays its source. As an input of its own a colour source in
+    // its default 4:2:0 format loses an odd row and column, and the mask
+    // would no longer fit the picture: 4:4:4 keeps them. (Grey would too,
+    // but the source writes it with video levels, 16 for black.)
+    int addColorInput(const QString &colour, bool oneSecond, int width, int height)
+    {
+        const double rate = oneSecond ? 1.0 : state.project.frameRate;
+        const double length = oneSecond ? 1.0 : sourceAt(input.clip, clipSeconds(input.clip));
+        const int index = state.takeAddedInputIndex();
+        state.graph.inputArgs << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
+                              << QStringLiteral("color=c=%1:s=%2x%3:r=%4:d=%5,format=yuv444p")
+                                     .arg(colour, QString::number(width), QString::number(height), n6(rate),
+                                          n6(length));
+        return index;
+    }
+
+    int addCanvasColorInput(const QString &colour, bool oneSecond)
+    {
+        return addColorInput(colour, oneSecond, input.maskWidth, input.maskHeight);
+    }
+
+    // A box grows from the white canvas; an iris from one white square on
+    // the canvas's diagonal, so that its disc covers the canvas at full size.
+    int addMaskSourceInput(const QString &transitionId)
+    {
+        if (transitionId.startsWith(QLatin1String("box-")))
+            return addCanvasColorInput(QStringLiteral("white"), false);
+        const int side =
+            std::max(2, static_cast<int>(std::ceil(std::hypot(input.maskWidth, input.maskHeight))));
+        return addColorInput(QStringLiteral("white"), true, side, side);
+    }
+};
+
+void addClipMaskSources(RenderBuildState &state, ClipInput &input)
+{
+    const Clip &clip = input.clip;
+    setMaskCanvas(state, input);
+    ColorSources sources{state, input};
+    const QString black = QStringLiteral("black");
+    if (hasMask(clip))
+        input.clipMaskInput = sources.addCanvasColorInput(black, true);
+    if (isWipeTransition(clip.transitionIn)) {
+        input.transitionInBlackInput = sources.addCanvasColorInput(black, false);
+        input.transitionInMaskInput = sources.addCanvasColorInput(QStringLiteral("white"), false);
+    } else if (isShapeTransition(clip.transitionIn)) {
+        input.transitionInBlackInput = sources.addCanvasColorInput(black, false);
+        input.transitionInMaskInput = sources.addMaskSourceInput(clip.transitionIn);
+    }
+    if (isShapeTransition(clip.transitionOut)) {
+        input.transitionOutBlackInput = sources.addCanvasColorInput(black, false);
+        input.transitionOutMaskInput = sources.addMaskSourceInput(clip.transitionOut);
+    }
+}
+
+// ---- Alpha stage -------------------------------------------------------
+
+// A clip later on the same track that opens with a crossfade over this
+// clip's end is drawn above it and fades in. This clip then stays opaque
+// beneath it: fading both would mix p*B + (1-p)^2*A, a dip in brightness.
+bool hasCrossfadingSuccessor(const Project &project, const Clip &clip)
+{
+    const Tick end = clip.timelineStart + clipDuration(clip);
+    for (const Track &track : project.tracks) {
+        const auto self = std::find_if(track.clips.cbegin(), track.clips.cend(),
+                                       [&clip](const Clip &c) { return &c == &clip; });
+        if (self == track.clips.cend())
+            continue;
+        return std::any_of(self + 1, track.clips.cend(), [&](const Clip &next) {
+            if (next.hidden || next.transitionIn != QLatin1String("crossfade"))
+                return false;
+            const MediaAsset *asset = project.asset(next.assetId);
+            if (!asset || asset->missing || asset->kind == MediaKind::Audio)
+                return false;
+            const Tick opening = std::min(next.transitionInDuration, clipDuration(next));
+            return next.timelineStart > clip.timelineStart && next.timelineStart < end
+                   && end <= next.timelineStart + opening;
+        });
+    }
+    return false;
+}
+
+// The lengths and the closing fade of one clip's picture.
+struct Timing
+{
+    double duration = 0; // timeline seconds
+    double opening = 0;  // dIn
+    double closing = 0;  // dOut
+    bool fadesOut = false;
+};
+
+Timing timingOf(const RenderBuildState &state, const Clip &clip, double duration)
+{
+    Timing timing;
+    timing.duration = duration;
+    timing.opening = transitionLength(clip.transitionInDuration, duration);
+    timing.closing = transitionLength(clip.transitionOutDuration, duration);
+    timing.fadesOut = clip.transitionOut == QLatin1String("fade") && !hasCrossfadingSuccessor(state.project, clip);
+    return timing;
+}
+
+// The fade filters of a whole-timeline build, in source seconds.
+QString fadeFilters(const Clip &clip, const Timing &timing)
+{
+    QString text;
+    if (opensWithFade(clip))
+        text += QStringLiteral(",fade=t=in:st=0:d=%1:alpha=1").arg(n6(sourceAt(clip, timing.opening)));
+    if (timing.fadesOut) {
+        const double start = std::max(timing.duration - timing.closing, 0.0);
+        text += QStringLiteral(",fade=t=out:st=%1:d=%2:alpha=1")
+                    .arg(n6(sourceAt(clip, start)), n6(sourceSpan(clip, start, timing.closing)));
+    }
+    return text;
+}
+
+// The fades of a single frame as one factor on the opacity.
+double fadeFactor(const Clip &clip, const Timing &timing, double local)
+{
+    double factor = 1.0;
+    if (opensWithFade(clip) && timing.opening > local)
+        factor = std::min(std::max(local / timing.opening, 0.0), 1.0);
+    if (timing.fadesOut && timing.closing > timing.duration - local)
+        factor *= std::min(std::max((timing.duration - local) / timing.closing, 0.0), 1.0);
+    return factor;
+}
+
+QString opacityMixer(double factor, const Clip &clip)
+{
+    return QStringLiteral(",colorchannelmixer=aa=%1").arg(shortNumber(factor * clip.transform.opacity.value));
+}
+
+// The white shape of an iris or box, scaled by the progress `scale` and
+// centred on the black canvas, as the mask stream `label`.
+void appendShapeMaskChain(RenderBuildState &state, const QString &transitionId, int blackInput, int whiteInput,
+                          const QString &scale, const QString &label)
+{
+    QString prefix;
+    if (transitionId.startsWith(QLatin1String("iris-")))
+        prefix = QStringLiteral("format=gray,geq=lum='255*lte(hypot((X-W/2)/(W/2),(Y-H/2)/(H/2)),1)',"
+                                "loop=loop=-1:size=1,settb=AVTB,setpts=N/%1/TB,")
+                     .arg(n6(state.project.frameRate));
+    const QString shape = label + QLatin1Char('s');
+    state.statements << QStringLiteral("[%1:v]%2scale=w='max(2,iw*(%3))':h='max(2,ih*(%3))':eval=frame[%4]")
+                            .arg(QString::number(whiteInput), prefix, scale, shape);
+    state.statements << QStringLiteral("[%1:v][%2]overlay=x='(main_w-overlay_w)/2':y='(main_h-overlay_h)/2':"
+                                       "shortest=1,format=gray[%3]")
+                            .arg(QString::number(blackInput), shape, label);
+}
+
+// A white panel moves onto the black canvas from the side the id names.
+void appendWipeMaskChain(RenderBuildState &state, const ClipInput &input, const QString &progress,
+                         const QString &label)
+{
+    const QString &id = input.clip.transitionIn;
+    const QString width = QString::number(input.maskWidth);
+    const QString height = QString::number(input.maskHeight);
+    QString x = QStringLiteral("0");
+    QString y = QStringLiteral("0");
+    if (id == QLatin1String("wipe-left"))
+        x = QStringLiteral("-%1+%1*(%2)").arg(width, progress);
+    else if (id == QLatin1String("wipe-right"))
+        x = QStringLiteral("%1-%1*(%2)").arg(width, progress);
+    else if (id == QLatin1String("wipe-up"))
+        y = QStringLiteral("-%1+%1*(%2)").arg(height, progress);
+    else
+        y = QStringLiteral("%1-%1*(%2)").arg(height, progress);
+    state.statements << QStringLiteral("[%1:v][%2:v]overlay=x='%3':y='%4':eof_action=pass,format=gray[%5]")
+                            .arg(QString::number(input.transitionInBlackInput),
+                                 QString::number(input.transitionInMaskInput), x, y, label);
+}
+
+// Multiplies the mask so far with `next`; the first mask is taken as it is.
+void combineMasks(RenderBuildState &state, QString &mask, const QString &next, const QString &combined)
+{
+    if (mask.isEmpty()) {
+        mask = next;
+        return;
+    }
+    state.statements << QStringLiteral("[%1][%2]blend=all_mode=multiply[%3]").arg(mask, next, combined);
+    mask = combined;
+}
+
+QString featherBlur(const ClipInput &input)
+{
+    const Clip &clip = input.clip;
+    if (clip.maskType != QLatin1String("path") || clip.maskFeather <= FeatherEpsilon)
+        return {};
+    const double sigma = std::min(std::max(std::min(input.maskWidth, input.maskHeight) * clip.maskFeather * 0.5, 0.5),
+                                  100.0);
+    return QStringLiteral(",gblur=sigma=%1").arg(fixedNumber(sigma, 3));
+}
+
+// Builds the mask streams of clip input i and merges them into the chain.
+void appendMaskStreams(RenderBuildState &state, const ClipChainContext &context, const ClipInput &input,
+                       const Timing &timing, double fade, QString &chain)
+{
+    const Clip &clip = input.clip;
+    const int i = context.index;
+    const QString rate = n6(state.project.frameRate);
+    QString mask;
+
+    if (input.clipMaskInput >= 0) {
+        const QString label = QStringLiteral("mk%1").arg(i);
+        // The one black frame becomes the mask picture and repeats at the
+        // frame rate. Its source counts whole seconds: without a finer time
+        // base every frame of a second would share one timestamp.
+        state.statements << QStringLiteral("[%1:v]format=gray,geq=lum='255*(%2)'%3,loop=loop=-1:size=1,"
+                                           "settb=AVTB,setpts=N/%4/TB[%5]")
+                                .arg(QString::number(input.clipMaskInput), maskExpression(clip), featherBlur(input),
+                                     rate, label);
+        mask = label;
+    }
+    if (input.transitionInBlackInput >= 0) {
+        const QString label = QStringLiteral("wp%1").arg(i);
+        const QString progress =
+            state.singleFrame
+                ? n8(std::min(std::max(context.localSeconds / std::max(timing.opening, MinimumTransition), 0.0), 1.0))
+                : QStringLiteral("min(1,t/%1)")
+                      .arg(n6(std::max(sourceAt(clip, timing.opening), MinimumTransition)));
+        if (isShapeTransition(clip.transitionIn))
+            appendShapeMaskChain(state, clip.transitionIn, input.transitionInBlackInput, input.transitionInMaskInput,
+                                 progress, label);
+        else
+            appendWipeMaskChain(state, input, progress, label);
+        combineMasks(state, mask, label, QStringLiteral("mc%1").arg(i));
+    }
+    if (input.transitionOutBlackInput >= 0) {
+        const QString label = QStringLiteral("wo%1").arg(i);
+        const double length = std::max(timing.closing, MinimumTransition);
+        const double start = std::max(timing.duration - length, 0.0);
+        const QString progress =
+            state.singleFrame
+                ? n8(1 - std::min(std::max((context.localSeconds - start) / length, 0.0), 1.0))
+                : QStringLiteral("1-min(1,max(0,(t-%1)/%2))")
+                      .arg(n6(sourceAt(clip, start)),
+                           n6(std::max(sourceSpan(clip, start, length), MinimumTransition)));
+        appendShapeMaskChain(state, clip.transitionOut, input.transitionOutBlackInput, input.transitionOutMaskInput,
+                             progress, label);
+        combineMasks(state, mask, label, QStringLiteral("mo%1").arg(i));
+    }
+
+    // The merge replaces the picture's alpha, which already holds its fades,
+    // a rotation's clear corners and the transparency of a still image:
+    // that alpha is multiplied into the mask first, so that all of them stay.
+    const QString picture = QStringLiteral("mv%1").arg(i);
+    const QString copy = QStringLiteral("mp%1").arg(i);
+    const QString alpha = QStringLiteral("ma%1").arg(i);
+    const QString merged = QStringLiteral("mm%1").arg(i);
+    state.statements << chain + QStringLiteral(",split[%1][%2]").arg(picture, copy);
+    state.statements << QStringLiteral("[%1]alphaextract,setsar=1[%2]").arg(copy, alpha);
+    state.statements << QStringLiteral("[%1][%2]blend=all_mode=multiply[%3]").arg(mask, alpha, merged);
+    chain = QStringLiteral("[%1][%2]alphamerge=shortest=1").arg(picture, merged) + opacityMixer(fade, clip);
+}
+
+} // namespace
+
+QString maskExpression(const Clip &clip)
+{
+    if (!hasMask(clip))
+        return QStringLiteral("1");
+    if (clip.maskType == QLatin1String("path"))
+        return pathMaskExpression(clip);
+    return invertedWhenAsked(clip, shapeMaskExpression(clip));
+}
+
+bool isWipeTransition(const QString &id)
+{
+    return id.startsWith(QLatin1String("wipe-"));
+}
+
+bool isShapeTransition(const QString &id)
+{
+    return id.startsWith(QLatin1String("iris-")) || id.startsWith(QLatin1String("box-"));
+}
+
 void addMaskSources(RenderBuildState &state)
 {
-    Q_UNUSED(state);
+    if (state.audioOnly)
+        return;
+    for (ClipInput &input : state.clipInputs) {
+        if (input.onAudioTrack || input.asset.kind == MediaKind::Audio || !input.pictureVisible)
+            continue;
+        if (needsMaskStreams(input.clip) && !drawnWithoutMaskStreams(input.clip))
+            addClipMaskSources(state, input);
+    }
 }
 
 void appendAlphaStage(RenderBuildState &state, const ClipChainContext &context, QString &chain)
 {
-    Q_UNUSED(state);
-    Q_UNUSED(context);
-    Q_UNUSED(chain);
+    const ClipInput &input = state.clipInputs.at(static_cast<std::size_t>(context.index));
+    const Clip &clip = input.clip;
+    const Timing timing = timingOf(state, clip, context.durationSeconds);
+
+    double fade = 1.0;
+    if (state.singleFrame)
+        fade = fadeFactor(clip, timing, context.localSeconds);
+    else
+        chain += fadeFilters(clip, timing);
+
+    const bool hasMaskStreams =
+        input.clipMaskInput >= 0 || input.transitionInBlackInput >= 0 || input.transitionOutBlackInput >= 0;
+    if (hasMaskStreams) {
+        appendMaskStreams(state, context, input, timing, fade, chain);
+        return;
+    }
+    if (clip.transform.opacity.isAnimated() || hasMask(clip)) {
+        const QString time = state.singleFrame ? context.chainTime : QStringLiteral("T");
+        chain += QStringLiteral(",geq=r='r(X,Y)':g='g(X,Y)':b='b(X,Y)':a='alpha(X,Y)*clip((%1),0,1)*(%2)'")
+                     .arg(keyframeExpression(clip.transform.opacity, time, context.chainSpeed), maskExpression(clip));
+        // A still inside a fade shows the fade as the export does.
+        if (fade < 1.0)
+            chain += QStringLiteral(",colorchannelmixer=aa=%1").arg(shortNumber(fade));
+        return;
+    }
+    chain += opacityMixer(fade, clip);
 }
 
-void applySlideTransition(const RenderBuildState &state, const ClipChainContext &context, QString &x,
-                          QString &y)
+void applySlideTransition(const RenderBuildState &state, const ClipChainContext &context, QString &x, QString &y)
 {
-    Q_UNUSED(state);
-    Q_UNUSED(context);
-    Q_UNUSED(x);
-    Q_UNUSED(y);
+    const Clip &clip = state.clipInputs.at(static_cast<std::size_t>(context.index)).clip;
+    const QString &id = clip.transitionIn;
+    QString start;
+    if (id == QLatin1String("slide-left"))
+        start = QStringLiteral("-overlay_w");
+    else if (id == QLatin1String("slide-right"))
+        start = QStringLiteral("main_w");
+    else if (id == QLatin1String("slide-up"))
+        start = QStringLiteral("main_h");
+    else if (id == QLatin1String("slide-down"))
+        start = QStringLiteral("-overlay_h");
+    else
+        return;
+
+    const bool horizontal = id == QLatin1String("slide-left") || id == QLatin1String("slide-right");
+    QString &position = horizontal ? x : y;
+    const double opening = transitionLength(clip.transitionInDuration, context.durationSeconds);
+    if (state.singleFrame) {
+        const double progress = std::min(std::max(context.localSeconds / std::max(opening, MinimumTransition), 0.0), 1.0);
+        position = QStringLiteral("(%1)+(%2)*((%3)-(%1))").arg(start, n8(progress), position);
+    } else {
+        position = QStringLiteral("if(lt(t,%1),(%2)+(t-%3)*((%4)-(%2))/%5,%4)")
+                       .arg(n6(context.offsetSeconds + opening), start, n6(context.offsetSeconds), position,
+                            n6(opening));
+    }
 }
 
 } // namespace vvs

@@ -4,7 +4,10 @@
 #include "document/project.h"
 #include "media/render/rendergraph.h"
 
+#include <QMap>
 #include <QString>
+
+#include <cmath>
 
 // Projects for the render graph tests, built in code.
 namespace renderfixture {
@@ -34,6 +37,22 @@ inline vvs::Clip clip(const vvs::MediaAsset &a, vvs::Tick start, vvs::Tick in = 
     c.sourceIn = in;
     c.sourceOut = out;
     return c;
+}
+
+inline vvs::Keyframe keyframe(double seconds, double value,
+                              vvs::Interpolation interpolation = vvs::Interpolation::Linear)
+{
+    return vvs::Keyframe{static_cast<vvs::Tick>(std::llround(seconds * vvs::TicksPerSecond)), value, interpolation};
+}
+
+// An enabled effect of `type` with constant parameters.
+inline vvs::Effect effectOf(const QString &type, const QMap<QString, double> &parameters = {})
+{
+    vvs::Effect effect;
+    effect.type = type;
+    for (auto it = parameters.cbegin(); it != parameters.cend(); ++it)
+        effect.parameters.insert(it.key(), vvs::AnimatedValue(it.value()));
+    return effect;
 }
 
 // The first video track (index 0) and audio track (index 1) of a new project.

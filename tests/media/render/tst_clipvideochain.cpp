@@ -70,23 +70,23 @@ void TestClipVideoChain::chainText_data()
 
     QTest::newRow("plain clip fitted to the canvas")
         << plain << hd << small << Tick(-1)
-        << "[0:v]scale=w='max(2,640.000000*(1.00000000))':h='max(2,360.000000*(1.00000000))':eval=frame,format=rgba"
+        << "[0:v]scale=w='max(2,640.000000*(1.00000000))':h='max(2,360.000000*(1.00000000))':eval=frame,format=rgba,colorchannelmixer=aa=1"
                + SetptsAtZero
         << PlainOverlay;
     QTest::newRow("4:3 keeps its height")
         << plain << QSize(1440, 1080) << full << Tick(-1)
         << "[0:v]scale=w='max(2,1440.000000*(1.00000000))':h='max(2,1080.000000*(1.00000000))':eval=frame,"
-           "format=rgba" + SetptsAtZero
+           "format=rgba,colorchannelmixer=aa=1" + SetptsAtZero
         << QString();
     QTest::newRow("4K halves")
         << plain << QSize(3840, 2160) << full << Tick(-1)
         << "[0:v]scale=w='max(2,1920.000000*(1.00000000))':h='max(2,1080.000000*(1.00000000))':eval=frame,"
-           "format=rgba" + SetptsAtZero
+           "format=rgba,colorchannelmixer=aa=1" + SetptsAtZero
         << QString();
     QTest::newRow("unknown size scales from the canvas")
         << plain << QSize(0, 0) << full << Tick(-1)
         << "[0:v]scale=w='max(2,1920.000000*(1.00000000))':h='max(2,1080.000000*(1.00000000))':eval=frame,"
-           "format=rgba" + SetptsAtZero
+           "format=rgba,colorchannelmixer=aa=1" + SetptsAtZero
         << QString();
 
     Clip cropped = plain;
@@ -96,13 +96,13 @@ void TestClipVideoChain::chainText_data()
         << cropped << hd << small << Tick(-1)
         << "[0:v]crop=w='max(2,floor(iw*0.510000/2)*2)':h='max(2,floor(ih*0.900000/2)*2)':x='floor(iw*0.490000)'"
            ":y='floor(ih*0.100000)',scale=w='max(2,362.666667*(1.00000000))':h='max(2,360.000000*(1.00000000))'"
-           ":eval=frame,format=rgba" + SetptsAtZero
+           ":eval=frame,format=rgba,colorchannelmixer=aa=1" + SetptsAtZero
         << QString();
     Clip barelyCropped = plain;
     barelyCropped.cropRight = 0.0005;
     QTest::newRow("crop keeping 0.999 adds no filter")
         << barelyCropped << hd << small << Tick(-1)
-        << "[0:v]scale=w='max(2,639.680000*(1.00000000))':h='max(2,360.000000*(1.00000000))':eval=frame,format=rgba"
+        << "[0:v]scale=w='max(2,639.680000*(1.00000000))':h='max(2,360.000000*(1.00000000))':eval=frame,format=rgba,colorchannelmixer=aa=1"
                + SetptsAtZero
         << QString();
 
@@ -120,7 +120,7 @@ void TestClipVideoChain::chainText_data()
         << frozen << hd << small << Tick(-1)
         << "[0:v]trim=duration=0.03333333,setpts=PTS-STARTPTS,tpad=stop_mode=clone:stop_duration=2.96666667,"
            "reverse,hflip,vflip,scale=w='max(2,640.000000*(1.00000000))':h='max(2,360.000000*(1.00000000))'"
-           ":eval=frame,format=rgba" + SetptsAtZero
+           ":eval=frame,format=rgba,colorchannelmixer=aa=1" + SetptsAtZero
         << "[base][v0]overlay=x='(main_w-overlay_w)/2+(0.00000000)':y='(main_h-overlay_h)/2+(0.00000000)'"
            ":eof_action=repeat:enable='between(t,0.000000,3.000000)'[vo0]";
     Clip fastFreeze = frozen;
@@ -129,7 +129,7 @@ void TestClipVideoChain::chainText_data()
         << fastFreeze << hd << small << Tick(-1)
         << "[0:v]trim=duration=0.03333333,setpts=PTS-STARTPTS,tpad=stop_mode=clone:stop_duration=2.96666667,"
            "reverse,hflip,vflip,scale=w='max(2,640.000000*(1.00000000))':h='max(2,360.000000*(1.00000000))'"
-           ":eval=frame,format=rgba" + SetptsAtZero
+           ":eval=frame,format=rgba,colorchannelmixer=aa=1" + SetptsAtZero
         << "[base][v0]overlay=x='(main_w-overlay_w)/2+(0.00000000)':y='(main_h-overlay_h)/2+(0.00000000)'"
            ":eof_action=repeat:enable='between(t,0.000000,3.000000)'[vo0]";
 
@@ -139,13 +139,13 @@ void TestClipVideoChain::chainText_data()
         << turned << hd << small << Tick(-1)
         << "[0:v]scale=w='max(2,640.000000*(1.00000000))':h='max(2,360.000000*(1.00000000))':eval=frame,"
            "format=rgba,rotate=angle='(10.00000000)*PI/180':ow='hypot(iw,ih)':oh='hypot(iw,ih)':c=black@0,"
-           "format=rgba" + SetptsAtZero
+           "format=rgba,colorchannelmixer=aa=1" + SetptsAtZero
         << PlainOverlay;
     Clip barelyTurned = plain;
     barelyTurned.transform.rotation.value = 0.0005;
     QTest::newRow("rotation 0.0005 adds nothing")
         << barelyTurned << hd << small << Tick(-1)
-        << "[0:v]scale=w='max(2,640.000000*(1.00000000))':h='max(2,360.000000*(1.00000000))':eval=frame,format=rgba"
+        << "[0:v]scale=w='max(2,640.000000*(1.00000000))':h='max(2,360.000000*(1.00000000))':eval=frame,format=rgba,colorchannelmixer=aa=1"
                + SetptsAtZero
         << PlainOverlay;
 
@@ -158,7 +158,7 @@ void TestClipVideoChain::chainText_data()
         << fast << hd << small << Tick(-1)
         << "[0:v]scale=w='max(2,640.000000*(1.00000000))':h='max(2,360.000000*(1.00000000))':eval=frame,"
            "format=rgba,rotate=angle='(" + turning + ")*PI/180':ow='hypot(iw,ih)':oh='hypot(iw,ih)':c=black@0,"
-           "format=rgba,scale=out_color_matrix=bt709:out_range=tv,format=yuva420p,setpts=(PTS-STARTPTS)/2.000000+0.000000/TB[v0]"
+           "format=rgba,colorchannelmixer=aa=1,scale=out_color_matrix=bt709:out_range=tv,format=yuva420p,setpts=(PTS-STARTPTS)/2.000000+0.000000/TB[v0]"
         << "[base][v0]overlay=x='(main_w-overlay_w)/2+(0.00000000)':y='(main_h-overlay_h)/2+(0.00000000)'"
            ":eof_action=repeat:enable='between(t,0.000000,2.500000)'[vo0]";
 
@@ -168,7 +168,7 @@ void TestClipVideoChain::chainText_data()
     still.timelineStart = 4 * Second;
     QTest::newRow("single frame: fixed times, no enable")
         << still << hd << small << Tick(5500000)
-        << "[0:v]scale=w='max(2,640.000000*(1.00000000))':h='max(2,360.000000*(1.00000000))':eval=frame,format=rgba"
+        << "[0:v]scale=w='max(2,640.000000*(1.00000000))':h='max(2,360.000000*(1.00000000))':eval=frame,format=rgba,colorchannelmixer=aa=1"
            ",scale=out_color_matrix=bt709:out_range=tv,format=yuva420p,setpts=(PTS-STARTPTS)/2.000000+0.000000/TB[v0]"
         << "[base][v0]overlay=x='(main_w-overlay_w)/2+(if(lt((1.50000000),0.00000000),0.00000000,"
            "if(lt((1.50000000),3.00000000),0.00000000+(30.00000000-0.00000000)*(((1.50000000)-0.00000000)"
@@ -180,7 +180,7 @@ void TestClipVideoChain::chainText_data()
         << "[0:v]scale=w='max(2,640.000000*(1.00000000))':h='max(2,360.000000*(1.00000000))':eval=frame,"
            "format=rgba,rotate=angle='(if(lt((3.00000000),0.00000000),0.00000000,if(lt((3.00000000),2.00000000),"
            "0.00000000+(90.00000000-0.00000000)*(((3.00000000)-0.00000000)/2.00000000),90.00000000)))*PI/180'"
-           ":ow='hypot(iw,ih)':oh='hypot(iw,ih)':c=black@0,format=rgba,scale=out_color_matrix=bt709:out_range=tv,format=yuva420p,setpts=(PTS-STARTPTS)/2.000000+0.000000/TB[v0]"
+           ":ow='hypot(iw,ih)':oh='hypot(iw,ih)':c=black@0,format=rgba,colorchannelmixer=aa=1,scale=out_color_matrix=bt709:out_range=tv,format=yuva420p,setpts=(PTS-STARTPTS)/2.000000+0.000000/TB[v0]"
         << QString();
 
     Clip later = plain;
@@ -188,7 +188,7 @@ void TestClipVideoChain::chainText_data()
     later.transform.y.keyframes = {key(0, 0), key(1, -10)};
     QTest::newRow("later clip: offset retiming, overlay in its own time")
         << later << hd << small << Tick(-1)
-        << "[0:v]scale=w='max(2,640.000000*(1.00000000))':h='max(2,360.000000*(1.00000000))':eval=frame,format=rgba"
+        << "[0:v]scale=w='max(2,640.000000*(1.00000000))':h='max(2,360.000000*(1.00000000))':eval=frame,format=rgba,colorchannelmixer=aa=1"
            ",scale=out_color_matrix=bt709:out_range=tv,format=yuva420p,setpts=(PTS-STARTPTS)/1.000000+4.000000/TB[v0]"
         << "[base][v0]overlay=x='(main_w-overlay_w)/2+(0.00000000)':y='(main_h-overlay_h)/2+(if(lt(((t-4.000000)),"
            "0.00000000),0.00000000,if(lt(((t-4.000000)),1.00000000),0.00000000+(-10.00000000-0.00000000)*"
@@ -202,7 +202,7 @@ void TestClipVideoChain::chainText_data()
     QTest::newRow("keyframed scale: constant size first, animated just before retiming")
         << zoom << hd << small << Tick(-1)
         << "[0:v]scale=w='max(2,640.000000)':h='max(2,360.000000)',format=rgba,rotate=angle='(45.00000000)*PI/180'"
-           ":ow='hypot(iw,ih)':oh='hypot(iw,ih)':c=black@0,format=rgba,scale=w='max(2,iw*(if(lt((t),0.00000000),"
+           ":ow='hypot(iw,ih)':oh='hypot(iw,ih)':c=black@0,format=rgba,colorchannelmixer=aa=1,scale=w='max(2,iw*(if(lt((t),0.00000000),"
            "1.00000000,if(lt((t),1.00000000),1.00000000+(2.00000000-1.00000000)*(((t)-0.00000000)/1.00000000),"
            "2.00000000))))':h='max(2,ih*(0.50000000))':eval=frame:out_color_matrix=bt709:out_range=tv,"
            "format=yuva420p,setpts=(PTS-STARTPTS)/1.000000+0.000000/TB[v0]"
@@ -211,7 +211,7 @@ void TestClipVideoChain::chainText_data()
     constantScale.transform.scaleX.value = 0.5;
     QTest::newRow("constant scale keeps the single scale step")
         << constantScale << hd << small << Tick(-1)
-        << "[0:v]scale=w='max(2,640.000000*(0.50000000))':h='max(2,360.000000*(1.00000000))':eval=frame,format=rgba"
+        << "[0:v]scale=w='max(2,640.000000*(0.50000000))':h='max(2,360.000000*(1.00000000))':eval=frame,format=rgba,colorchannelmixer=aa=1"
                + SetptsAtZero
         << PlainOverlay;
 }

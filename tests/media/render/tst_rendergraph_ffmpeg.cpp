@@ -1,4 +1,5 @@
 // Runs built render graphs through the real ffmpeg on tiny generated clips.
+#include "ffmpegrender.h"
 #include "rendergraphfixture.h"
 
 #include "media/render/filterescape.h"
@@ -15,48 +16,6 @@ using namespace renderfixture;
 namespace {
 
 constexpr Tick Second = TicksPerSecond;
-constexpr int CanvasWidth = 160;
-constexpr int CanvasHeight = 90;
-constexpr qsizetype FrameBytes = CanvasWidth * CanvasHeight * 3;
-
-struct Run
-{
-    int exitCode = -1;
-    QByteArray frames; // rgb24, one canvas after another
-    QString log;
-    qsizetype frameCount() const { return frames.size() / FrameBytes; }
-    QByteArray frame(qsizetype n) const { return frames.mid(n * FrameBytes, FrameBytes); }
-    QRgb pixel(int x, int y) const
-    {
-        const qsizetype at = (qsizetype(y) * CanvasWidth + x) * 3;
-        return qRgb(uchar(frames[at]), uchar(frames[at + 1]), uchar(frames[at + 2]));
-    }
-};
-
-Run runFfmpeg(const QStringList &args)
-{
-    QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"),
-                 QStringList{QStringLiteral("-nostdin"), QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
-                             QStringLiteral("error")}
-                     + args);
-    ffmpeg.waitForFinished(120000);
-    return {ffmpeg.exitCode(), ffmpeg.readAllStandardOutput(), QString::fromUtf8(ffmpeg.readAllStandardError())};
-}
-
-Run render(const RenderGraph &graph)
-{
-    return runFfmpeg(graph.inputArgs
-                     + QStringList{QStringLiteral("-filter_complex"), graph.filterGraph, QStringLiteral("-map"),
-                                   QStringLiteral("[%1]").arg(graph.videoLabel), QStringLiteral("-f"),
-                                   QStringLiteral("rawvideo"), QStringLiteral("-pix_fmt"), QStringLiteral("rgb24"),
-                                   QStringLiteral("-")});
-}
-
-QString graphFailure(const RenderGraph &graph, const Run &run)
-{
-    return QStringLiteral("%1\n%2").arg(run.log, graph.filterGraph);
-}
 
 Keyframe key(double seconds, double value, Interpolation interpolation = Interpolation::Linear)
 {

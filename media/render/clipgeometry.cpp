@@ -1,0 +1,37 @@
+#include "media/render/clipgeometry.h"
+
+#include "document/project.h"
+
+#include <algorithm>
+
+namespace vvs {
+
+namespace {
+
+double clamped(double value, double low, double high)
+{
+    return std::min(std::max(value, low), high);
+}
+
+} // namespace
+
+Crop cropOf(const Clip &clip)
+{
+    return {clamped(clip.cropLeft, 0, 0.49), clamped(clip.cropRight, 0, 0.49), clamped(clip.cropTop, 0, 0.49),
+            clamped(clip.cropBottom, 0, 0.49)};
+}
+
+BaseSize baseSize(const Crop &crop, const MediaAsset &asset, const Project &project)
+{
+    const double canvasWidth = project.width;
+    const double canvasHeight = project.height;
+    const double croppedWidth = asset.width * crop.keptWidth();
+    const double croppedHeight = asset.height * crop.keptHeight();
+    const double fit = croppedWidth > 0 && croppedHeight > 0
+                           ? std::min(canvasHeight / croppedHeight, canvasWidth / croppedWidth)
+                           : 1.0;
+    return {croppedWidth > 0 ? fit * croppedWidth : canvasWidth,
+            croppedHeight > 0 ? fit * croppedHeight : canvasHeight};
+}
+
+} // namespace vvs

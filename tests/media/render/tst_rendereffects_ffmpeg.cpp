@@ -1,0 +1,182 @@
+// Effect filters rendered by the real ffmpeg on tiny generated clips.
+#include "ffmpegrender.h"
+#include "rendergraphfixture.h"
+
+#include "document/effectfactories.h"
+#include "media/export/exportservice.h"
+#include "media/export/exportsettings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace vvs;
+using namespace renderfixture;
+
+namespace {
+
+constexpr Tick Second = TicksPerSecond;
+
+// A LUT that turns every colour into pure blue.
+bool writeBlueLut(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    QByteArray text = "LUT_3D_SIZE 2\n";
+    for (int i = 0; i < 8; ++i)
+        text += "0 0 1\n";
+    return file.write(text) == text.size();
+}
+
+} // namespace
+
+class TestRenderEffectsFfmpeg : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void everyEffectRunsUnderAnimatedScaleAndRotation();
+    void chromaKeyShowsTheCanvas();
+    void lutWithAnAwkwardPathRenders();
+    void missingLutRefusesBeforeFfmpegStarts();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_video;  // 1 s of testsrc2
+    QString m_keyed;  // key green with a blue box in the middle
+    QString m_lut;    // in a folder whose name needs escaping
+};
+
+void TestRenderEffectsFfmpeg::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    m_video = m_dir.filePath(QStringLiteral("clip.mkv"));
+    m_keyed = m_dir.filePath(QStringLiteral("keyed.png"));
+    const QString folder = m_dir.filePath(QStringLiteral("my looks, it's: [odd]; a\\b"));
+    QVERIFY(QDir().mkpath(folder));
+    m_lut = folder + QStringLiteral("/all blue.cube");
+    QVERIFY(writeBlueLut(m_lut));
+
+    const QList<QStringList> makes = {
+        {"-f", "lavfi", "-i", "testsrc2=s=160x90:r=30:d=1", "-c:v", "ffv1", m_video},
+        {"-f", "lavfi", "-i", "color=c=0x00FF00:s=160x90,drawbox=x=60:y=30:w=40:h=30:color=0x0000FF:t=fill",
+         "-frames:v", "1", m_keyed}};
+    for (const QStringList &make : makes) {
+        const Run made = runFfmpeg(make);
+        QVERIFY2(made.exitCode == 0, qPrintable(made.log));
+    }
+}
+
+// Each effect sits between a per-frame scale and a turning rotation, whose
+// frame sizes change under it; every render runs to its last frame.
+void TestRenderEffectsFfmpeg::everyEffectRunsUnderAnimatedScaleAndRotation()
+{
+    Effect curves = effectOf(QStringLiteral("color.rgbcurve"));
+    setCurvePoints(curves, QLatin1Char('R'), {QPointF(0, 0.1), QPointF(0.5, 0.4), QPointF(0.5, 0.6), QPointF(1, 1)});
+    setCurvePoints(curves, QLatin1Char('G'), {QPointF(0.7, 0.2), QPointF(0.2, 0.9)});
+    Effect lut = effectOf(QStringLiteral("color.lut"));
+    lut.resourcePath = m_lut;
+    const QList<Effect> effects = {
+        effectOf(QStringLiteral("color.basic"), {{"brightness", 0.1}, {"contrast", 1.2}, {"saturation", 0.8}}),
+        effectOf(QStringLiteral("blur.gaussian")),
+        effectOf(QStringLiteral("key.chroma")),
+        effectOf(QStringLiteral("color.hue"), {{"degrees", 45}}),
+        effectOf(QStringLiteral("color.temperature"), {{"kelvin", 3200}}),
+        effectOf(QStringLiteral("color.gamma"), {{"gamma", 1.4}}),
+        curves,
+        effectOf(QStringLiteral("color.threeway"), {{"shadowRed", 0.2}, {"highlightBlue", -0.3}}),
+        lut,
+        effectOf(QStringLiteral("detail.sharpen")),
+        effectOf(QStringLiteral("style.vignette")),
+        effectOf(QStringLiteral("style.noise")),
+        effectOf(QStringLiteral("style.grayscale")),
+        effectOf(QStringLiteral("style.sepia")),
+    };
+
+    QList<RenderGraph> graphs;
+    for (const Effect &effect : effects) {
+        Project project;
+        Clip &c = placeClip(project, m_video, MediaKind::Video, Second);
+        c.transform.scaleX.keyframes = {keyframe(0, 0.3), keyframe(1, 1.2)};
+        c.transform.scaleY.keyframes = {keyframe(0, 0.5), keyframe(1, 0.9)};
+        c.transform.rotation.keyframes = {keyframe(0, 0), keyframe(1, 70)};
+        c.effects = {effect};
+        graphs << build(project);
+    }
+    const QList<Run> runs = renderAll(graphs);
+    for (qsizetype i = 0; i < runs.size(); ++i) {
+        QVERIFY2(runs[i].exitCode == 0, qPrintable(effects[i].type + QLatin1Char('\n') + graphFailure(graphs[i], runs[i])));
+        QVERIFY2(runs[i].frameCount() == 30, qPrintable(effects[i].type));
+    }
+}
+
+// The key colour shows the black canvas, the rest stays. With an iris
+// opening the clip shows whole from the start (no iris under a key), and its
+// fade still fades.
+void TestRenderEffectsFfmpeg::chromaKeyShowsTheCanvas()
+{
+    QList<RenderGraph> graphs;
+    for (const bool withTransitions : {false, true}) {
+        Project project;
+        Clip &c = placeClip(project, m_keyed, MediaKind::Image, Second);
+        c.effects = {effectOf(QStringLiteral("key.chroma"), {{"spill", 0.3}})};
+        if (withTransitions) {
+            c.transitionIn = QStringLiteral("iris-in");
+            c.transitionOut = QStringLiteral("fade");
+        }
+        graphs << build(project);
+    }
+    const QList<Run> runs = renderAll(graphs);
+    for (int i = 0; i < 2; ++i) {
+        QVERIFY2(runs[i].exitCode == 0, qPrintable(graphFailure(graphs[i], runs[i])));
+        QCOMPARE(runs[i].frameCount(), 30);
+        const QRgb keyed = runs[i].pixelAt(2, 10, 10);
+        const QRgb kept = runs[i].pixelAt(2, 80, 45);
+        QVERIFY2(qRed(keyed) < 20 && qGreen(keyed) < 20 && qBlue(keyed) < 20, qPrintable(QString::number(keyed, 16)));
+        QVERIFY2(qBlue(kept) > 230 && qGreen(kept) < 30, qPrintable(QString::number(kept, 16)));
+    }
+    const int fading = qBlue(runs[1].pixelAt(22, 80, 45)); // 0.25 s before the end of a 0.5 s fade
+    QVERIFY2(std::abs(fading - 128) <= 30, qPrintable(QString::number(fading)));
+}
+
+void TestRenderEffectsFfmpeg::lutWithAnAwkwardPathRenders()
+{
+    Project project;
+    Clip &c = placeClip(project, m_video, MediaKind::Video, Second);
+    Effect lut = effectOf(QStringLiteral("color.lut"));
+    lut.resourcePath = m_lut;
+    c.effects = {lut};
+    const RenderGraph graph = build(project);
+    const Run run = render(graph);
+    QVERIFY2(run.exitCode == 0, qPrintable(graphFailure(graph, run)));
+    QCOMPARE(run.frameCount(), 30);
+    const QRgb colour = run.pixelAt(10, 30, 30);
+    QVERIFY2(qBlue(colour) > 230 && qRed(colour) < 25 && qGreen(colour) < 25, qPrintable(QString::number(colour, 16)));
+}
+
+void TestRenderEffectsFfmpeg::missingLutRefusesBeforeFfmpegStarts()
+{
+    Project project;
+    Clip &c = placeClip(project, m_video, MediaKind::Video, Second);
+    Effect lut = effectOf(QStringLiteral("color.lut"));
+    lut.resourcePath = m_dir.filePath(QStringLiteral("gone.cube"));
+    c.effects = {lut};
+
+    ExportService service;
+    QSignalSpy logged(&service, &ExportService::logLine);
+    QSignalSpy finished(&service, &ExportService::finished);
+    QString error;
+    const QString destination = m_dir.filePath(QStringLiteral("out.mp4"));
+    QVERIFY(!service.start(project, destination, &error, ExportSettings()));
+    QCOMPARE(error, QStringLiteral("LUTファイルが見つかりません: ") + lut.resourcePath);
+    QCOMPARE(logged.count(), 0);
+    QCOMPARE(finished.count(), 0);
+    QVERIFY(!service.isRunning());
+    QVERIFY(!QFile::exists(destination));
+}
+
+QTEST_GUILESS_MAIN(TestRenderEffectsFfmpeg)
+#include "tst_rendereffects_ffmpeg.moc"

@@ -1,0 +1,679 @@
+// The text of masks, fades and transitions in the render graph.
+#include "rendergraphfixture.h"
+
+#include "media/render/rendermasks.h"
+
+#include <QtTest>
+
+#include <functional>
+
+using namespace vvs;
+using namespace renderfixture;
+
+Q_DECLARE_METATYPE(vvs::Clip)
+
+namespace {
+
+constexpr Tick Second = TicksPerSecond;
+
+const MediaAsset &testMedia()
+{
+    static const MediaAsset media = asset(MediaKind::Video, QStringLiteral("/media/in.mp4"), 1920, 1080);
+    return media;
+}
+
+Clip testClip(Tick sourceLength = 5 * Second)
+{
+    return clip(testMedia(), 0, 0, sourceLength);
+}
+
+// The graph of a project of `canvas` at 30 fps whose asset is `assetSize`
+// and whose track `track` holds `shape`.
+RenderGraph graphOf(const Clip &shape, QSize canvas, QSize assetSize = {}, int track = 0, Tick atTick = -1)
+{
+    Project project;
+    setCanvas(project, canvas.width(), canvas.height());
+    MediaAsset media = testMedia();
+    if (assetSize.isValid()) {
+        media.width = assetSize.width();
+        media.height = assetSize.height();
+    }
+    project.assets << media;
+    project.tracks[track].clips << shape;
+    return build(project, atTick);
+}
+
+// The colour sources the mask pre-pass added.
+QStringList colourSources(const RenderGraph &graph)
+{
+    QStringList sources;
+    for (qsizetype i = 2; i < graph.inputArgs.size(); ++i) {
+        if (graph.inputArgs[i - 2] == QLatin1String("lavfi") && graph.inputArgs[i - 1] == QLatin1String("-i"))
+            sources << graph.inputArgs[i];
+    }
+    return sources;
+}
+
+// The statement of clip input `index` that ends with its picture label.
+QString pictureStatement(const RenderGraph &graph, int index)
+{
+    const QString label = QStringLiteral("[v%1]").arg(index);
+    for (const QString &statement : graph.filterGraph.split(QLatin1Char(';'))) {
+        if (statement.endsWith(label))
+            return statement;
+    }
+    return {};
+}
+
+// What the alpha stage wrote: the chain after its last ",format=rgba", up
+// to the animated scale or the retiming.
+QString alphaText(const QString &chain)
+{
+    const qsizetype from = chain.lastIndexOf(QLatin1String(",format=rgba")) + QLatin1String(",format=rgba").size();
+    qsizetype to = chain.indexOf(QLatin1String(",scale=w='max(2,iw"), from);
+    if (to < 0)
+        to = chain.indexOf(QLatin1String(",setpts="), from);
+    return chain.mid(from, to - from);
+}
+
+// The overlay's x and y expressions.
+QPair<QString, QString> overlayPosition(const RenderGraph &graph)
+{
+    const QString overlay = graph.filterGraph.section(QLatin1Char(';'), -1);
+    const qsizetype x = overlay.indexOf(QLatin1String("overlay=x='")) + 11;
+    const qsizetype y = overlay.indexOf(QLatin1String("':y='"), x);
+    const qsizetype end = overlay.indexOf(QLatin1String("':eof_action"), y);
+    return {overlay.mid(x, y - x), overlay.mid(y + 5, end - y - 5)};
+}
+
+QString black(QSize size, const QString &length = QStringLiteral("5.000000"))
+{
+    return QStringLiteral("color=c=black:s=%1x%2:r=30.000000:d=%3,format=yuv444p").arg(size.width()).arg(size.height()).arg(length);
+}
+
+QString white(QSize size, const QString &length = QStringLiteral("5.000000"))
+{
+    return QStringLiteral("color=c=white:s=%1x%2:r=30.000000:d=%3,format=yuv444p").arg(size.width()).arg(size.height()).arg(length);
+}
+
+QString oneFrame(const QString &colour, QSize size)
+{
+    return QStringLiteral("color=c=%1:s=%2x%3:r=1.000000:d=1.000000,format=yuv444p").arg(colour).arg(size.width()).arg(size.height());
+}
+
+const QString Rectangle = QStringLiteral("between(X/W,(0.50000000-0.25000000),(0.50000000+0.25000000))"
+                                         "*between(Y/H,(0.50000000-0.25000000),(0.50000000+0.25000000))");
+const QString Triangle = QStringLiteral(
+    "mod((not(eq(gt(0.20000000,Y/H),gt(0.80000000,Y/H)))*lt(X/W,(0.50000000-0.80000000)*(Y/H-0.20000000)"
+    "/(0.80000000-0.20000000)+0.80000000))+(not(eq(gt(0.80000000,Y/H),gt(0.20000000,Y/H)))*lt(X/W,"
+    "(0.20000000-0.50000000)*(Y/H-0.80000000)/(0.20000000-0.80000000)+0.50000000)),2)");
+const QString Disc = QStringLiteral("format=gray,geq=lum='255*lte(hypot((X-W/2)/(W/2),(Y-H/2)/(H/2)),1)',"
+                                    "loop=loop=-1:size=1,settb=AVTB,setpts=N/30.000000/TB,");
+const QString Centred = QStringLiteral("overlay=x='(main_w-overlay_w)/2':y='(main_h-overlay_h)/2':shortest=1,"
+                                       "format=gray");
+const QString SmallPicture = QStringLiteral(
+    "[0:v]scale=w='max(2,160.000000*(1.00000000))':h='max(2,90.000000*(1.00000000))':eval=frame,format=rgba");
+
+Clip rectangleMasked(Clip c)
+{
+    c.maskType = QStringLiteral("rectangle");
+    c.maskWidth = 0.5;
+    c.maskHeight = 0.5;
+    c.maskFeather = 0;
+    return c;
+}
+
+Clip triangleMasked(Clip c)
+{
+    c.maskType = QStringLiteral("path");
+    c.maskSmooth = false;
+    c.maskPath = {QPointF(0.2, 0.2), QPointF(0.8, 0.2), QPointF(0.5, 0.8)};
+    return c;
+}
+
+} // namespace
+
+class TestRenderMasks : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void maskExpression_data();
+    void maskExpression();
+    void transitionKinds();
+    void maskSources_data();
+    void maskSources();
+    void maskStreamStatements_data();
+    void maskStreamStatements();
+    void wipePanels_data();
+    void wipePanels();
+    void alphaStage_data();
+    void alphaStage();
+    void crossfadedClipStaysOpaque_data();
+    void crossfadedClipStaysOpaque();
+    void slides_data();
+    void slides();
+};
+
+void TestRenderMasks::maskExpression_data()
+{
+    QTest::addColumn<Clip>("shape");
+    QTest::addColumn<QString>("expected");
+
+    const Clip plain = testClip();
+    const Clip rectangle = rectangleMasked(plain);
+    Clip feathered = rectangle;
+    feathered.maskFeather = 0.05;
+    const QString featheredText = QStringLiteral(
+        "clip(min(min((X/W-(0.50000000-0.25000000))/0.05000000,((0.50000000+0.25000000)-X/W)/0.05000000),"
+        "min((Y/H-(0.50000000-0.25000000))/0.05000000,((0.50000000+0.25000000)-Y/H)/0.05000000)),0,1)");
+    Clip invertedFeathered = feathered;
+    invertedFeathered.maskInvert = true;
+    Clip circle = plain;
+    circle.maskType = QStringLiteral("circle");
+    circle.maskCenterX = 0.3;
+    circle.maskCenterY = 0.6;
+    circle.maskWidth = 0.4;
+    circle.maskHeight = 0.8;
+    circle.maskFeather = 0;
+    Clip ellipse = rectangle;
+    ellipse.maskType = QStringLiteral("ellipse");
+    ellipse.maskFeather = 0.02;
+    const QString ellipseDistance =
+        QStringLiteral("sqrt(pow((X/W-0.50000000)/0.25000000,2)+pow((Y/H-0.50000000)/0.25000000,2))");
+    Clip star = ellipse;
+    star.maskType = QStringLiteral("star");
+    star.maskFeather = 0;
+    Clip invertedNone = plain;
+    invertedNone.maskInvert = true;
+
+    Clip twoPoints = triangleMasked(plain);
+    twoPoints.maskPath.removeLast();
+    twoPoints.maskInvert = true;
+    Clip coinciding = triangleMasked(plain);
+    coinciding.maskPath[1] = coinciding.maskPath[0];
+    Clip flat = plain;
+    flat.maskType = QStringLiteral("path");
+    flat.maskPath = {QPointF(0.1, 0.5), QPointF(0.5, 0.5), QPointF(0.9, 0.5)};
+    Clip invertedTriangle = triangleMasked(plain);
+    invertedTriangle.maskInvert = true;
+
+    QTest::newRow("none") << plain << "1";
+    QTest::newRow("none, inverted") << invertedNone << "1";
+    QTest::newRow("rectangle, sharp") << rectangle << Rectangle;
+    QTest::newRow("rectangle, feathered") << feathered << featheredText;
+    QTest::newRow("rectangle, feathered and inverted") << invertedFeathered << "1-(" + featheredText + ")";
+    QTest::newRow("circle: radius times the shorter side")
+        << circle
+        << "lte(sqrt(pow((X-W*0.30000000)/(min(W,H)*0.20000000),2)+pow((Y-H*0.60000000)/(min(W,H)*0.20000000),2)),1)";
+    QTest::newRow("ellipse, feathered") << ellipse << "clip((1-(" + ellipseDistance + "))/0.02000000,0,1)";
+    QTest::newRow("unknown type drawn as an ellipse") << star << "lte(" + ellipseDistance + ",1)";
+    QTest::newRow("path: triangle, even-odd") << triangleMasked(plain) << Triangle;
+    QTest::newRow("path: inverted") << invertedTriangle << "1-(" + Triangle + ")";
+    QTest::newRow("path: two points, even inverted") << twoPoints << "1";
+    QTest::newRow("path: two of three points coincide") << coinciding << "1";
+    QTest::newRow("path: every edge horizontal") << flat << "1";
+}
+
+void TestRenderMasks::maskExpression()
+{
+    QFETCH(Clip, shape);
+    QFETCH(QString, expected);
+    QCOMPARE(vvs::maskExpression(shape), expected);
+}
+
+void TestRenderMasks::transitionKinds()
+{
+    QVERIFY(isWipeTransition(QStringLiteral("wipe-left")));
+    QVERIFY(isWipeTransition(QStringLiteral("wipe-anything")));
+    QVERIFY(!isWipeTransition(QStringLiteral("Wipe-left")));
+    QVERIFY(isShapeTransition(QStringLiteral("iris-in")));
+    QVERIFY(isShapeTransition(QStringLiteral("box-out")));
+    QVERIFY(!isShapeTransition(QStringLiteral("Iris-in")));
+    QVERIFY(!isShapeTransition(QStringLiteral("slide-left")));
+}
+
+void TestRenderMasks::maskSources_data()
+{
+    QTest::addColumn<Clip>("shape");
+    QTest::addColumn<QSize>("canvas");
+    QTest::addColumn<QSize>("assetSize");
+    QTest::addColumn<int>("track");
+    QTest::addColumn<QStringList>("expected");
+
+    const QSize hd(1920, 1080);
+    const Clip plain = testClip();
+    auto with = [&plain](const std::function<void(Clip &)> &change) {
+        Clip c = plain;
+        change(c);
+        return c;
+    };
+    const Clip iris = with([](Clip &c) { c.transitionIn = QStringLiteral("iris-in"); });
+    const Clip wipe = with([](Clip &c) { c.transitionIn = QStringLiteral("wipe-left"); });
+
+    QTest::newRow("iris opening: canvas and one square frame on its diagonal")
+        << iris << hd << hd << 0 << QStringList{black(hd), oneFrame("white", QSize(2203, 2203))};
+    QTest::newRow("mask, wipe and iris closing, in that order")
+        << with([](Clip &c) {
+               c = rectangleMasked(c);
+               c.transitionIn = QStringLiteral("wipe-left");
+               c.transitionOut = QStringLiteral("iris-out");
+           })
+        << hd << hd << 0
+        << QStringList{oneFrame("black", hd), black(hd), white(hd), black(hd), oneFrame("white", QSize(2203, 2203))};
+    QTest::newRow("box closing: the white canvas")
+        << with([](Clip &c) { c.transitionOut = QStringLiteral("box-in"); }) << hd << hd << 0
+        << QStringList{black(hd), white(hd)};
+    QTest::newRow("scaled picture")
+        << with([](Clip &c) {
+               c.transitionIn = QStringLiteral("wipe-up");
+               c.transform.scaleX.value = 0.5;
+               c.transform.scaleY.value = 0.25;
+           })
+        << hd << hd << 0 << QStringList{black(QSize(960, 270)), white(QSize(960, 270))};
+    QTest::newRow("4:3 fitted on 16:9") << wipe << hd << QSize(1440, 1080) << 0
+                                        << QStringList{black(QSize(1440, 1080)), white(QSize(1440, 1080))};
+    QTest::newRow("unknown size: the canvas") << wipe << hd << QSize(0, 0) << 0 << QStringList{black(hd), white(hd)};
+    QTest::newRow("cropped: sized like the cropped picture")
+        << with([](Clip &c) {
+               c.transitionIn = QStringLiteral("wipe-left");
+               c.cropLeft = 0.25;
+               c.cropRight = 0.25;
+           })
+        << hd << hd << 0 << QStringList{black(QSize(960, 1080)), white(QSize(960, 1080))};
+    QTest::newRow("turned: the square the rotation makes")
+        << with([](Clip &c) {
+               c.transitionIn = QStringLiteral("box-out");
+               c.transform.rotation.value = 10;
+           })
+        << hd << hd << 0 << QStringList{black(QSize(2203, 2203)), white(QSize(2203, 2203))};
+    // hypot(100, 30) = 104.4: the rotate filter makes 104, not 105.
+    QTest::newRow("turned: rounded to the nearest pixel")
+        << with([](Clip &c) {
+               c.transitionIn = QStringLiteral("wipe-left");
+               c.transform.rotation.value = -5;
+           })
+        << QSize(100, 30) << QSize(100, 30) << 0 << QStringList{black(QSize(104, 104)), white(QSize(104, 104))};
+    QTest::newRow("speed 2: streams last the source played")
+        << with([](Clip &c) {
+               c.transitionIn = QStringLiteral("iris-in");
+               c.sourceOut = 10 * Second;
+               c.speed = 2;
+           })
+        << hd << hd << 0 << QStringList{black(hd, "10.000000"), oneFrame("white", QSize(2203, 2203))};
+    // 10 s of source ramped from speed 1 to 2 play in 10 ln 2 s, kept in whole microseconds.
+    QTest::newRow("speed ramp: streams last the source played")
+        << with([](Clip &c) {
+               c.transitionIn = QStringLiteral("wipe-left");
+               c.sourceOut = 10 * Second;
+               c.speedEnd = 2;
+           })
+        << hd << hd << 0 << QStringList{black(hd, "9.999998"), white(hd, "9.999998")};
+    QTest::newRow("keyframed scale: no streams")
+        << with([](Clip &c) {
+               c = rectangleMasked(c);
+               c.transitionIn = QStringLiteral("wipe-left");
+               c.transform.scaleY.keyframes = {keyframe(0, 1), keyframe(1, 2)};
+           })
+        << hd << hd << 0 << QStringList();
+    QTest::newRow("keyframed rotation: no streams")
+        << with([](Clip &c) {
+               c.transitionIn = QStringLiteral("iris-in");
+               c.transform.rotation.keyframes = {keyframe(0, 0)};
+           })
+        << hd << hd << 0 << QStringList();
+    QTest::newRow("keyframed opacity: no streams")
+        << with([](Clip &c) {
+               c.transitionOut = QStringLiteral("box-in");
+               c.transform.opacity.keyframes = {keyframe(0, 1)};
+           })
+        << hd << hd << 0 << QStringList();
+    Effect key;
+    key.type = QStringLiteral("key.chroma");
+    QTest::newRow("chroma key: no streams") << with([&key](Clip &c) {
+        c.transitionIn = QStringLiteral("iris-in");
+        c.effects = {key};
+    }) << hd << hd << 0 << QStringList();
+    key.enabled = false;
+    QTest::newRow("disabled chroma key: streams") << with([&key](Clip &c) {
+        c.transitionIn = QStringLiteral("iris-in");
+        c.effects = {key};
+    }) << hd << hd << 0 << QStringList{black(hd), oneFrame("white", QSize(2203, 2203))};
+    QTest::newRow("fades, slides and wipes as closing need none")
+        << with([](Clip &c) {
+               c.transitionIn = QStringLiteral("slide-left");
+               c.transitionOut = QStringLiteral("wipe-left");
+           })
+        << hd << hd << 0 << QStringList();
+    QTest::newRow("ids are case-sensitive") << with([](Clip &c) {
+        c.transitionIn = QStringLiteral("Wipe-left");
+        c.transitionOut = QStringLiteral("Iris-out");
+    }) << hd << hd << 0 << QStringList();
+    QTest::newRow("clip on an audio track") << wipe << hd << hd << 1 << QStringList();
+}
+
+void TestRenderMasks::maskSources()
+{
+    QFETCH(Clip, shape);
+    QFETCH(QSize, canvas);
+    QFETCH(QSize, assetSize);
+    QFETCH(int, track);
+    QFETCH(QStringList, expected);
+
+    const RenderGraph graph = graphOf(shape, canvas, assetSize, track);
+    QCOMPARE(colourSources(graph), expected);
+}
+
+void TestRenderMasks::maskStreamStatements_data()
+{
+    QTest::addColumn<Clip>("shape");
+    QTest::addColumn<Tick>("atTick");
+    QTest::addColumn<QStringList>("expected"); // without the canvas and the final overlay
+
+    const QString setpts = QStringLiteral(",setpts=(PTS-STARTPTS)/1.000000+0.000000/TB[v0]");
+    Clip everything = rectangleMasked(testClip(2 * Second));
+    everything.transitionIn = QStringLiteral("wipe-left");
+    everything.transitionInDuration = Second;
+    everything.transitionOut = QStringLiteral("iris-out");
+    QTest::newRow("mask, wipe and iris closing")
+        << everything << Tick(-1)
+        << QStringList{
+               "[1:v]format=gray,geq=lum='255*(" + Rectangle + ")',loop=loop=-1:size=1,settb=AVTB,"
+               "setpts=N/30.000000/TB[mk0]",
+               "[2:v][3:v]overlay=x='-160+160*(min(1,t/1.000000))':y='0':eof_action=pass,format=gray[wp0]",
+               "[mk0][wp0]blend=all_mode=multiply[mc0]",
+               "[5:v]" + Disc
+                   + "scale=w='max(2,iw*(1-min(1,max(0,(t-1.500000)/0.500000))))':h='max(2,ih*(1-min(1,max(0,"
+                     "(t-1.500000)/0.500000))))':eval=frame[wo0s]",
+               "[4:v][wo0s]" + Centred + "[wo0]",
+               "[mc0][wo0]blend=all_mode=multiply[mo0]",
+               SmallPicture + ",split[mv0][mp0]",
+               "[mp0]alphaextract,setsar=1[ma0]",
+               "[mo0][ma0]blend=all_mode=multiply[mm0]",
+               "[mv0][mm0]alphamerge=shortest=1,colorchannelmixer=aa=1" + setpts};
+
+    // A still: the progress is a number; an "iris-out" opening grows.
+    Clip still = testClip(2 * Second);
+    still.transitionIn = QStringLiteral("iris-out");
+    still.transitionInDuration = Second;
+    still.transitionOut = QStringLiteral("box-out");
+    still.transform.opacity.value = 0.8;
+    QTest::newRow("still: iris opening, box closing")
+        << still << Tick(Second / 4)
+        << QStringList{"[2:v]" + Disc + "scale=w='max(2,iw*(0.25000000))':h='max(2,ih*(0.25000000))':eval=frame[wp0s]",
+                       "[1:v][wp0s]" + Centred + "[wp0]",
+                       "[4:v]scale=w='max(2,iw*(1.00000000))':h='max(2,ih*(1.00000000))':eval=frame[wo0s]",
+                       "[3:v][wo0s]" + Centred + "[wo0]",
+                       "[wp0][wo0]blend=all_mode=multiply[mo0]",
+                       SmallPicture + ",split[mv0][mp0]",
+                       "[mp0]alphaextract,setsar=1[ma0]",
+                       "[mo0][ma0]blend=all_mode=multiply[mm0]",
+                       "[mv0][mm0]alphamerge=shortest=1,colorchannelmixer=aa=0.8" + setpts};
+
+    // A feathered path is blurred by a part of the canvas's shorter side.
+    Clip path = triangleMasked(testClip(2 * Second));
+    path.maskFeather = 0.1;
+    QTest::newRow("feathered path mask alone")
+        << path << Tick(-1)
+        << QStringList{"[1:v]format=gray,geq=lum='255*(" + Triangle + ")',gblur=sigma=4.500,loop=loop=-1:size=1,"
+                       "settb=AVTB,setpts=N/30.000000/TB[mk0]",
+                       SmallPicture + ",split[mv0][mp0]",
+                       "[mp0]alphaextract,setsar=1[ma0]",
+                       "[mk0][ma0]blend=all_mode=multiply[mm0]",
+                       "[mv0][mm0]alphamerge=shortest=1,colorchannelmixer=aa=1" + setpts};
+}
+
+void TestRenderMasks::maskStreamStatements()
+{
+    QFETCH(Clip, shape);
+    QFETCH(Tick, atTick);
+    QFETCH(QStringList, expected);
+
+    const RenderGraph graph = graphOf(shape, QSize(160, 90), QSize(160, 90), 0, atTick);
+    const QStringList statements = graph.filterGraph.split(QLatin1Char(';'));
+    QCOMPARE(statements.mid(1, statements.size() - 2), expected);
+}
+
+void TestRenderMasks::wipePanels_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("position");
+
+    QTest::newRow("left") << "wipe-left" << "x='-160+160*(min(1,t/0.500000))':y='0'";
+    QTest::newRow("right") << "wipe-right" << "x='160-160*(min(1,t/0.500000))':y='0'";
+    QTest::newRow("up") << "wipe-up" << "x='0':y='-90+90*(min(1,t/0.500000))'";
+    QTest::newRow("down") << "wipe-down" << "x='0':y='90-90*(min(1,t/0.500000))'";
+    QTest::newRow("any other wipe enters from below") << "wipe-diagonal" << "x='0':y='90-90*(min(1,t/0.500000))'";
+}
+
+void TestRenderMasks::wipePanels()
+{
+    QFETCH(QString, id);
+    QFETCH(QString, position);
+
+    Clip c = testClip(2 * Second);
+    c.transitionIn = id;
+    const RenderGraph graph = graphOf(c, QSize(160, 90), QSize(160, 90));
+    QCOMPARE(graph.filterGraph.section(QLatin1Char(';'), 1, 1),
+             "[1:v][2:v]overlay=" + position + ":eof_action=pass,format=gray[wp0]");
+}
+
+void TestRenderMasks::alphaStage_data()
+{
+    QTest::addColumn<Clip>("shape");
+    QTest::addColumn<Tick>("atTick");
+    QTest::addColumn<QString>("expected");
+
+    const Clip plain = testClip(2 * Second);
+    auto with = [&plain](const std::function<void(Clip &)> &change) {
+        Clip c = plain;
+        change(c);
+        return c;
+    };
+    auto fades = [](Clip &c, Tick in, Tick out) {
+        c.transitionIn = QStringLiteral("fade");
+        c.transitionInDuration = in;
+        c.transitionOut = QStringLiteral("fade");
+        c.transitionOutDuration = out;
+    };
+    const QString opaque = QStringLiteral(",colorchannelmixer=aa=1");
+
+    QTest::newRow("opacity only") << plain << Tick(-1) << opaque;
+    QTest::newRow("fades in and out")
+        << with([&](Clip &c) { fades(c, Second, Second / 2); }) << Tick(-1)
+        << ",fade=t=in:st=0:d=1.000000:alpha=1,fade=t=out:st=1.500000:d=0.500000:alpha=1" + opaque;
+    QTest::newRow("crossfade opens like a fade and closes with nothing")
+        << with([](Clip &c) {
+               c.transitionIn = QStringLiteral("crossfade");
+               c.transitionOut = QStringLiteral("crossfade");
+           })
+        << Tick(-1) << ",fade=t=in:st=0:d=0.500000:alpha=1" + opaque;
+    QTest::newRow("transitions longer than the clip last the clip")
+        << with([&](Clip &c) { fades(c, 5 * Second, 5 * Second); }) << Tick(-1)
+        << ",fade=t=in:st=0:d=2.000000:alpha=1,fade=t=out:st=0.000000:d=2.000000:alpha=1" + opaque;
+    QTest::newRow("transitions of 0 last a millisecond")
+        << with([&](Clip &c) { fades(c, 0, 0); }) << Tick(-1)
+        << ",fade=t=in:st=0:d=0.001000:alpha=1,fade=t=out:st=1.999000:d=0.001000:alpha=1" + opaque;
+    QTest::newRow("speed 2: fades in source seconds")
+        << with([&](Clip &c) {
+               fades(c, Second / 2, Second / 2);
+               c.sourceOut = 4 * Second;
+               c.speed = 2;
+           })
+        << Tick(-1) << ",fade=t=in:st=0:d=1.000000:alpha=1,fade=t=out:st=3.000000:d=1.000000:alpha=1" + opaque;
+    QTest::newRow("speed 0.5: fades in source seconds")
+        << with([&](Clip &c) {
+               fades(c, Second / 2, Second / 2);
+               c.sourceOut = Second;
+               c.speed = 0.5;
+           })
+        << Tick(-1) << ",fade=t=in:st=0:d=0.250000:alpha=1,fade=t=out:st=0.750000:d=0.250000:alpha=1" + opaque;
+    // From speed 1 to 3 over 4 s of source: (e^(0.5 * 0.5) - 1) / 0.5 source seconds.
+    QTest::newRow("speed ramp: fade-in through the ramp")
+        << with([](Clip &c) {
+               c.transitionIn = QStringLiteral("fade");
+               c.sourceOut = 4 * Second;
+               c.speedEnd = 3;
+           })
+        << Tick(-1) << ",fade=t=in:st=0:d=0.568051:alpha=1" + opaque;
+    QTest::newRow("freeze frame: its speed plays no part")
+        << with([](Clip &c) {
+               c.transitionIn = QStringLiteral("fade");
+               c.freezeFrame = true;
+               c.freezeDuration = 2 * Second;
+               c.speed = 2;
+           })
+        << Tick(-1) << ",fade=t=in:st=0:d=0.500000:alpha=1" + opaque;
+    QTest::newRow("still in the fade-in, opacity 0.8")
+        << with([&](Clip &c) {
+               fades(c, Second, Second / 2);
+               c.transform.opacity.value = 0.8;
+           })
+        << Tick(Second / 4) << ",colorchannelmixer=aa=0.2";
+    QTest::newRow("still in the fade-out")
+        << with([&](Clip &c) { fades(c, Second / 2, Second); }) << Tick(Second * 7 / 4) << ",colorchannelmixer=aa=0.25";
+    QTest::newRow("keyframed opacity: per pixel")
+        << with([](Clip &c) { c.transform.opacity.keyframes = {keyframe(0, 0), keyframe(1, 1)}; }) << Tick(-1)
+        << ",geq=r='r(X,Y)':g='g(X,Y)':b='b(X,Y)':a='alpha(X,Y)*clip((if(lt((T),0.00000000),0.00000000,"
+           "if(lt((T),1.00000000),0.00000000+(1.00000000-0.00000000)*(((T)-0.00000000)/1.00000000),1.00000000))),0,1)"
+           "*(1)'";
+    QTest::newRow("keyframed scale: the mask per pixel, no wipe")
+        << with([](Clip &c) {
+               c = rectangleMasked(c);
+               c.transitionIn = QStringLiteral("wipe-left");
+               c.transform.scaleX.keyframes = {keyframe(0, 1), keyframe(1, 2)};
+           })
+        << Tick(-1)
+        << ",geq=r='r(X,Y)':g='g(X,Y)':b='b(X,Y)':a='alpha(X,Y)*clip((1.00000000),0,1)*(" + Rectangle + ")'";
+    QTest::newRow("keyframed scale and a wipe: no wipe")
+        << with([](Clip &c) {
+               c.transitionIn = QStringLiteral("wipe-left");
+               c.transform.scaleX.keyframes = {keyframe(0, 1), keyframe(1, 2)};
+           })
+        << Tick(-1) << opaque;
+    Effect key;
+    key.type = QStringLiteral("key.chroma");
+    QTest::newRow("chroma key with an iris: no iris, the fade stays")
+        << with([&key](Clip &c) {
+               c.effects = {key};
+               c.transitionIn = QStringLiteral("iris-in");
+               c.transitionOut = QStringLiteral("fade");
+           })
+        << Tick(-1) << ",fade=t=out:st=1.500000:d=0.500000:alpha=1" + opaque;
+    QTest::newRow("still in a fade, mask per pixel: the fade too")
+        << with([&](Clip &c) {
+               c = rectangleMasked(c);
+               fades(c, Second, Second / 2);
+               c.transform.opacity.keyframes = {keyframe(0, 1)};
+           })
+        << Tick(Second / 4)
+        << ",geq=r='r(X,Y)':g='g(X,Y)':b='b(X,Y)':a='alpha(X,Y)*clip((1.00000000),0,1)*(" + Rectangle
+               + ")',colorchannelmixer=aa=0.25";
+}
+
+void TestRenderMasks::alphaStage()
+{
+    QFETCH(Clip, shape);
+    QFETCH(Tick, atTick);
+    QFETCH(QString, expected);
+
+    const RenderGraph graph = graphOf(shape, QSize(160, 90), QSize(160, 90), 0, atTick);
+    QCOMPARE(alphaText(pictureStatement(graph, 0)), expected);
+}
+
+void TestRenderMasks::crossfadedClipStaysOpaque_data()
+{
+    QTest::addColumn<QString>("incoming"); // how the incoming clip is placed
+    QTest::addColumn<Tick>("atTick");
+    QTest::addColumn<QString>("expected"); // the outgoing clip's alpha stage
+
+    const QString fadesOut = QStringLiteral(",fade=t=out:st=2.000000:d=1.000000:alpha=1,colorchannelmixer=aa=1");
+    QTest::newRow("crossfading successor") << "crossfade" << Tick(-1) << ",colorchannelmixer=aa=1";
+    QTest::newRow("crossfading successor, still") << "crossfade" << Tick(Second * 5 / 2) << ",colorchannelmixer=aa=1";
+    QTest::newRow("successor hidden") << "hidden" << Tick(-1) << fadesOut;
+    QTest::newRow("successor hidden, still") << "hidden" << Tick(Second * 5 / 2) << ",colorchannelmixer=aa=0.5";
+    QTest::newRow("successor opens with a plain fade") << "fade" << Tick(-1) << fadesOut;
+    QTest::newRow("successor drawn below") << "listed first" << Tick(-1) << fadesOut;
+    QTest::newRow("successor on another track") << "other track" << Tick(-1) << fadesOut;
+}
+
+void TestRenderMasks::crossfadedClipStaysOpaque()
+{
+    QFETCH(QString, incoming);
+    QFETCH(Tick, atTick);
+    QFETCH(QString, expected);
+
+    Project project;
+    setCanvas(project, 160, 90);
+    const MediaAsset outgoingMedia = asset(MediaKind::Video, QStringLiteral("/media/out.mp4"), 160, 90);
+    const MediaAsset incomingMedia = asset(MediaKind::Video, QStringLiteral("/media/in.mp4"), 160, 90);
+    project.assets << outgoingMedia << incomingMedia;
+    Clip outgoing = clip(outgoingMedia, 0, 0, 3 * Second);
+    outgoing.transitionOut = QStringLiteral("fade");
+    outgoing.transitionOutDuration = Second;
+    Clip next = clip(incomingMedia, 2 * Second, 0, 2 * Second);
+    next.transitionIn = incoming == QLatin1String("fade") ? QStringLiteral("fade") : QStringLiteral("crossfade");
+    next.transitionInDuration = Second;
+    next.hidden = incoming == QLatin1String("hidden");
+    if (incoming == QLatin1String("listed first"))
+        project.tracks[0].clips << next << outgoing;
+    else if (incoming == QLatin1String("other track")) {
+        project.tracks[0].clips << outgoing;
+        project.track(project.addTrack(TrackKind::Video))->clips << next;
+    } else
+        project.tracks[0].clips << outgoing << next;
+
+    const RenderGraph graph = build(project, atTick);
+    const int outgoingInput = incoming == QLatin1String("listed first") ? 1 : 0;
+    QCOMPARE(alphaText(pictureStatement(graph, outgoingInput)), expected);
+}
+
+void TestRenderMasks::slides_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<Tick>("opening");
+    QTest::addColumn<Tick>("atTick");
+    QTest::addColumn<QString>("x");
+    QTest::addColumn<QString>("y");
+
+    const QString centreX = QStringLiteral("(main_w-overlay_w)/2+(0.00000000)");
+    const QString centreY = QStringLiteral("(main_h-overlay_h)/2+(0.00000000)");
+    QTest::newRow("slide-left at 4 s over 1 s")
+        << "slide-left" << Second << Tick(-1)
+        << "if(lt(t,5.000000),(-overlay_w)+(t-4.000000)*(((main_w-overlay_w)/2+(0.00000000))-(-overlay_w))/1.000000,"
+           "(main_w-overlay_w)/2+(0.00000000))"
+        << centreY;
+    QTest::newRow("slide-right")
+        << "slide-right" << Second << Tick(-1)
+        << "if(lt(t,5.000000),(main_w)+(t-4.000000)*(((main_w-overlay_w)/2+(0.00000000))-(main_w))/1.000000,"
+           "(main_w-overlay_w)/2+(0.00000000))"
+        << centreY;
+    QTest::newRow("slide-up, longer than the clip")
+        << "slide-up" << 5 * Second << Tick(-1) << centreX
+        << "if(lt(t,6.000000),(main_h)+(t-4.000000)*(((main_h-overlay_h)/2+(0.00000000))-(main_h))/2.000000,"
+           "(main_h-overlay_h)/2+(0.00000000))";
+    QTest::newRow("slide-down, still a quarter in")
+        << "slide-down" << Second << Tick(Second * 17 / 4) << centreX
+        << "(-overlay_h)+(0.25000000)*(((main_h-overlay_h)/2+(0.00000000))-(-overlay_h))";
+    QTest::newRow("ids are exact") << "slide-Left" << Second << Tick(-1) << centreX << centreY;
+}
+
+void TestRenderMasks::slides()
+{
+    QFETCH(QString, id);
+    QFETCH(Tick, opening);
+    QFETCH(Tick, atTick);
+    QFETCH(QString, x);
+    QFETCH(QString, y);
+
+    Clip c = clip(testMedia(), 4 * Second, 0, 2 * Second);
+    c.transitionIn = id;
+    c.transitionInDuration = opening;
+    const RenderGraph graph = graphOf(c, QSize(160, 90), {}, 0, atTick);
+    const auto [actualX, actualY] = overlayPosition(graph);
+    QCOMPARE(actualX, x);
+    QCOMPARE(actualY, y);
+}
+
+QTEST_GUILESS_MAIN(TestRenderMasks)
+#include "tst_rendermasks.moc"

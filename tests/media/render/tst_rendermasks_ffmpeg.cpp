@@ -1,0 +1,347 @@
+// Masks and transitions rendered by the real ffmpeg on tiny generated
+// clips: the pictures are looked at, frame by frame, at chosen times.
+#include "ffmpegrender.h"
+#include "rendergraphfixture.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+using namespace vvs;
+using namespace renderfixture;
+
+namespace {
+
+constexpr Tick Second = TicksPerSecond;
+constexpr int CentreRow = CanvasHeight / 2;
+
+// Brightness of a white clip over the black canvas is its alpha.
+int level(const Run &run, qsizetype frame, int x, int y)
+{
+    return qRed(run.pixelAt(frame, x, y));
+}
+
+// Pixels of the centre row at which the clip shows.
+int litWidth(const Run &run, qsizetype frame)
+{
+    int lit = 0;
+    for (int x = 0; x < CanvasWidth; ++x)
+        lit += level(run, frame, x, CentreRow) > 127;
+    return lit;
+}
+
+// The lit left part of the centre row: where a wipe's edge is.
+int litFromLeft(const Run &run, qsizetype frame)
+{
+    int x = 0;
+    while (x < CanvasWidth && level(run, frame, x, CentreRow) > 127)
+        ++x;
+    return x;
+}
+
+struct Sample
+{
+    int x = 0;
+    int y = 0;
+    bool lit = false;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Sample)
+Q_DECLARE_METATYPE(QList<Sample>)
+
+class TestRenderMasksFfmpeg : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void shapeTransitionsFollowTheirProgress_data();
+    void shapeTransitionsFollowTheirProgress();
+    void wipeAndFadeKeepTheirTimesAtAnySpeed_data();
+    void wipeAndFadeKeepTheirTimesAtAnySpeed();
+    void masksCutWhereTheyShould_data();
+    void masksCutWhereTheyShould();
+    void crossfadeMidpointHasNoDip();
+    void rotatedClipKeepsClearCornersUnderAMask();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_white; // 4 s of white
+    QString m_red;
+    QString m_blue;
+};
+
+void TestRenderMasksFfmpeg::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    m_white = m_dir.filePath(QStringLiteral("white.mkv"));
+    m_red = m_dir.filePath(QStringLiteral("red.png"));
+    m_blue = m_dir.filePath(QStringLiteral("blue.png"));
+    const QList<QStringList> makes = {
+        {"-f", "lavfi", "-i", "color=c=white:s=160x90:r=30:d=4", "-c:v", "ffv1", m_white},
+        {"-f", "lavfi", "-i", "color=c=0xFF0000:s=160x90", "-frames:v", "1", m_red},
+        {"-f", "lavfi", "-i", "color=c=0x0000FF:s=160x90", "-frames:v", "1", m_blue}};
+    for (const QStringList &make : makes) {
+        const Run made = runFfmpeg(make);
+        QVERIFY2(made.exitCode == 0, qPrintable(made.log));
+    }
+}
+
+// Each test's rows are rendered side by side while its rows are made; the
+// rows then look at their own run.
+void TestRenderMasksFfmpeg::shapeTransitionsFollowTheirProgress_data()
+{
+    QTest::addColumn<bool>("opening");
+    QTest::addColumn<double>("fullWidth"); // lit width of the centre row at full size
+    QTest::addColumn<RenderGraph>("graph");
+    QTest::addColumn<Run>("run");
+
+    struct Case
+    {
+        const char *name;
+        QString id;
+        bool opening;
+        double fullWidth;
+    };
+    // The disc is drawn in a square on the canvas's diagonal: 184 for 160x90.
+    const QList<Case> cases = {{"iris opening", QStringLiteral("iris-in"), true, 184.0},
+                               {"iris closing", QStringLiteral("iris-out"), false, 184.0},
+                               {"box opening", QStringLiteral("box-out"), true, 160.0},
+                               {"box closing", QStringLiteral("box-in"), false, 160.0}};
+    QList<RenderGraph> graphs;
+    for (const Case &shape : cases) {
+        Project project;
+        Clip &c = placeClip(project, m_white, MediaKind::Video, 2 * Second);
+        (shape.opening ? c.transitionIn : c.transitionOut) = shape.id;
+        (shape.opening ? c.transitionInDuration : c.transitionOutDuration) = Second + Second / 5;
+        graphs << build(project);
+    }
+    const QList<Run> runs = renderAll(graphs);
+    for (qsizetype i = 0; i < cases.size(); ++i)
+        QTest::newRow(cases[i].name) << cases[i].opening << cases[i].fullWidth << graphs[i] << runs[i];
+}
+
+// Every frame of the transition shows the shape at the size its progress
+// gives: no frame stays empty or jumps, also across the whole second. The
+// mask may lag the picture by one frame: the clip's own timestamps are
+// rounded to milliseconds in its file, the mask's are not.
+void TestRenderMasksFfmpeg::shapeTransitionsFollowTheirProgress()
+{
+    QFETCH(bool, opening);
+    QFETCH(double, fullWidth);
+    QFETCH(RenderGraph, graph);
+    QFETCH(Run, run);
+
+    QVERIFY2(run.exitCode == 0, qPrintable(graphFailure(graph, run)));
+    QCOMPARE(run.frameCount(), 60);
+    const double slack = fullWidth / 1.2 / 30 + 3;
+    for (int n = 0; n < 60; ++n) {
+        const double t = n / 30.0;
+        const double progress = opening ? std::min(t / 1.2, 1.0) : 1.0 - std::clamp((t - 0.8) / 1.2, 0.0, 1.0);
+        const double expected = std::min(fullWidth * progress, double(CanvasWidth));
+        QVERIFY2(std::abs(litWidth(run, n) - expected) <= slack,
+                 qPrintable(QStringLiteral("frame %1: %2 lit, %3 expected").arg(n).arg(litWidth(run, n)).arg(expected)));
+    }
+}
+
+void TestRenderMasksFfmpeg::wipeAndFadeKeepTheirTimesAtAnySpeed_data()
+{
+    QTest::addColumn<double>("speed");
+    QTest::addColumn<RenderGraph>("graph");
+    QTest::addColumn<Run>("run");
+
+    const QList<double> speeds = {1.0, 2.0, 0.5};
+    QList<RenderGraph> graphs;
+    for (const double speed : speeds) {
+        Project project;
+        Clip &c = placeClip(project, m_white, MediaKind::Video, std::llround(2 * speed * Second));
+        c.speed = speed;
+        c.transitionIn = QStringLiteral("wipe-left");
+        c.transitionInDuration = Second;
+        c.transitionOut = QStringLiteral("fade");
+        c.transitionOutDuration = Second / 2;
+        QCOMPARE(clipDuration(c), 2 * Second);
+        graphs << build(project);
+    }
+    const QList<Run> runs = renderAll(graphs);
+    for (qsizetype i = 0; i < speeds.size(); ++i)
+        QTest::addRow("speed %g", speeds[i]) << speeds[i] << graphs[i] << runs[i];
+}
+
+// A 2 s clip on the timeline, whatever its speed: the wipe opens over its
+// first second and the fade closes its last half second, in timeline time.
+void TestRenderMasksFfmpeg::wipeAndFadeKeepTheirTimesAtAnySpeed()
+{
+    QFETCH(double, speed);
+    QFETCH(RenderGraph, graph);
+    QFETCH(Run, run);
+
+    QVERIFY2(run.exitCode == 0, qPrintable(graphFailure(graph, run)));
+    QCOMPARE(run.frameCount(), 60);
+
+    // The mask may lag one source frame (see above); at speed 0.5 a source
+    // frame lasts two output frames.
+    const int slack = speed < 1 ? 18 : 8;
+    for (const int n : {6, 15, 24}) {
+        const int edge = CanvasWidth * n / 30;
+        QVERIFY2(std::abs(litFromLeft(run, n) - edge) <= slack,
+                 qPrintable(QStringLiteral("frame %1: edge %2").arg(n).arg(litFromLeft(run, n))));
+        QVERIFY(level(run, n, std::min(edge + slack + 2, CanvasWidth - 1), CentreRow) < 30);
+    }
+    for (const int n : {33, 44}) { // opened, fade not begun
+        QVERIFY2(level(run, n, 3, CentreRow) > 240 && level(run, n, CanvasWidth - 3, 3) > 240,
+                 qPrintable(QStringLiteral("frame %1").arg(n)));
+    }
+    // Half way through the fade-out, and just before the end.
+    QVERIFY2(std::abs(level(run, 52, 80, CentreRow) - 136) <= (speed < 1 ? 40 : 25),
+             qPrintable(QString::number(level(run, 52, 80, CentreRow))));
+    QVERIFY2(level(run, 59, 80, CentreRow) < 40, qPrintable(QString::number(level(run, 59, 80, CentreRow))));
+}
+
+void TestRenderMasksFfmpeg::masksCutWhereTheyShould_data()
+{
+    QTest::addColumn<QList<Sample>>("samples");
+    QTest::addColumn<RenderGraph>("graph");
+    QTest::addColumn<Run>("run");
+
+    auto rectangle = [](Clip &c) {
+        c.maskType = QStringLiteral("rectangle");
+        c.maskWidth = 0.5;
+        c.maskHeight = 0.5;
+        c.maskFeather = 0;
+    };
+    const QList<Sample> insideRectangle = {{80, 45, true}, {45, 27, true}, {115, 63, true}, {35, 45, false},
+                                           {125, 45, false}, {80, 18, false}, {80, 72, false}};
+    auto triangle = [](Clip &c) {
+        c.maskType = QStringLiteral("path");
+        c.maskSmooth = false;
+        c.maskFeather = 0;
+        c.maskPath = {QPointF(0.1, 0.1), QPointF(0.9, 0.1), QPointF(0.5, 0.9)};
+    };
+    const QList<Sample> insideTriangle = {{80, 45, true}, {80, 14, true}, {30, 14, true}, {80, 76, true},
+                                          {15, 80, false}, {145, 80, false}, {80, 5, false}, {50, 60, false}};
+    auto inverted = [](QList<Sample> samples) {
+        for (Sample &s : samples)
+            s.lit = !s.lit;
+        return samples;
+    };
+    // A constant opacity key sends the mask down the per-pixel path; a wipe
+    // that has long finished sends it down the mask streams.
+    auto perPixel = [](Clip &c) { c.transform.opacity.keyframes = {keyframe(0, 1.0)}; };
+    auto withWipe = [](Clip &c) {
+        c.transitionIn = QStringLiteral("wipe-up");
+        c.transitionInDuration = 1000;
+    };
+    auto invert = [](Clip &c) { c.maskInvert = true; };
+    auto none = [](Clip &) {};
+
+    struct Case
+    {
+        const char *name;
+        std::function<void(Clip &)> shape;
+        std::function<void(Clip &)> path;
+        std::function<void(Clip &)> inversion;
+        Tick atTick;
+        QList<Sample> samples;
+    };
+    const QList<Case> cases = {
+        {"rectangle, mask stream", rectangle, none, none, -1, insideRectangle},
+        {"rectangle, still", rectangle, none, none, Second / 2, insideRectangle},
+        {"rectangle inverted, per pixel", rectangle, perPixel, invert, -1, inverted(insideRectangle)},
+        {"rectangle inverted, wipe", rectangle, withWipe, invert, -1, inverted(insideRectangle)},
+        {"path, mask stream", triangle, none, none, -1, insideTriangle},
+        {"path, per pixel", triangle, perPixel, none, -1, insideTriangle},
+        {"path inverted, still", triangle, none, invert, Second / 2, inverted(insideTriangle)},
+    };
+    QList<RenderGraph> graphs;
+    for (const Case &mask : cases) {
+        Project project;
+        Clip &c = placeClip(project, m_white, MediaKind::Video, Second);
+        mask.shape(c);
+        mask.path(c);
+        mask.inversion(c);
+        graphs << build(project, mask.atTick);
+    }
+    const QList<Run> runs = renderAll(graphs);
+    for (qsizetype i = 0; i < cases.size(); ++i)
+        QTest::newRow(cases[i].name) << cases[i].samples << graphs[i] << runs[i];
+}
+
+void TestRenderMasksFfmpeg::masksCutWhereTheyShould()
+{
+    QFETCH(QList<Sample>, samples);
+    QFETCH(RenderGraph, graph);
+    QFETCH(Run, run);
+
+    QVERIFY2(run.exitCode == 0, qPrintable(graphFailure(graph, run)));
+    QVERIFY(run.frameCount() > 0);
+    const qsizetype frame = run.frameCount() / 2;
+    for (const Sample &s : samples) {
+        const int value = level(run, frame, s.x, s.y);
+        QVERIFY2(s.lit ? value > 220 : value < 35,
+                 qPrintable(QStringLiteral("(%1, %2): %3").arg(s.x).arg(s.y).arg(value)));
+    }
+}
+
+// An outgoing red still and an incoming blue one crossfade over one second:
+// half way the picture is half of each, without a loss of light.
+void TestRenderMasksFfmpeg::crossfadeMidpointHasNoDip()
+{
+    Project project;
+    placeClip(project, m_red, MediaKind::Image, 3 * Second);
+    project.tracks[0].clips << clip(addTestMedia(project, m_blue, MediaKind::Image), 3 * Second, 0, 2 * Second);
+    QVERIFY(project.applyCrossfade(project.tracks[0].clips[1].id, Second));
+    QCOMPARE(project.tracks[0].clips[1].timelineStart, 2 * Second);
+
+    const RenderGraph whole = build(project);
+    const RenderGraph still = build(project, 2 * Second + Second / 2);
+    const QList<Run> runs = renderAll({whole, still});
+    QVERIFY2(runs[0].exitCode == 0, qPrintable(graphFailure(whole, runs[0])));
+    QVERIFY2(runs[1].exitCode == 0, qPrintable(graphFailure(still, runs[1])));
+    QCOMPARE(runs[0].frameCount(), 120);
+
+    for (const auto &[run, frame] : {std::pair{&runs[0], qsizetype(75)}, std::pair{&runs[1], qsizetype(0)}}) {
+        const QRgb mid = run->pixelAt(frame, 80, 45);
+        QVERIFY2(std::abs(qRed(mid) - 128) <= 12 && std::abs(qBlue(mid) - 128) <= 12,
+                 qPrintable(QStringLiteral("%1").arg(mid, 0, 16)));
+    }
+    // Before the overlap only red, after it only blue.
+    QCOMPARE(qRed(runs[0].pixelAt(55, 80, 45)) > 240, true);
+    QCOMPARE(qBlue(runs[0].pixelAt(95, 80, 45)) > 240 && qRed(runs[0].pixelAt(95, 80, 45)) < 15, true);
+}
+
+// The mask merge keeps the alpha the picture already has: a turned clip
+// under a finished wipe still shows the clip below in its corners, and its
+// fade still fades.
+void TestRenderMasksFfmpeg::rotatedClipKeepsClearCornersUnderAMask()
+{
+    Project project;
+    placeClip(project, m_red, MediaKind::Image, 2 * Second);
+    Clip turned = clip(addTestMedia(project, m_white, MediaKind::Video), 0, 0, 2 * Second);
+    turned.transform.rotation.value = 30;
+    turned.transform.scaleX.value = 0.5;
+    turned.transform.scaleY.value = 0.6; // unequal scales change the picture's aspect ratio
+    turned.transitionIn = QStringLiteral("wipe-right");
+    turned.transitionInDuration = Second / 2;
+    turned.transitionOut = QStringLiteral("fade");
+    turned.transitionOutDuration = Second;
+    project.track(project.addTrack(TrackKind::Video))->clips << turned;
+
+    const RenderGraph graph = build(project);
+    const Run run = render(graph);
+    QVERIFY2(run.exitCode == 0, qPrintable(graphFailure(graph, run)));
+    QCOMPARE(run.frameCount(), 60);
+    // Inside the turned picture's square, outside the picture.
+    const QRgb corner = run.pixelAt(20, 80, 2);
+    QVERIFY2(qRed(corner) > 240 && qGreen(corner) < 15, qPrintable(QString::number(corner, 16)));
+    QVERIFY(qGreen(run.pixelAt(20, 80, 45)) > 240);                          // white, opened
+    QVERIFY(std::abs(qGreen(run.pixelAt(45, 80, 45)) - 128) <= 25);          // half faded
+}
+
+QTEST_GUILESS_MAIN(TestRenderMasksFfmpeg)
+#include "tst_rendermasks_ffmpeg.moc"
