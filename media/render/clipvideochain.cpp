@@ -55,6 +55,17 @@ QString freezeStep(const Clip &clip, const Project &project)
         .arg(fixedNumber(frameSeconds, 8), fixedNumber(holdSeconds, 8));
 }
 
+// Containers often run a little past their last picture (the sound a bit
+// longer, lengths rounded up): the last picture is held to the end of what is
+// read, so the canvas does not flash through before the clip ends. (The
+// overlay's own eof_action=repeat would do it, but it also shifts which
+// frames of the clip's mask streams meet.)
+QString holdLastPictureStep(const Clip &clip)
+{
+    const double readSeconds = static_cast<double>(std::max<Tick>(0, clip.sourceOut - clip.sourceIn)) / TicksPerSecond;
+    return QStringLiteral("tpad=stop_mode=clone:stop_duration=1,trim=duration=%1,").arg(fixedNumber(readSeconds, 6));
+}
+
 QString stabilizationStep(const Clip &clip)
 {
     return QStringLiteral("vidstabtransform=input=%1:smoothing=%2:crop=black,unsharp=5:5:0.8:3:3:0.4,")
@@ -120,11 +131,8 @@ void appendOverlay(RenderBuildState &state, const Clip &clip, const ClipChainCon
                                : QStringLiteral(":enable='between(t,%1,%2)'")
                                      .arg(fixedNumber(context.offsetSeconds, 6),
                                           fixedNumber(context.offsetSeconds + context.durationSeconds, 6));
-    // A picture that ends a little before its clip (container lengths round
-    // up) holds its last frame inside the enable window instead of letting
-    // the black canvas flash through.
     const QString overlayLabel = QStringLiteral("vo%1").arg(state.overlayCount++);
-    state.statements << QStringLiteral("[%1][%2]overlay=x='%3':y='%4':eof_action=repeat%5[%6]")
+    state.statements << QStringLiteral("[%1][%2]overlay=x='%3':y='%4':eof_action=pass%5[%6]")
                             .arg(state.videoLabel, context.pictureLabel, x, y, enable, overlayLabel);
     state.videoLabel = overlayLabel;
 }
@@ -160,6 +168,9 @@ void appendClipPicture(RenderBuildState &state, int index)
         chain += freezeStep(clip, state.project);
     if (hasValidStabilizationData(clip) && !clip.freezeFrame)
         chain += stabilizationStep(clip);
+    // After stabilisation, whose data covers the frames read and no more.
+    if (!clip.freezeFrame && !state.singleFrame)
+        chain += holdLastPictureStep(clip);
     if (clip.reverse)
         chain += QStringLiteral("reverse,");
     if (crop.keptWidth() < 0.999 || crop.keptHeight() < 0.999)

@@ -161,20 +161,12 @@ void appendInputArguments(RenderBuildState &state)
     }
 }
 
-// The canvas outlasts the timeline by a frame, trimmed again at the end: a
-// clip that holds its last frame (overlay eof_action=repeat) and ends with
-// the canvas would otherwise make the overlay send its final frame twice.
-Tick canvasLength(const RenderBuildState &state)
-{
-    return state.singleFrame ? state.graph.duration : state.graph.duration + state.frameTicks;
-}
-
 void appendCanvas(RenderBuildState &state)
 {
     const Project &project = state.project;
     state.statements << QStringLiteral("color=c=black:s=%1x%2:r=%3:d=%4[base]")
                             .arg(QString::number(project.width), QString::number(project.height),
-                                 shortNumber(project.frameRate), seconds6(canvasLength(state)));
+                                 shortNumber(project.frameRate), seconds6(state.graph.duration));
     state.videoLabel = QStringLiteral("base");
 }
 
@@ -276,11 +268,8 @@ bool buildRenderGraph(const Project &project, RenderGraph &graph, QString *error
     }
     appendWatermark(state, filterGraph);
     if (!audioOnly) {
-        const QString trim = state.singleFrame
-                                 ? QString()
-                                 : QStringLiteral("trim=end=%1,").arg(seconds6(graph.duration));
-        filterGraph += QStringLiteral(";[%1]%2%3[tagged]")
-                           .arg(state.videoLabel, trim, colorTagFilter(canvasColorMatrix(project.height)));
+        filterGraph += QStringLiteral(";[%1]%2[tagged]")
+                           .arg(state.videoLabel, colorTagFilter(canvasColorMatrix(project.height)));
         state.videoLabel = QStringLiteral("tagged");
     }
 

@@ -73,8 +73,8 @@ inline vvs::RenderGraph build(const vvs::Project &project, vvs::Tick atTick = -1
     return graph;
 }
 
-// Every picture ends in one closing statement: the trim of the canvas's
-// spare frame (whole timelines) and the colour tags. These split it off.
+// Every picture ends in one closing statement that tags its colours. These
+// split it off.
 inline QString closingStatement(const vvs::RenderGraph &graph)
 {
     return graph.filterGraph.section(QLatin1Char(';'), -1);

@@ -34,9 +34,15 @@ Statements clipStatements(const Project &project, Tick atTick)
     return {statements[1], statements[2]};
 }
 
+QString holdStep(const Clip &clip)
+{
+    const double readSeconds = static_cast<double>(clip.sourceOut - clip.sourceIn) / TicksPerSecond;
+    return QStringLiteral("tpad=stop_mode=clone:stop_duration=1,trim=duration=%1,").arg(readSeconds, 0, 'f', 6);
+}
+
 const QString SetptsAtZero = QStringLiteral(",scale=out_color_matrix=bt709:out_range=tv,format=yuva420p,setpts=(PTS-STARTPTS)/1.000000+0.000000/TB[v0]");
 const QString PlainOverlay = QStringLiteral(
-    "[base][v0]overlay=x='(main_w-overlay_w)/2+(0.00000000)':y='(main_h-overlay_h)/2+(0.00000000)':eof_action=repeat"
+    "[base][v0]overlay=x='(main_w-overlay_w)/2+(0.00000000)':y='(main_h-overlay_h)/2+(0.00000000)':eof_action=pass"
     ":enable='between(t,0.000000,5.000000)'[vo0]");
 
 } // namespace
@@ -122,7 +128,7 @@ void TestClipVideoChain::chainText_data()
            "reverse,hflip,vflip,scale=w='max(2,640.000000*(1.00000000))':h='max(2,360.000000*(1.00000000))'"
            ":eval=frame,format=rgba,colorchannelmixer=aa=1" + SetptsAtZero
         << "[base][v0]overlay=x='(main_w-overlay_w)/2+(0.00000000)':y='(main_h-overlay_h)/2+(0.00000000)'"
-           ":eof_action=repeat:enable='between(t,0.000000,3.000000)'[vo0]";
+           ":eof_action=pass:enable='between(t,0.000000,3.000000)'[vo0]";
     Clip fastFreeze = frozen;
     fastFreeze.speed = 2;
     QTest::newRow("a freeze frame is not retimed by its speed")
@@ -131,7 +137,7 @@ void TestClipVideoChain::chainText_data()
            "reverse,hflip,vflip,scale=w='max(2,640.000000*(1.00000000))':h='max(2,360.000000*(1.00000000))'"
            ":eval=frame,format=rgba,colorchannelmixer=aa=1" + SetptsAtZero
         << "[base][v0]overlay=x='(main_w-overlay_w)/2+(0.00000000)':y='(main_h-overlay_h)/2+(0.00000000)'"
-           ":eof_action=repeat:enable='between(t,0.000000,3.000000)'[vo0]";
+           ":eof_action=pass:enable='between(t,0.000000,3.000000)'[vo0]";
 
     Clip turned = plain;
     turned.transform.rotation.value = 10;
@@ -160,7 +166,7 @@ void TestClipVideoChain::chainText_data()
            "format=rgba,rotate=angle='(" + turning + ")*PI/180':ow='hypot(iw,ih)':oh='hypot(iw,ih)':c=black@0,"
            "format=rgba,colorchannelmixer=aa=1,scale=out_color_matrix=bt709:out_range=tv,format=yuva420p,setpts=(PTS-STARTPTS)/2.000000+0.000000/TB[v0]"
         << "[base][v0]overlay=x='(main_w-overlay_w)/2+(0.00000000)':y='(main_h-overlay_h)/2+(0.00000000)'"
-           ":eof_action=repeat:enable='between(t,0.000000,2.500000)'[vo0]";
+           ":eof_action=pass:enable='between(t,0.000000,2.500000)'[vo0]";
 
     Clip still = fast;
     still.transform.rotation.keyframes.clear();
@@ -172,7 +178,7 @@ void TestClipVideoChain::chainText_data()
            ",scale=out_color_matrix=bt709:out_range=tv,format=yuva420p,setpts=(PTS-STARTPTS)/2.000000+0.000000/TB[v0]"
         << "[base][v0]overlay=x='(main_w-overlay_w)/2+(if(lt((1.50000000),0.00000000),0.00000000,"
            "if(lt((1.50000000),3.00000000),0.00000000+(30.00000000-0.00000000)*(((1.50000000)-0.00000000)"
-           "/3.00000000),30.00000000)))':y='(main_h-overlay_h)/2+(0.00000000)':eof_action=repeat[vo0]";
+           "/3.00000000),30.00000000)))':y='(main_h-overlay_h)/2+(0.00000000)':eof_action=pass[vo0]";
     Clip stillTurned = fast;
     stillTurned.timelineStart = 4 * Second;
     QTest::newRow("single frame chain time is local time times speed")
@@ -192,7 +198,7 @@ void TestClipVideoChain::chainText_data()
            ",scale=out_color_matrix=bt709:out_range=tv,format=yuva420p,setpts=(PTS-STARTPTS)/1.000000+4.000000/TB[v0]"
         << "[base][v0]overlay=x='(main_w-overlay_w)/2+(0.00000000)':y='(main_h-overlay_h)/2+(if(lt(((t-4.000000)),"
            "0.00000000),0.00000000,if(lt(((t-4.000000)),1.00000000),0.00000000+(-10.00000000-0.00000000)*"
-           "((((t-4.000000))-0.00000000)/1.00000000),-10.00000000)))':eof_action=repeat"
+           "((((t-4.000000))-0.00000000)/1.00000000),-10.00000000)))':eof_action=pass"
            ":enable='between(t,4.000000,9.000000)'[vo0]";
 
     Clip zoom = plain;
@@ -232,6 +238,10 @@ void TestClipVideoChain::chainText()
     project.assets << media;
     project.tracks[0].clips << shape;
 
+    // Every whole-timeline chain of a moving picture first holds its last
+    // picture to the end of what is read; the rows leave that step out.
+    if (atTick < 0 && !shape.freezeFrame)
+        chain.insert(QStringLiteral("[0:v]").size(), holdStep(shape));
     // Rows are written for HD; smaller canvases convert by BT.601.
     if (canvas.height() < 720)
         chain.replace(QStringLiteral("out_color_matrix=bt709"), QStringLiteral("out_color_matrix=bt601"));
@@ -263,8 +273,8 @@ void TestClipVideoChain::stabilisationPathIsEscaped()
 
     const RenderGraph graph = build(project);
     const QString expected = QStringLiteral("[0:v]vidstabtransform=input=%1/it\\\\\\'s a\\,b.trf:smoothing=13:crop=black,"
-                                            "unsharp=5:5:0.8:3:3:0.4,scale=")
-                                 .arg(dir.path());
+                                            "unsharp=5:5:0.8:3:3:0.4,%2scale=")
+                                 .arg(dir.path(), holdStep(c));
     QVERIFY2(graph.filterGraph.contains(expected), qPrintable(graph.filterGraph));
 }
 

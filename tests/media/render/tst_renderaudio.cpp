@@ -365,9 +365,9 @@ void TestRenderAudio::workedExampleMix()
         QLatin1String(";[0:a]aresample=48000:async=1:first_pts=0,volume=1,atempo=1.000000,adelay=0|0:all=1[a0]"
                       ";[a0]amix=inputs=1:normalize=0,apad=whole_dur=10.000000,atrim=end=10.000000,asetpts=N/SR/TB[aout]")));
     QCOMPARE(graph.audioLabel, QStringLiteral("aout"));
-    // The picture's last step trims the canvas's spare frame and tags the colours.
+    // The picture's last step tags its colours.
     QVERIFY(graph.filterGraph.endsWith(QLatin1String(
-        ";[vo0]trim=end=10.000000,setparams=colorspace=bt709:color_primaries=bt709:color_trc=bt709:range=tv[tagged]")));
+        ";[vo0]setparams=colorspace=bt709:color_primaries=bt709:color_trc=bt709:range=tv[tagged]")));
     QCOMPARE(graph.videoLabel, QStringLiteral("tagged"));
 }
 

@@ -86,7 +86,7 @@ void TestRenderGraph::emptyTimeline()
     const RenderGraph still = build(project, 0, false, false, &ok);
     QVERIFY(ok);
     QCOMPARE(graphBeforeClose(still), QStringLiteral("color=c=black:s=1920x1080:r=30:d=0.033333[base]"));
-    // A single frame needs no trim; it is tagged all the same.
+    // Even an empty canvas is tagged.
     QCOMPARE(closingStatement(still),
              QStringLiteral("[base]setparams=colorspace=bt709:color_primaries=bt709:color_trc=bt709:range=tv[tagged]"));
     QCOMPARE(still.videoLabel, QStringLiteral("tagged"));
@@ -108,8 +108,7 @@ void TestRenderGraph::titleOnlyRendersCanvas()
     const RenderGraph graph = build(project, -1, false, false, &ok);
     QVERIFY(ok);
     QVERIFY(graph.inputArgs.isEmpty());
-    // The canvas runs a frame past the end, trimmed again when the picture closes.
-    QVERIFY(graph.filterGraph.startsWith(QStringLiteral("color=c=black:s=1920x1080:r=30:d=2.033333[base]")));
+    QVERIFY(graph.filterGraph.startsWith(QStringLiteral("color=c=black:s=1920x1080:r=30:d=2.000000[base]")));
 }
 
 void TestRenderGraph::nothingToRender_data()
@@ -170,7 +169,7 @@ void TestRenderGraph::trackSelection()
     RenderGraph graph = build(project);
     QCOMPARE(argAfter(graph.inputArgs, QStringLiteral("-i")), sound.path);
     QCOMPARE(graph.inputArgs.count(QStringLiteral("-i")), 1);
-    QCOMPARE(graph.filterGraph, QStringLiteral("color=c=black:s=1920x1080:r=30:d=5.033333[base];[base]trim=end=5.000000,"
+    QCOMPARE(graph.filterGraph, QStringLiteral("color=c=black:s=1920x1080:r=30:d=5.000000[base];[base]"
                                                "setparams=colorspace=bt709:color_primaries=bt709:color_trc=bt709:range=tv[tagged]"));
 
     // A locked track renders like any other.
@@ -203,7 +202,7 @@ void TestRenderGraph::shortTimelineLastsOneSecond()
     project.tracks[0].clips << clip(video, 0, 0, 400000);
     const RenderGraph graph = build(project);
     QCOMPARE(graph.duration, Second);
-    QVERIFY(graph.filterGraph.startsWith(QStringLiteral("color=c=black:s=1920x1080:r=30:d=1.033333[base]")));
+    QVERIFY(graph.filterGraph.startsWith(QStringLiteral("color=c=black:s=1920x1080:r=30:d=1.000000[base]")));
 }
 
 void TestRenderGraph::inputArguments_data()

@@ -3,6 +3,7 @@
 
 #include "media/render/rendermasks.h"
 
+#include <algorithm>
 #include <QtTest>
 
 #include <functional>
@@ -70,16 +71,21 @@ QString pictureStatement(const RenderGraph &graph, int index)
 QString alphaText(const QString &chain)
 {
     const qsizetype from = chain.lastIndexOf(QLatin1String(",format=rgba")) + QLatin1String(",format=rgba").size();
-    qsizetype to = chain.indexOf(QLatin1String(",scale=w='max(2,iw"), from);
-    if (to < 0)
-        to = chain.indexOf(QLatin1String(",setpts="), from);
+    qsizetype to = chain.size();
+    for (const QLatin1String next : {QLatin1String(",scale=w='max(2,iw"), QLatin1String(",scale=out_color_matrix"),
+                                     QLatin1String(",setpts=")}) {
+        const qsizetype at = chain.indexOf(next, from);
+        if (at >= 0)
+            to = std::min(to, at);
+    }
     return chain.mid(from, to - from);
 }
 
 // The overlay's x and y expressions.
 QPair<QString, QString> overlayPosition(const RenderGraph &graph)
 {
-    const QString overlay = graph.filterGraph.section(QLatin1Char(';'), -1);
+    // The last statement closes the picture (trim, colour tags); the overlay is before it.
+    const QString overlay = graph.filterGraph.section(QLatin1Char(';'), -2, -2);
     const qsizetype x = overlay.indexOf(QLatin1String("overlay=x='")) + 11;
     const qsizetype y = overlay.indexOf(QLatin1String("':y='"), x);
     const qsizetype end = overlay.indexOf(QLatin1String("':eof_action"), y);
@@ -113,6 +119,11 @@ const QString Centred = QStringLiteral("overlay=x='(main_w-overlay_w)/2':y='(mai
                                        "format=gray");
 const QString SmallPicture = QStringLiteral(
     "[0:v]scale=w='max(2,160.000000*(1.00000000))':h='max(2,90.000000*(1.00000000))':eval=frame,format=rgba");
+// The same picture of a whole-timeline build, holding its last frame to the
+// end of the two seconds read.
+const QString SmallMovingPicture = QStringLiteral(
+    "[0:v]tpad=stop_mode=clone:stop_duration=1,trim=duration=2.000000,"
+    "scale=w='max(2,160.000000*(1.00000000))':h='max(2,90.000000*(1.00000000))':eval=frame,format=rgba");
 
 Clip rectangleMasked(Clip c)
 {
@@ -370,7 +381,9 @@ void TestRenderMasks::maskStreamStatements_data()
     QTest::addColumn<Tick>("atTick");
     QTest::addColumn<QStringList>("expected"); // without the canvas and the final overlay
 
-    const QString setpts = QStringLiteral(",setpts=(PTS-STARTPTS)/1.000000+0.000000/TB[v0]");
+    // The SD canvas converts by BT.601 into YUV before the retiming.
+    const QString setpts =
+        QStringLiteral(",scale=out_color_matrix=bt601:out_range=tv,format=yuva420p,setpts=(PTS-STARTPTS)/1.000000+0.000000/TB[v0]");
     Clip everything = rectangleMasked(testClip(2 * Second));
     everything.transitionIn = QStringLiteral("wipe-left");
     everything.transitionInDuration = Second;
@@ -387,7 +400,7 @@ void TestRenderMasks::maskStreamStatements_data()
                      "(t-1.500000)/0.500000))))':eval=frame[wo0s]",
                "[4:v][wo0s]" + Centred + "[wo0]",
                "[mc0][wo0]blend=all_mode=multiply[mo0]",
-               SmallPicture + ",split[mv0][mp0]",
+               SmallMovingPicture + ",split[mv0][mp0]",
                "[mp0]alphaextract,setsar=1[ma0]",
                "[mo0][ma0]blend=all_mode=multiply[mm0]",
                "[mv0][mm0]alphamerge=shortest=1,colorchannelmixer=aa=1" + setpts};
@@ -417,7 +430,7 @@ void TestRenderMasks::maskStreamStatements_data()
         << path << Tick(-1)
         << QStringList{"[1:v]format=gray,geq=lum='255*(" + Triangle + ")',gblur=sigma=4.500,loop=loop=-1:size=1,"
                        "settb=AVTB,setpts=N/30.000000/TB[mk0]",
-                       SmallPicture + ",split[mv0][mp0]",
+                       SmallMovingPicture + ",split[mv0][mp0]",
                        "[mp0]alphaextract,setsar=1[ma0]",
                        "[mk0][ma0]blend=all_mode=multiply[mm0]",
                        "[mv0][mm0]alphamerge=shortest=1,colorchannelmixer=aa=1" + setpts};
@@ -431,7 +444,8 @@ void TestRenderMasks::maskStreamStatements()
 
     const RenderGraph graph = graphOf(shape, QSize(160, 90), QSize(160, 90), 0, atTick);
     const QStringList statements = graph.filterGraph.split(QLatin1Char(';'));
-    QCOMPARE(statements.mid(1, statements.size() - 2), expected);
+    // Between the canvas and the overlay, before the picture's closing statement.
+    QCOMPARE(statements.mid(1, statements.size() - 3), expected);
 }
 
 void TestRenderMasks::wipePanels_data()
