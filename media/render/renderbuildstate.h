@@ -3,6 +3,7 @@
 #include "document/model.h"
 #include "media/render/rendergraph.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -79,6 +80,17 @@ void appendClipAudio(RenderBuildState &state, int index);
 void appendAudioMix(RenderBuildState &state, QString &filterGraph);
 // Titles and subtitles (rendertitles.cpp); false with *error when no font can draw one.
 bool appendTitles(RenderBuildState &state, QString *error);
+// The text clips the render draws, in track order then clip order.
+struct DrawnTextClip
+{
+    const Track *track = nullptr;
+    const Clip *clip = nullptr;
+};
+QList<DrawnTextClip> drawnTextClips(const RenderBuildState &state);
+
+// Track selection shared by the stages (rendergraph.cpp).
+bool anyTrackSoloed(const Project &project);
+bool passesSoloAndMute(const Track &track, bool soloInForce);
 
 // The picture chain of clip input `index` and its overlay (clipvideochain.cpp).
 void appendClipPicture(RenderBuildState &state, int index);
