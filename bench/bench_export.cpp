@@ -2,9 +2,9 @@
 // Every case runs once (exports take seconds); wall time is what counts.
 // peak_MB is the highest resident set of any single ffmpeg run of the case.
 // Run by hand: ./bench/bench_export [--benchmark_filter=...]
+#include "benchsupport.h"
 #include "document/project.h"
 #include "media/export/encoderargs.h"
-#include "media/export/exportformats.h"
 #include "media/export/exportservice.h"
 
 #include <QCoreApplication>
@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 using namespace vvs;
+using namespace benchsupport;
 
 namespace {
 
@@ -70,34 +71,12 @@ qint64 waitSampling(Sender *sender, Signal signal)
     return peak;
 }
 
-ExportSettings projectPreset()
-{
-    const ExportPreset &preset = exportPresets().first(); // "project"
-    const VideoExportFormat &format = videoExportFormats().at(preset.formatIndex);
-    ExportSettings settings;
-    settings.codec = format.codec;
-    settings.container = format.container;
-    settings.crf = preset.crf > 0 ? preset.crf : format.defaultCrf;
-    return settings;
-}
-
 // Clips of the source placed one after another: {sourceIn, sourceOut} pairs.
 void fillTimeline(Project &project, const QList<std::pair<Tick, Tick>> &pieces)
 {
-    MediaAsset asset;
-    asset.path = sourceClip;
-    asset.displayName = QStringLiteral("source");
-    asset.kind = MediaKind::Video;
-    asset.duration = SourceSeconds * Second;
-    asset.width = 1920;
-    asset.height = 1080;
-    asset.frameRate = 30;
-    asset.hasAudio = true;
+    const MediaAsset asset = sourceAsset(sourceClip, 1920, 1080, SourceSeconds);
     project.addAsset(asset);
-    QUuid track;
-    for (const Track &t : project.tracks)
-        if (t.kind == TrackKind::Video && track.isNull())
-            track = t.id;
+    const QUuid track = firstTrack(project, TrackKind::Video);
     Tick at = 0;
     for (const auto &[in, out] : pieces) {
         const QUuid id = project.addClip(track, asset.id, at);
@@ -201,17 +180,7 @@ void BM_ExportManyClips(benchmark::State &state)
 bool makeSource()
 {
     sourceClip = workDir->filePath(QStringLiteral("source-1080p.mp4"));
-    QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"),
-                 {QStringLiteral("-nostdin"), QStringLiteral("-y"), QStringLiteral("-v"), QStringLiteral("error"),
-                  QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                  QStringLiteral("testsrc2=size=1920x1080:rate=30"), QStringLiteral("-f"), QStringLiteral("lavfi"),
-                  QStringLiteral("-i"), QStringLiteral("sine=frequency=440:sample_rate=48000"), QStringLiteral("-t"),
-                  QString::number(SourceSeconds), QStringLiteral("-c:v"), QStringLiteral("libx264"),
-                  QStringLiteral("-preset"), QStringLiteral("veryfast"), QStringLiteral("-g"), QStringLiteral("30"),
-                  QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QStringLiteral("-c:a"), QStringLiteral("aac"),
-                  sourceClip});
-    return ffmpeg.waitForFinished(600000) && ffmpeg.exitCode() == 0;
+    return makeSourceClip(sourceClip, QStringLiteral("1920x1080"), SourceSeconds);
 }
 
 } // namespace
@@ -225,12 +194,5 @@ BENCHMARK(BM_ExportManyClips)->Arg(10)->Arg(50)->Arg(150)->Iterations(1)->Unit(b
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    QTemporaryDir dir;
-    workDir = &dir;
-    if (!makeSource())
-        return 1;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv, workDir, makeSource);
 }

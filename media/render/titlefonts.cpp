@@ -3,12 +3,13 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QPointer>
 #include <QRawFont>
+#include <QThread>
 
 #include <fontconfig/fontconfig.h>
 
@@ -219,29 +220,41 @@ QStringList availableTitleFonts()
 
 namespace {
 
-// The bytes of recently measured font files: a title build measures every
-// typewriter title, and a CJK collection is tens of megabytes to read.
-QByteArray fontFileBytes(const QString &path)
+// Fonts loaded for measuring, kept while the application lives: a title
+// build measures every typewriter title, and loading a CJK collection (tens
+// of megabytes) each time would cost more than the rest of the build.
+class MeasuringFonts : public QObject
 {
-    constexpr int KeptFiles = 4;
-    static QMutex mutex;
-    static QList<std::pair<QString, QByteArray>> recent;
+public:
+    using QObject::QObject;
 
-    const QMutexLocker lock(&mutex);
-    for (qsizetype i = 0; i < recent.size(); ++i) {
-        if (recent.at(i).first == path) {
-            recent.move(i, 0);
-            return recent.constFirst().second;
-        }
+    QRawFont font(const QString &path)
+    {
+        auto found = m_fonts.constFind(path);
+        if (found != m_fonts.constEnd())
+            return found.value();
+        if (m_fonts.size() >= KeptFonts)
+            m_fonts.clear();
+        QRawFont loaded(path, 12);
+        m_fonts.insert(path, loaded);
+        return loaded;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    QByteArray bytes = file.readAll();
-    recent.prepend({path, bytes});
-    if (recent.size() > KeptFiles)
-        recent.removeLast();
-    return bytes;
+
+private:
+    static constexpr qsizetype KeptFonts = 8;
+    QHash<QString, QRawFont> m_fonts;
+};
+
+// Raw fonts belong to one thread; only the application's own thread keeps them.
+QRawFont measuringFont(const QString &path)
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (QThread::currentThread() != app->thread())
+        return QRawFont(path, 12);
+    static QPointer<MeasuringFonts> fonts;
+    if (!fonts)
+        fonts = new MeasuringFonts(app);
+    return fonts->font(path);
 }
 
 } // namespace
@@ -250,12 +263,10 @@ double textAdvanceWidth(const QString &fontFile, double pixelSize, const QString
 {
     if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         return -1;
-    const QByteArray bytes = fontFileBytes(fontFile);
-    if (bytes.isEmpty())
-        return -1;
-    const QRawFont font(bytes, pixelSize);
+    QRawFont font = measuringFont(fontFile);
     if (!font.isValid())
         return -1;
+    font.setPixelSize(pixelSize);
     const QList<quint32> glyphs = font.glyphIndexesForString(text);
     double width = 0;
     for (const QPointF &advance : font.advancesForGlyphIndexes(glyphs))
