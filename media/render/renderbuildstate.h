@@ -50,6 +50,7 @@ struct RenderBuildState
     QString videoLabel;       // "base" once the canvas exists, then the latest overlay
     int overlayCount = 0;     // shared by clip pictures and titles
     QStringList audioLabels;
+    TimelineWindow clipWindow; // when set, clips and text outside it are left out
 
     // Number of the next input added after the clip inputs; counts it.
     int takeAddedInputIndex();
@@ -88,7 +89,8 @@ struct DrawnTextClip
 };
 QList<DrawnTextClip> drawnTextClips(const RenderBuildState &state);
 
-// Track selection shared by the stages (rendergraph.cpp).
+// Clip and track selection shared by the stages (rendergraph.cpp).
+bool overlaps(const Clip &clip, TimelineWindow window);
 bool anyTrackSoloed(const Project &project);
 bool passesSoloAndMute(const Track &track, bool soloInForce);
 

@@ -26,11 +26,6 @@ bool isSpeedRamp(const Clip &clip, double sourceSeconds)
            && std::fabs(clip.speedEnd - clip.speed) > 0.000001 && sourceSeconds > 0;
 }
 
-bool overlaps(const Clip &clip, TimelineWindow window)
-{
-    return clip.timelineStart < window.end && window.start < clip.timelineStart + clipDuration(clip);
-}
-
 void collectClipInputs(RenderBuildState &state, TimelineWindow clipWindow)
 {
     const bool soloInForce = anyTrackSoloed(state.project);
@@ -175,6 +170,11 @@ void appendWatermark(RenderBuildState &state, QString &filterGraph)
 
 } // namespace
 
+bool overlaps(const Clip &clip, TimelineWindow window)
+{
+    return clip.timelineStart < window.end && window.start < clip.timelineStart + clipDuration(clip);
+}
+
 bool anyTrackSoloed(const Project &project)
 {
     return std::any_of(project.tracks.cbegin(), project.tracks.cend(),
@@ -208,6 +208,7 @@ bool buildRenderGraph(const Project &project, RenderGraph &graph, QString *error
 {
     graph = RenderGraph();
     RenderBuildState state(project, graph, atTick, audioOnly, noAudio);
+    state.clipWindow = clipWindow;
 
     collectClipInputs(state, clipWindow);
     if (state.clipInputs.empty() && !hasText(state) && !state.singleFrame && !clipWindow.isSet()) {

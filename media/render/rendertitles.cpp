@@ -182,6 +182,10 @@ QList<DrawnTextClip> drawnTextClips(const RenderBuildState &state)
         for (const Clip &clip : track.clips) {
             if (clip.hidden || (state.singleFrame && !clipCoversTick(clip, state.atTick)))
                 continue;
+            // A windowed build shows only its window: text outside it would
+            // only lengthen the graph.
+            if (state.clipWindow.isSet() && !overlaps(clip, state.clipWindow))
+                continue;
             drawn.append({&track, &clip});
         }
     }

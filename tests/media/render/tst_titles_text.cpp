@@ -78,6 +78,7 @@ private slots:
     void singleFrame();
     void selection();
     void textIsEscaped();
+    void windowedBuildDrawsItsWindowOnly();
 };
 
 void TestTitlesText::workedExample()
@@ -369,6 +370,19 @@ void TestTitlesText::textIsEscaped()
     QCOMPARE(statements.size(), 1);
     QVERIFY(statements.first().endsWith(QLatin1String(":expansion=none:text=") + escapeFilterValue(text)
                                         + QLatin1String("[vt0]")));
+}
+
+void TestTitlesText::windowedBuildDrawsItsWindowOnly()
+{
+    Project project;
+    addTextTrack(project, TrackKind::Subtitle,
+                 {textClip(QStringLiteral("before"), 0, Second), textClip(QStringLiteral("across"), Second, 2 * Second),
+                  textClip(QStringLiteral("after"), 4 * Second, Second)});
+    RenderGraph graph;
+    QVERIFY(buildRenderGraph(project, graph, nullptr, -1, false, true, TimelineWindow{2 * Second, 4 * Second}));
+    const QStringList statements = drawtextStatements(graph);
+    QCOMPARE(statements.size(), 1);
+    QVERIFY(statements.first().endsWith(QLatin1String(":text=across[vt0]")));
 }
 
 QTEST_GUILESS_MAIN(TestTitlesText)
