@@ -110,6 +110,15 @@ public:
     bool save(const QString &path, QString *error = nullptr) const;
     // ---- end of project file section -----------------------------------
 
+    // ---- SubRip subtitles (project_subtitles.cpp) -----------------------
+    // Writes every subtitle-track clip, hidden ones included, as cues in
+    // start order (UTF-8, no byte-order mark).
+    bool exportSrt(const QString &path, QString *error = nullptr) const;
+    // Adds the file's cues as clips on the first subtitle track (made when
+    // there is none); true when at least one cue was added.
+    bool importSrt(const QString &path, QString *error = nullptr);
+    // ---- end of subtitles section --------------------------------------
+
     // ---- Timeline edits, trims and crossfades ---------------------------
     // (project_timelineedits.cpp, project_trimedits.cpp; arithmetic in
     // document/cutrules.h). The clip that is cut keeps its id and becomes the

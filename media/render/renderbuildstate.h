@@ -3,6 +3,7 @@
 #include "document/model.h"
 #include "media/render/rendergraph.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -49,6 +50,7 @@ struct RenderBuildState
     QString videoLabel;       // "base" once the canvas exists, then the latest overlay
     int overlayCount = 0;     // shared by clip pictures and titles
     QStringList audioLabels;
+    TimelineWindow clipWindow; // when set, clips and text outside it are left out
 
     // Number of the next input added after the clip inputs; counts it.
     int takeAddedInputIndex();
@@ -79,6 +81,18 @@ void appendClipAudio(RenderBuildState &state, int index);
 void appendAudioMix(RenderBuildState &state, QString &filterGraph);
 // Titles and subtitles (rendertitles.cpp); false with *error when no font can draw one.
 bool appendTitles(RenderBuildState &state, QString *error);
+// The text clips the render draws, in track order then clip order.
+struct DrawnTextClip
+{
+    const Track *track = nullptr;
+    const Clip *clip = nullptr;
+};
+QList<DrawnTextClip> drawnTextClips(const RenderBuildState &state);
+
+// Clip and track selection shared by the stages (rendergraph.cpp).
+bool overlaps(const Clip &clip, TimelineWindow window);
+bool anyTrackSoloed(const Project &project);
+bool passesSoloAndMute(const Track &track, bool soloInForce);
 
 // The picture chain of clip input `index` and its overlay (clipvideochain.cpp).
 void appendClipPicture(RenderBuildState &state, int index);

@@ -27,22 +27,6 @@ bool isSpeedRamp(const Clip &clip, double sourceSeconds)
            && std::fabs(clip.speedEnd - clip.speed) > 0.000001 && sourceSeconds > 0;
 }
 
-bool anyTrackSoloed(const Project &project)
-{
-    return std::any_of(project.tracks.cbegin(), project.tracks.cend(),
-                       [](const Track &track) { return track.solo; });
-}
-
-bool passesSoloAndMute(const Track &track, bool soloInForce)
-{
-    return !track.muted && (!soloInForce || track.solo);
-}
-
-bool overlaps(const Clip &clip, TimelineWindow window)
-{
-    return clip.timelineStart < window.end && window.start < clip.timelineStart + clipDuration(clip);
-}
-
 void collectClipInputs(RenderBuildState &state, TimelineWindow clipWindow)
 {
     const bool soloInForce = anyTrackSoloed(state.project);
@@ -70,20 +54,7 @@ void collectClipInputs(RenderBuildState &state, TimelineWindow clipWindow)
 
 bool hasText(const RenderBuildState &state)
 {
-    const bool soloInForce = anyTrackSoloed(state.project);
-    for (const Track &track : state.project.tracks) {
-        if (track.kind != TrackKind::Title && track.kind != TrackKind::Subtitle)
-            continue;
-        if (!track.visible || !passesSoloAndMute(track, soloInForce))
-            continue;
-        for (const Clip &clip : track.clips) {
-            if (clip.hidden)
-                continue;
-            if (!state.singleFrame || clipCoversTick(clip, state.atTick))
-                return true;
-        }
-    }
-    return false;
+    return !drawnTextClips(state).isEmpty();
 }
 
 bool checkStabilization(const RenderBuildState &state, QString *error)
@@ -212,6 +183,22 @@ QStringList stillImageInputOptions(const QString &path)
     return options;
 }
 
+bool overlaps(const Clip &clip, TimelineWindow window)
+{
+    return clip.timelineStart < window.end && window.start < clip.timelineStart + clipDuration(clip);
+}
+
+bool anyTrackSoloed(const Project &project)
+{
+    return std::any_of(project.tracks.cbegin(), project.tracks.cend(),
+                       [](const Track &track) { return track.solo; });
+}
+
+bool passesSoloAndMute(const Track &track, bool soloInForce)
+{
+    return !track.muted && (!soloInForce || track.solo);
+}
+
 RenderBuildState::RenderBuildState(const Project &project, RenderGraph &graph, Tick atTick, bool audioOnly,
                                    bool noAudio)
     : project(project)
@@ -234,6 +221,7 @@ bool buildRenderGraph(const Project &project, RenderGraph &graph, QString *error
 {
     graph = RenderGraph();
     RenderBuildState state(project, graph, atTick, audioOnly, noAudio);
+    state.clipWindow = clipWindow;
 
     collectClipInputs(state, clipWindow);
     if (state.clipInputs.empty() && !hasText(state) && !state.singleFrame && !clipWindow.isSet()) {

@@ -254,6 +254,7 @@ void TestExportWindowed::windowedMatchesSingleRun_data()
     QTest::addColumn<ExportSettings>("settings");
     QTest::addColumn<QString>("suffix");
     QTest::addColumn<bool>("lossless");
+    QTest::addColumn<bool>("titles");
     // Lossless, so the pictures of both exports can be compared bit for bit.
     ExportSettings mp4;
     mp4.crf = 0;
@@ -265,10 +266,11 @@ void TestExportWindowed::windowedMatchesSingleRun_data()
     rateAndRange.rangeEnd = 4 * TicksPerSecond - TicksPerSecond / 5;
     ExportSettings lossy = rateAndRange;
     lossy.crf = 23; // reordered frames in every window
-    QTest::newRow("mp4") << mp4 << QStringLiteral("mp4") << true;
-    QTest::newRow("mkv") << mkv << QStringLiteral("mkv") << true;
-    QTest::newRow("mp4, other rate, range") << rateAndRange << QStringLiteral("mp4") << true;
-    QTest::newRow("mp4, lossy") << lossy << QStringLiteral("mp4") << false;
+    QTest::newRow("mp4") << mp4 << QStringLiteral("mp4") << true << false;
+    QTest::newRow("mkv") << mkv << QStringLiteral("mkv") << true << false;
+    QTest::newRow("mp4, other rate, range") << rateAndRange << QStringLiteral("mp4") << true << false;
+    QTest::newRow("mp4, lossy") << lossy << QStringLiteral("mp4") << false << false;
+    QTest::newRow("mp4, titles across windows") << mp4 << QStringLiteral("mp4") << true << true;
 }
 
 void TestExportWindowed::windowedMatchesSingleRun()
@@ -276,9 +278,19 @@ void TestExportWindowed::windowedMatchesSingleRun()
     QFETCH(ExportSettings, settings);
     QFETCH(QString, suffix);
     QFETCH(bool, lossless);
+    QFETCH(bool, titles);
     QTemporaryDir dir;
     Project project;
     buildTimeline(project);
+    if (titles) {
+        // Each window draws only the text that reaches into it.
+        const QUuid track = project.addTrack(TrackKind::Subtitle);
+        const QUuid typed = project.addTextClip(track, TicksPerSecond / 2, 2 * TicksPerSecond, QStringLiteral("typed"));
+        project.findClip(typed)->textAnimation = QStringLiteral("typewriter");
+        const QUuid faded = project.addTextClip(track, 1200000, 2 * TicksPerSecond, QStringLiteral("faded"));
+        project.findClip(faded)->textAnimation = QStringLiteral("fade");
+        project.addTextClip(track, 3 * TicksPerSecond, TicksPerSecond / 2, QStringLiteral("late"));
+    }
     const QString single = dir.filePath(QStringLiteral("single.") + suffix);
     const QString windowed = dir.filePath(QStringLiteral("windowed.") + suffix);
 

@@ -1,0 +1,146 @@
+// What titles cost: a 60 s 720p timeline with 200 text clips (100 titles,
+// typewriter or plain, and 100 subtitles) against the same timeline without
+// them and against plain ffmpeg encoding the same source.
+// Build cases report the graph's size; export cases run once each.
+// Run by hand: ./bench/bench_titles [--benchmark_filter=...]
+#include "benchsupport.h"
+#include "document/project.h"
+#include "media/export/encoderargs.h"
+#include "media/export/exportservice.h"
+#include "media/render/rendergraph.h"
+
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+using namespace vvs;
+using namespace benchsupport;
+
+namespace {
+
+constexpr Tick Second = TicksPerSecond;
+constexpr int TimelineSeconds = 60;
+constexpr int TitleCount = 200;
+
+QTemporaryDir *workDir = nullptr;
+QString sourceClip;
+
+// Which text clips the timeline holds besides its picture.
+enum Titles : int64_t { NoTitles = 0, PlainTitles = 1, HalfTypewriter = 2 };
+
+// The source clip over the whole timeline and the text clips: titles and
+// subtitles in turns, one every 0.3 s, each 0.6 s long; with HalfTypewriter
+// the titles type themselves in over 0.4 s.
+void fillTimeline(Project &project, Titles titles)
+{
+    project.width = 1280;
+    project.height = 720;
+    const MediaAsset asset = sourceAsset(sourceClip, 1280, 720, TimelineSeconds);
+    project.addAsset(asset);
+    Clip *clip = project.findClip(project.addClip(firstTrack(project, TrackKind::Video), asset.id, 0));
+    clip->sourceOut = TimelineSeconds * Second;
+    if (titles == NoTitles)
+        return;
+
+    const QUuid titleTrack = project.addTrack(TrackKind::Title);
+    const QUuid subtitleTrack = project.addTrack(TrackKind::Subtitle);
+    const Tick every = TimelineSeconds * Second / TitleCount;
+    for (int i = 0; i < TitleCount; ++i) {
+        const bool title = i % 2 == 0;
+        const QUuid id = project.addTextClip(title ? titleTrack : subtitleTrack, i * every, 2 * every,
+                                             title ? QStringLiteral("Chapter %1: the title").arg(i)
+                                                   : QStringLiteral("字幕の行 %1").arg(i));
+        Clip *text = project.findClip(id);
+        text->outlineWidth = 2;
+        if (title && titles == HalfTypewriter) {
+            text->textAnimation = QStringLiteral("typewriter");
+            text->textAnimationDuration = 400000;
+        } else {
+            text->textAnimation = QStringLiteral("fade");
+            text->backgroundColor = QColor(0, 0, 0, 128);
+        }
+    }
+}
+
+void BM_Build(benchmark::State &state)
+{
+    Project project;
+    fillTimeline(project, Titles(state.range(0)));
+    RenderGraph graph;
+    for (auto _ : state) {
+        QString error;
+        if (!buildRenderGraph(project, graph, &error, -1, false, false)) {
+            state.SkipWithError(qPrintable(error));
+            return;
+        }
+    }
+    state.counters["graph_kB"] = double(graph.filterGraph.toUtf8().size()) / 1024.0;
+    state.counters["drawtext_steps"] = double(graph.filterGraph.count(QLatin1String("drawtext=")));
+}
+
+void BM_Export(benchmark::State &state)
+{
+    Project project;
+    fillTimeline(project, Titles(state.range(0)));
+    const QString output = workDir->filePath(QStringLiteral("export.mp4"));
+    for (auto _ : state) {
+        ExportService service;
+        QObject::connect(&service, &ExportService::finished, [&state](bool ok, const QString &message) {
+            if (!ok)
+                state.SkipWithError(qPrintable(message));
+        });
+        QString error;
+        if (!service.start(project, output, &error, projectPreset())) {
+            state.SkipWithError(qPrintable(error));
+            return;
+        }
+        QEventLoop loop;
+        QObject::connect(&service, &ExportService::finished, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+}
+
+void BM_PlainFfmpeg(benchmark::State &state)
+{
+    const QString output = workDir->filePath(QStringLiteral("plain.mp4"));
+    const QStringList args = QStringList{"-nostdin", "-y", "-v", "error", "-i", sourceClip}
+                             + videoEncoderArgs(projectPreset(), true) + QStringList{output};
+    for (auto _ : state) {
+        QProcess ffmpeg;
+        ffmpeg.start(QStringLiteral("ffmpeg"), args);
+        ffmpeg.waitForFinished(-1);
+        if (ffmpeg.exitCode() != 0)
+            state.SkipWithError(ffmpeg.readAllStandardError().constData());
+    }
+}
+
+bool makeSource()
+{
+    sourceClip = workDir->filePath(QStringLiteral("source-720p.mp4"));
+    return makeSourceClip(sourceClip, QStringLiteral("1280x720"), TimelineSeconds);
+}
+
+} // namespace
+
+// Argument: 0 no titles, 1 plain titles, 2 half of them typewriter titles.
+BENCHMARK(BM_Build)->Arg(NoTitles)->Arg(PlainTitles)->Arg(HalfTypewriter)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Export)
+    ->Arg(NoTitles)
+    ->Arg(PlainTitles)
+    ->Arg(HalfTypewriter)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+BENCHMARK(BM_PlainFfmpeg)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+int main(int argc, char **argv)
+{
+    // Text widths need a GUI application; no window is ever shown.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    return runBenchmarks(argc, argv, workDir, makeSource);
+}
