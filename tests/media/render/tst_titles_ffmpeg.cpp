@@ -344,9 +344,9 @@ void TestTitlesFfmpeg::awkwardTextArrivesExactly()
     // The same graph with the text read from the file instead.
     RenderGraph fromFile = graph;
     const QString textOption = QStringLiteral(":text=") + escapeFilterValue(text) + QStringLiteral("[vt0]");
-    QVERIFY(fromFile.filterGraph.endsWith(textOption));
-    fromFile.filterGraph.chop(textOption.size());
-    fromFile.filterGraph += QStringLiteral(":textfile=") + escapeFilterValue(textFile) + QStringLiteral("[vt0]");
+    QVERIFY(fromFile.filterGraph.contains(textOption));
+    fromFile.filterGraph.replace(textOption,
+                                 QStringLiteral(":textfile=") + escapeFilterValue(textFile) + QStringLiteral("[vt0]"));
     const Frames reference = render(fromFile);
     QVERIFY2(reference.exitCode == 0, qPrintable(reference.log));
     QVERIFY(areaOf(titled.frame(0), isWhite).pixels > 50);

@@ -99,8 +99,8 @@ void TestTitlesText::workedExample()
                  + QStringLiteral("fontcolor=0xffffff:alpha='1.00000000':fontsize=48:"
                                   "x='((1920/2)+(0.00000000))-text_w/2':y='(194.40)+(0.00000000)':"
                                   "enable='between(t,0.000000,5.000000)':expansion=none:text=Hello[vt1]"));
-    QCOMPARE(graph.videoLabel, QStringLiteral("vt1"));
-    QVERIFY(graph.filterGraph.endsWith(statements.first()));
+    QCOMPARE(renderfixture::pictureBeforeClose(graph), QStringLiteral("vt1"));
+    QVERIFY(renderfixture::graphBeforeClose(graph).endsWith(statements.first()));
 }
 
 void TestTitlesText::labelsFollowClipOverlays()
@@ -127,7 +127,7 @@ void TestTitlesText::labelsFollowClipOverlays()
     QCOMPARE(labels, (QStringList{"vt2", "vt3", "vt4s0", "vt4s1", "vt4"}));
     QVERIFY(drawtextStatements(graph).first().startsWith(QLatin1String("[vo1]")));
     QVERIFY(drawtextStatements(graph).at(3).startsWith(QLatin1String("[vt4s0]")));
-    QCOMPARE(graph.videoLabel, QStringLiteral("vt4"));
+    QCOMPARE(renderfixture::pictureBeforeClose(graph), QStringLiteral("vt4"));
 }
 
 void TestTitlesText::look_data()
