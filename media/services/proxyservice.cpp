@@ -1,6 +1,7 @@
 #include "media/services/proxyservice.h"
 
 #include "document/project.h"
+#include "media/export/outputcommit.h"
 #include "media/services/ffmpegprogram.h"
 
 #include <QDir>
@@ -117,10 +118,8 @@ void ProxyService::onProcessFinished(int exitCode, QProcess::ExitStatus exitStat
     }
     const ProxyJob job = queue.takeFirst();
     bool made = false;
-    if (exitStatus == QProcess::NormalExit && exitCode == 0 && QFileInfo::exists(partial)) {
-        QFile::remove(job.target);
-        made = QFile::rename(partial, job.target);
-    }
+    if (exitStatus == QProcess::NormalExit && exitCode == 0 && QFileInfo::exists(partial))
+        made = commitPartialFile(partial, job.target);
     QFile::remove(partial);
     if (made) {
         if (MediaAsset *asset = project ? project->asset(job.assetId) : nullptr) {

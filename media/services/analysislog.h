@@ -1,0 +1,34 @@
+#pragma once
+
+#include "document/model.h"
+
+#include <QList>
+#include <QString>
+
+#include <utility>
+
+namespace vvs {
+
+// Readers of what ffmpeg's analysis filters print, and the mapping of
+// their times onto the timeline.
+
+// 0 for no values; the middle value, or the mean of the two middle ones.
+double median(QList<double> values);
+
+// Every "lavfi.signalstats.<key>=<number>" of the log, in order.
+QList<double> signalstatsValues(const QString &log, const QString &key);
+
+// silence_start / silence_end pairs at least minLength seconds long. A start
+// without an end is dropped; a second start replaces an unmatched one.
+QList<std::pair<double, double>> parseSilenceRanges(const QString &log, double minLength);
+
+// Times of the scene changes scored at least minScore.
+QList<double> parseSceneTimes(const QString &log, double minScore);
+
+// Timeline time of a point `seconds` into the clip's analysed source range
+// (which starts at sourceIn). Follows how the clip plays its source:
+// backwards from sourceOut when reversed, and along the speed curve of a
+// ramp, so the result lands where that source instant is heard and seen.
+Tick sourceSecondsToTimeline(const Clip &clip, double seconds);
+
+} // namespace vvs
