@@ -28,7 +28,7 @@ void stopAnalysisProcess(QProcess *process)
     process->waitForFinished(2000);
 }
 
-bool refuseAnalysis(QString *error, const QString &message)
+bool refuseStart(QString *error, const QString &message)
 {
     if (error)
         *error = message;

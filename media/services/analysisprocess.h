@@ -24,8 +24,8 @@ QProcess *makeAnalysisProcess(Service *owner, void (Service::*onOutput)(),
     return process;
 }
 
-// Writes a refused start's reason and gives false.
-bool refuseAnalysis(QString *error, const QString &message);
+// Writes a refused start's reason where the caller asked for it; false.
+bool refuseStart(QString *error, const QString &message);
 
 // Starts ffmpeg with the arguments; false when it did not start in 3 s.
 bool startAnalysisProcess(QProcess *process, const QStringList &arguments);

@@ -47,7 +47,7 @@ QStringList detectionArguments(const Clip &clip, const QString &sourcePath, int 
 
 bool AnalysisService::analyze(const QUuid &id, int analysisMode, double level, double minSilence, QString *error)
 {
-    const auto refuse = [error](const QString &message) { return refuseAnalysis(error, message); };
+    const auto refuse = [error](const QString &message) { return refuseStart(error, message); };
     if (isBusy())
         return refuse(tr("An analysis is already running."));
     const Clip *clip = project ? project->findClip(id) : nullptr;

@@ -44,7 +44,7 @@ ColorMeasurement measurementFromLog(const QString &log)
 
 bool AutoColorService::analyze(const QUuid &id, QString *error)
 {
-    const auto refuse = [error](const QString &message) { return refuseAnalysis(error, message); };
+    const auto refuse = [error](const QString &message) { return refuseStart(error, message); };
     if (isBusy())
         return refuse(vvs::tr("すでに解析を実行中です"));
     const Clip *clip = project ? project->findClip(id) : nullptr;

@@ -48,7 +48,7 @@ QString StabilizationService::workPathFor(const QString &dataPath)
 
 bool StabilizationService::analyze(const QUuid &id, QString *error)
 {
-    const auto refuse = [error](const QString &message) { return refuseAnalysis(error, message); };
+    const auto refuse = [error](const QString &message) { return refuseStart(error, message); };
     if (isBusy())
         return refuse(vvs::tr("すでに解析を実行中です"));
     const Clip *clip = project ? project->findClip(id) : nullptr;
