@@ -34,7 +34,7 @@ QStringList detectionArguments(const Clip &clip, const QString &sourcePath, int 
                           secondsArgument(std::max<Tick>(0, clip.sourceOut - clip.sourceIn)),
                           QStringLiteral("-i"),
                           sourcePath};
-    if (mode == Silence) {
+    if (mode == int(AnalysisMode::Silence)) {
         arguments << QStringLiteral("-vn") << QStringLiteral("-af")
                   << QStringLiteral("silencedetect=noise=%1dB:d=%2")
                          .arg(fixedNumber(level, 1), fixedNumber(std::max(minSilence, 0.05), 3));
@@ -54,14 +54,15 @@ bool AnalysisService::analyze(const QUuid &id, int analysisMode, double level, d
     const MediaAsset *asset = clip ? project->asset(clip->assetId) : nullptr;
     if (!asset || asset->missing)
         return refuse(tr("Choose a clip first."));
-    if (analysisMode == Silence && !asset->hasAudio && asset->kind != MediaKind::Audio)
+    if (analysisMode == int(AnalysisMode::Silence) && !asset->hasAudio && asset->kind != MediaKind::Audio)
         return refuse(tr("This clip has no sound to look through."));
-    if (analysisMode != Silence && asset->kind == MediaKind::Audio)
+    if (analysisMode != int(AnalysisMode::Silence) && asset->kind == MediaKind::Audio)
         return refuse(tr("This clip has no picture to look through."));
 
     clipId = id;
-    mode = analysisMode == Silence ? Silence : SceneChanges;
-    parameter = mode == Silence ? minSilence : level;
+    const bool silence = analysisMode == int(AnalysisMode::Silence);
+    mode = int(silence ? AnalysisMode::Silence : AnalysisMode::SceneChanges);
+    parameter = silence ? minSilence : level;
     log.clear();
     emit started(clip->name);
     if (!startAnalysisProcess(process, detectionArguments(*clip, asset->path, mode, level, minSilence))) {
@@ -88,7 +89,7 @@ void AnalysisService::onProcessFinished(int exitCode, QProcess::ExitStatus exitS
     const Clip *clip = project ? project->findClip(id) : nullptr;
     if (!clip)
         return; // removed meanwhile: nothing left to cut or split
-    if (mode == Silence) {
+    if (mode == int(AnalysisMode::Silence)) {
         QList<std::pair<Tick, Tick>> ranges;
         for (const auto &[from, to] : parseSilenceRanges(text, parameter)) {
             const Tick a = sourceSecondsToTimeline(*clip, from);

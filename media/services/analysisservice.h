@@ -14,7 +14,8 @@ namespace vvs {
 
 class Project;
 
-enum AnalysisMode : int { Silence = 0, SceneChanges = 1 };
+// The `mode` of an analysis, passed as its int value.
+enum class AnalysisMode : int { Silence = 0, SceneChanges = 1 };
 
 // Finds silent stretches (silencedetect) or scene changes (scdet) in a
 // clip's source range and reports them as timeline times.
@@ -45,7 +46,7 @@ private:
     Project *project = nullptr;
     QProcess *process = nullptr;
     QUuid clipId;
-    int mode = Silence;
+    int mode = int(AnalysisMode::Silence);
     double parameter = 0.0; // minimum silence length, or minimum scene score
     QString log;
 };

@@ -54,6 +54,7 @@ private slots:
     void detectionRefusals_data();
     void detectionRefusals();
     void removedClipReportsNothingAndCancelFails();
+    void missingFfmpeg();
 
 private:
     QUuid addAsset(const QString &file, MediaKind kind, bool hasAudio = false);
@@ -320,7 +321,7 @@ void TestClipAnalyses::silences()
     m_project->findClip(clipId)->reverse = reverse;
     AnalysisService service(m_project.get());
     QSignalSpy found(&service, &AnalysisService::silenceFound);
-    QVERIFY(service.analyze(clipId, Silence, -40.0, 0.5));
+    QVERIFY(service.analyze(clipId, int(AnalysisMode::Silence), -40.0, 0.5));
     QVERIFY(found.wait(30000));
     QCOMPARE(found.first().first().value<QUuid>(), clipId);
     const auto ranges = found.first().at(1).value<TickRanges>();
@@ -330,7 +331,7 @@ void TestClipAnalyses::silences()
 
     // A minimum length above the silence's finds nothing, and says so.
     found.clear();
-    QVERIFY(service.analyze(clipId, Silence, -40.0, 1.5));
+    QVERIFY(service.analyze(clipId, int(AnalysisMode::Silence), -40.0, 1.5));
     QVERIFY(found.wait(30000));
     QVERIFY(found.first().at(1).value<TickRanges>().isEmpty());
 }
@@ -356,7 +357,7 @@ void TestClipAnalyses::scenes()
     m_project->findClip(clipId)->reverse = reverse;
     AnalysisService service(m_project.get());
     QSignalSpy found(&service, &AnalysisService::scenesFound);
-    QVERIFY(service.analyze(clipId, SceneChanges, 10.0, 0.0));
+    QVERIFY(service.analyze(clipId, int(AnalysisMode::SceneChanges), 10.0, 0.0));
     QVERIFY(found.wait(30000));
     const auto times = found.first().at(1).value<QList<Tick>>();
     QCOMPARE(times.size(), 1);
@@ -403,9 +404,9 @@ void TestClipAnalyses::removedClipReportsNothingAndCancelFails()
     AnalysisService service(m_project.get());
     QSignalSpy found(&service, &AnalysisService::scenesFound);
     QSignalSpy failed(&service, &AnalysisService::failed);
-    QVERIFY(service.analyze(clipId, SceneChanges, 10.0, 0.0));
+    QVERIFY(service.analyze(clipId, int(AnalysisMode::SceneChanges), 10.0, 0.0));
     QString error;
-    QVERIFY(!service.analyze(clipId, SceneChanges, 10.0, 0.0, &error));
+    QVERIFY(!service.analyze(clipId, int(AnalysisMode::SceneChanges), 10.0, 0.0, &error));
     QCOMPARE(error, QStringLiteral("An analysis is already running."));
     QVERIFY(m_project->removeClips({clipId}));
     QTRY_VERIFY_WITH_TIMEOUT(!service.isBusy(), 30000);
@@ -414,13 +415,43 @@ void TestClipAnalyses::removedClipReportsNothingAndCancelFails()
     QCOMPARE(failed.size(), 0);
 
     // A cancelled run ends with the usual failure, and the service is free again.
-    QVERIFY(service.analyze(addClip(asset, 0, 4000000), SceneChanges, 10.0, 0.0));
+    QVERIFY(service.analyze(addClip(asset, 0, 4000000), int(AnalysisMode::SceneChanges), 10.0, 0.0));
     service.cancel();
     QCOMPARE(failed.size(), 1);
     QCOMPARE(failed.first().first().toString(), QStringLiteral("The analysis did not finish."));
     QVERIFY(!service.isBusy());
     service.cancel(); // idle: nothing
     QCOMPARE(failed.size(), 1);
+}
+
+void TestClipAnalyses::missingFfmpeg()
+{
+    // Each service says `started`, then refuses with its own text and is idle.
+    const QUuid clipId = addClip(addAsset("scenes.mp4", MediaKind::Video, true), 0, 1000000);
+    StabilizationService stabilisation(m_project.get());
+    AutoColorService colour(m_project.get());
+    AnalysisService detection(m_project.get());
+    QSignalSpy started1(&stabilisation, &StabilizationService::started);
+    QSignalSpy started2(&colour, &AutoColorService::started);
+    QSignalSpy started3(&detection, &AnalysisService::started);
+
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", m_dir.filePath("no-programs-here").toUtf8());
+    QString error1;
+    QString error2;
+    QString error3;
+    const bool ok1 = stabilisation.analyze(clipId, &error1);
+    const bool ok2 = colour.analyze(clipId, &error2);
+    const bool ok3 = detection.analyze(clipId, int(AnalysisMode::Silence), -40.0, 0.5, &error3);
+    qputenv("PATH", path);
+
+    QVERIFY(!ok1 && !ok2 && !ok3);
+    QCOMPARE(error1, QStringLiteral("FFmpegを起動できません。ffmpegが実行フォルダーにあるか確認してください。"));
+    QCOMPARE(error2, QStringLiteral("FFmpegを起動できませんでした"));
+    QCOMPARE(error3, QStringLiteral("FFmpeg could not be started."));
+    QCOMPARE(started1.size() + started2.size() + started3.size(), 3);
+    QVERIFY(!stabilisation.isBusy() && !colour.isBusy() && !detection.isBusy());
+    QVERIFY(!m_project->findClip(clipId)->stabilize);
 }
 
 QTEST_GUILESS_MAIN(TestClipAnalyses)
