@@ -163,6 +163,14 @@ void TestFilmstripService::requestsThatDoNothing()
     for (const MediaAsset &a : {audio, image, offline, noPath, done})
         service.request(a, folder());
 
+    // A file ffmpeg cannot read makes no strip and says nothing.
+    QFile junk(m_dir.filePath("junk.mp4"));
+    QVERIFY(junk.open(QIODevice::WriteOnly));
+    junk.write("not a video");
+    junk.close();
+    const MediaAsset unreadable = videoAsset("junk.mp4", 2000000);
+    service.request(unreadable, folder());
+
     // Twice for the one being made, twice for a queued one: each made once.
     const MediaAsset first = videoAsset("short.mp4", 2000000);
     const MediaAsset second = videoAsset("short.mp4", 2000000);
@@ -175,7 +183,7 @@ void TestFilmstripService::requestsThatDoNothing()
     QCOMPARE(ready.size(), 2);
     QCOMPARE(ready.at(0).first().value<QUuid>(), first.id);
     QCOMPARE(ready.at(1).first().value<QUuid>(), second.id);
-    for (const MediaAsset &a : {audio, image, offline})
+    for (const MediaAsset &a : {audio, image, offline, unreadable})
         QVERIFY(!QFileInfo::exists(FilmstripService::stripPathFor(a.id, folder())));
     QCOMPARE(QFileInfo(existing.fileName()).size(), 0);
 }
