@@ -92,7 +92,7 @@ QUuid TestClipAnalyses::addClip(const QUuid &assetId, Tick sourceIn, Tick source
 void TestClipAnalyses::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    QVERIFY(runFfmpeg({"-f", "lavfi", "-i", "testsrc2=size=320x180:rate=25:duration=2", "-c:v", "libx264",
+    QVERIFY(runFfmpeg({"-f", "lavfi", "-i", "testsrc2=size=320x180:rate=5:duration=2", "-c:v", "libx264",
                        "-preset", "ultrafast", m_dir.filePath("shaky.mp4")}));
     // A horizontal luma ramp 0..255 with neutral chroma, and the same ramp
     // with a blue cast; lossless, so the measured values are known.
