@@ -64,22 +64,14 @@ QList<double> parseSceneTimes(const QString &log, double minScore)
 
 Tick sourceSecondsToTimeline(const Clip &clip, double seconds)
 {
+    // The inverse of the edit operations' rule (sourcePointAt), so that a
+    // cut at the result divides the source at this very instant: counted
+    // back from sourceOut on a reversed clip, at the clip's speed, with the
+    // end speed playing no part.
     const double speed = std::max(clip.speed, 0.01);
     const double length = double(std::max<Tick>(0, clip.sourceOut - clip.sourceIn)) / TicksPerSecond;
-    // Source seconds the clip has played when it reaches this instant.
     const double played = clip.reverse ? length - seconds : seconds;
-
-    double timelineSeconds = played / speed;
-    const bool ramp = clip.speed > 0.0 && clip.speedEnd > 0.0 && std::fabs(clip.speedEnd - clip.speed) > 0.000001
-                      && length > 0.0;
-    if (ramp) {
-        // The speed changes linearly over the played source, as the render
-        // and the clip's length have it: time = log(1 + k x / s) / k.
-        const double k = (clip.speedEnd - clip.speed) / length;
-        const double x = std::clamp(played, 0.0, length);
-        timelineSeconds = std::log1p(k * x / clip.speed) / k;
-    }
-    return clip.timelineStart + std::llround(timelineSeconds * TicksPerSecond);
+    return clip.timelineStart + std::llround(played / speed * TicksPerSecond);
 }
 
 } // namespace vvs

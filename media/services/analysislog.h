@@ -26,9 +26,10 @@ QList<std::pair<double, double>> parseSilenceRanges(const QString &log, double m
 QList<double> parseSceneTimes(const QString &log, double minScore);
 
 // Timeline time of a point `seconds` into the clip's analysed source range
-// (which starts at sourceIn). Follows how the clip plays its source:
-// backwards from sourceOut when reversed, and along the speed curve of a
-// ramp, so the result lands where that source instant is heard and seen.
+// (which starts at sourceIn), by the rule the edit operations use to find
+// a clip's source point: forward from sourceIn, or back from sourceOut on a
+// reversed clip, at the clip's speed. Cutting there divides the source at
+// that instant.
 Tick sourceSecondsToTimeline(const Clip &clip, double seconds);
 
 } // namespace vvs

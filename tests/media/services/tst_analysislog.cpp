@@ -112,10 +112,9 @@ void TestAnalysisLog::timelineTimes_data()
     QTest::newRow("speed 0 counts as 0.01") << 0.0 << 0.0 << false << 0.01 << Tick(11000000);
     QTest::newRow("reversed: start of the range plays last") << 1.0 << 0.0 << true << 0.0 << Tick(18000000);
     QTest::newRow("reversed at speed 2") << 2.0 << 0.0 << true << 6.0 << Tick(11000000);
-    // From 1x to 3x over 8 s: k = 0.25, 4 s of source take log(2) / 0.25 s.
-    QTest::newRow("ramp") << 1.0 << 3.0 << false << 4.0 << Tick(10000000 + 2772589);
-    QTest::newRow("reversed ramp") << 1.0 << 3.0 << true << 6.0 << Tick(10000000 + 1621860);
-    QTest::newRow("ramp end = clip end") << 1.0 << 3.0 << false << 8.0 << Tick(10000000 + 4394449);
+    // As in the edit operations, the end speed of a ramp plays no part.
+    QTest::newRow("ramped clip") << 1.5 << 3.0 << false << 3.0 << Tick(12000000);
+    QTest::newRow("reversed ramped clip") << 1.5 << 3.0 << true << 5.0 << Tick(12000000);
 }
 
 void TestAnalysisLog::timelineTimes()
@@ -133,8 +132,6 @@ void TestAnalysisLog::timelineTimes()
     clip.speedEnd = speedEnd;
     clip.reverse = reverse;
     QCOMPARE(sourceSecondsToTimeline(clip, seconds), expected);
-    if (speedEnd > 0 && seconds == 8.0)
-        QCOMPARE(sourceSecondsToTimeline(clip, seconds), clip.timelineStart + clipDuration(clip));
 }
 
 void TestAnalysisLog::timelineTimesFollowTheEditRule()
@@ -148,6 +145,7 @@ void TestAnalysisLog::timelineTimesFollowTheEditRule()
             clip.sourceIn = 2000000;
             clip.sourceOut = 12000000;
             clip.speed = speed;
+            clip.speedEnd = speed * 2;
             clip.reverse = reverse;
             for (const double seconds : {0.0, 1.25, 5.0, 9.5}) {
                 const Tick offset = sourceSecondsToTimeline(clip, seconds) - clip.timelineStart;

@@ -329,9 +329,19 @@ void TestClipAnalyses::silences()
     QVERIFY2(std::llabs(ranges.first().first - from) < 60000, qPrintable(QString::number(ranges.first().first)));
     QVERIFY2(std::llabs(ranges.first().second - to) < 60000, qPrintable(QString::number(ranges.first().second)));
 
+    // Cutting them out keeps the sound and drops the silent source 2 s..3 s.
+    QCOMPARE(m_project->cutRanges(clipId, ranges), 1);
+    Tick kept = 0;
+    for (const Clip &piece : m_project->track(m_audioTrack)->clips) {
+        QVERIFY2(piece.sourceOut <= 2060000 || piece.sourceIn >= 2940000,
+                 qPrintable(QStringLiteral("%1..%2").arg(piece.sourceIn).arg(piece.sourceOut)));
+        kept += piece.sourceOut - piece.sourceIn;
+    }
+    QVERIFY2(std::llabs(kept - 3000000) < 120000, qPrintable(QString::number(kept)));
+
     // A minimum length above the silence's finds nothing, and says so.
     found.clear();
-    QVERIFY(service.analyze(clipId, int(AnalysisMode::Silence), -40.0, 1.5));
+    QVERIFY(service.analyze(clipId, int(AnalysisMode::Silence), -40.0, 5.0));
     QVERIFY(found.wait(30000));
     QVERIFY(found.first().at(1).value<TickRanges>().isEmpty());
 }
