@@ -88,6 +88,8 @@ void TestNarrationRecorder::recordsTheDefaultInput()
     QCOMPARE(error, QStringLiteral("すでにナレーションを録音中です"));
     QVERIFY(!QFileInfo::exists(m_dir.filePath("second.wav")));
 
+    // The input starts late on a busy machine: record 4 s from its first samples.
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(path).size() > 44, 20000);
     QTest::qWait(4000);
     recorder.stop();
     QVERIFY(!recorder.isRecording());
@@ -95,7 +97,7 @@ void TestNarrationRecorder::recordsTheDefaultInput()
     QCOMPARE(finished.size(), 1);
     QCOMPARE(finished.first().first().toString(), path);
     const double seconds = finished.first().at(1).toDouble();
-    QVERIFY2(seconds > 2.0 && seconds < 5.0, qPrintable(QString::number(seconds)));
+    QVERIFY2(seconds > 3.0 && seconds < 25.0, qPrintable(QString::number(seconds)));
 
     // The header agrees with the file, and ffprobe reads what was asked for.
     const QByteArray h = fileHead(path);

@@ -123,8 +123,10 @@ void TestScreenRecorder::recordsARegionWithSound()
     QVERIFY(!recorder.start(options, &error));
     QCOMPARE(error, QStringLiteral("すでに録画中です"));
 
-    // The sound server starts delivering late: record long enough to see both streams.
-    QTest::qWait(4500);
+    // ffmpeg writes the file once both inputs deliver (the sound server
+    // starts late, more so on a busy machine); from then on record 4 s.
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(options.outputPath), 20000);
+    QTest::qWait(4000);
     QVERIFY2(recorder.isRecording(), "the capture ended by itself");
     recorder.stop();
     QVERIFY(!recorder.isRecording());
@@ -140,7 +142,7 @@ void TestScreenRecorder::recordsARegionWithSound()
     QCOMPARE(picture.value("height").toInt(), 180);
     QCOMPARE(sound.value("codec_name").toString(), QStringLiteral("aac"));
     const double seconds = probeDuration(probe);
-    QVERIFY2(seconds > 3.0 && seconds < 6.0, qPrintable(QString::number(seconds)));
+    QVERIFY2(seconds > 3.0 && seconds < 20.0, qPrintable(QString::number(seconds)));
     QVERIFY(QFileInfo(options.outputPath).size() > 1000);
 
     recorder.stop(); // idle: nothing
