@@ -7,7 +7,6 @@
 #include <QStandardPaths>
 
 namespace vvs {
-namespace {
 
 QString cacheFolder(const QString &name)
 {
@@ -16,8 +15,6 @@ QString cacheFolder(const QString &name)
     QDir().mkpath(folder);
     return folder;
 }
-
-} // namespace
 
 QString cacheFileKey(const QString &keyText)
 {

@@ -4,6 +4,10 @@
 
 namespace vvs {
 
+// A folder of the user's cache ("Proxies", "Stabilize", ...), created on
+// each call.
+QString cacheFolder(const QString &name);
+
 // Name of a cache file: the SHA-256 of the key text's UTF-8 bytes as 64
 // lower-case hex digits.
 QString cacheFileKey(const QString &keyText);

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QAudio>
+#include <QAudioFormat>
+#include <QByteArray>
+#include <QFile>
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+
+class QAudioSource;
+
+namespace vvs {
+
+// Records the default microphone into a WAV file through Qt Multimedia's
+// audio input (PulseAudio here). With no sound server there is no default
+// input, which is the "no microphone" case.
+class NarrationRecorder : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit NarrationRecorder(QObject *parent = nullptr);
+    ~NarrationRecorder() override;
+
+    bool start(const QString &wavPath, QString *error = nullptr);
+    void stop();
+    bool isRecording() const { return source != nullptr; }
+
+    // Writes the 44-byte header at the start of the open file.
+    void writeWavHeader(std::uint32_t dataSize);
+
+signals:
+    void finished(const QString &path, double durationSeconds);
+    void failed(const QString &message);
+
+private:
+    void onSourceStateChanged(QAudio::State state);
+    // Stops the input and completes the file; the recorded seconds.
+    double finishFile();
+
+    QAudioSource *source = nullptr;
+    QFile file;
+    QAudioFormat format;
+    QString path;
+};
+
+// The 44-byte header of a PCM (or 32-bit float) WAV file with `dataSize`
+// bytes of samples in `format`.
+QByteArray wavHeader(const QAudioFormat &format, std::uint32_t dataSize);
+
+} // namespace vvs

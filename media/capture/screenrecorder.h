@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QObject>
+#include <QProcess>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+
+namespace vvs {
+
+struct ScreenRecordingOptions
+{
+    int frameRate = 30;   // used clamped to 1..60
+    bool drawMouse = true;
+    QRect region;         // the whole screen unless valid and wider and taller than 1 pixel
+    QString audioDevice;  // PulseAudio source name; empty for no sound
+    QString outputPath;   // the MP4 file to write
+};
+
+// Records the X display named by DISPLAY (or a rectangle of it), optionally
+// with the sound of a PulseAudio source, into an H.264 MP4 through ffmpeg.
+// Windows that only a Wayland compositor shows are not on that display and
+// cannot be recorded this way.
+class ScreenRecorder : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit ScreenRecorder(QObject *parent = nullptr);
+    ~ScreenRecorder() override;
+
+    bool start(const ScreenRecordingOptions &options, QString *error = nullptr);
+    // Asks ffmpeg to finish the file; blocks up to 10 s, then kills it.
+    void stop();
+    bool isRecording() const { return process->state() != QProcess::NotRunning; }
+
+    // The sound sources for the recording dialog; blocks up to 11 s.
+    static QStringList listAudioDevices();
+
+signals:
+    void started();
+    void finished(const QString &path);
+    void failed(const QString &message);
+
+private:
+    void onOutput();
+    void onProcessFinished(int exitCode, QProcess::ExitStatus exitStatus);
+
+    QProcess *process = nullptr;
+    QString outputPath; // empty while idle
+    QString log;        // the tail of ffmpeg's output
+    bool stopRequested = false;
+};
+
+// The ffmpeg arguments of a capture of `display` (an X display name).
+QStringList screenCaptureArguments(const ScreenRecordingOptions &options, const QString &display);
+
+} // namespace vvs

@@ -1,0 +1,43 @@
+#include "media/services/analysisprocess.h"
+
+#include "media/render/filternumbers.h"
+#include "media/services/ffmpegprogram.h"
+
+#include <QProcess>
+
+namespace vvs {
+
+QProcess *makeAnalysisProcess(QObject *owner)
+{
+    auto *process = new QProcess(owner);
+    process->setProcessChannelMode(QProcess::MergedChannels);
+    return process;
+}
+
+bool startAnalysisProcess(QProcess *process, const QStringList &arguments)
+{
+    process->start(ffmpegExecutable(), arguments);
+    return process->waitForStarted(3000);
+}
+
+void stopAnalysisProcess(QProcess *process)
+{
+    if (process->state() == QProcess::NotRunning)
+        return;
+    process->kill();
+    process->waitForFinished(2000);
+}
+
+bool refuseStart(QString *error, const QString &message)
+{
+    if (error)
+        *error = message;
+    return false;
+}
+
+QString secondsArgument(Tick ticks)
+{
+    return fixedNumber(double(ticks) / TicksPerSecond, 6);
+}
+
+} // namespace vvs

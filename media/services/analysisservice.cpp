@@ -1,0 +1,117 @@
+#include "media/services/analysisservice.h"
+
+#include "document/project.h"
+#include "media/render/filternumbers.h"
+#include "media/services/analysislog.h"
+#include "media/services/analysisprocess.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace vvs {
+
+AnalysisService::AnalysisService(Project *project, QObject *parent)
+    : QObject(parent), project(project),
+      process(makeAnalysisProcess(this, &AnalysisService::onOutput, &AnalysisService::onProcessFinished))
+{
+}
+
+AnalysisService::~AnalysisService()
+{
+    process->disconnect(this);
+    stopAnalysisProcess(process);
+}
+
+QStringList detectionArguments(const Clip &clip, const QString &sourcePath, int mode, double level,
+                               double minSilence)
+{
+    QStringList arguments{QStringLiteral("-nostdin"),
+                          QStringLiteral("-v"),
+                          QStringLiteral("info"),
+                          QStringLiteral("-ss"),
+                          secondsArgument(clip.sourceIn),
+                          QStringLiteral("-t"),
+                          secondsArgument(std::max<Tick>(0, clip.sourceOut - clip.sourceIn)),
+                          QStringLiteral("-i"),
+                          sourcePath};
+    if (mode == int(AnalysisMode::Silence)) {
+        arguments << QStringLiteral("-vn") << QStringLiteral("-af")
+                  << QStringLiteral("silencedetect=noise=%1dB:d=%2")
+                         .arg(fixedNumber(level, 1), fixedNumber(std::max(minSilence, 0.05), 3));
+    } else {
+        arguments << QStringLiteral("-an") << QStringLiteral("-vf") << QStringLiteral("scale=320:-2,scdet=threshold=1");
+    }
+    arguments << QStringLiteral("-f") << QStringLiteral("null") << QStringLiteral("-");
+    return arguments;
+}
+
+bool AnalysisService::analyze(const QUuid &id, int analysisMode, double level, double minSilence, QString *error)
+{
+    const auto refuse = [error](const QString &message) { return refuseStart(error, message); };
+    if (isBusy())
+        return refuse(tr("An analysis is already running."));
+    const Clip *clip = project ? project->findClip(id) : nullptr;
+    const MediaAsset *asset = clip ? project->asset(clip->assetId) : nullptr;
+    if (!asset || asset->missing)
+        return refuse(tr("Choose a clip first."));
+    if (analysisMode == int(AnalysisMode::Silence) && !asset->hasAudio && asset->kind != MediaKind::Audio)
+        return refuse(tr("This clip has no sound to look through."));
+    if (analysisMode != int(AnalysisMode::Silence) && asset->kind == MediaKind::Audio)
+        return refuse(tr("This clip has no picture to look through."));
+
+    clipId = id;
+    const bool silence = analysisMode == int(AnalysisMode::Silence);
+    mode = int(silence ? AnalysisMode::Silence : AnalysisMode::SceneChanges);
+    parameter = silence ? minSilence : level;
+    log.clear();
+    emit started(clip->name);
+    if (!startAnalysisProcess(process, detectionArguments(*clip, asset->path, mode, level, minSilence))) {
+        clipId = QUuid();
+        return refuse(tr("FFmpeg could not be started."));
+    }
+    return true;
+}
+
+void AnalysisService::onOutput()
+{
+    log += QString::fromUtf8(process->readAllStandardOutput());
+}
+
+void AnalysisService::onProcessFinished(int exitCode, QProcess::ExitStatus exitStatus)
+{
+    onOutput();
+    const QUuid id = std::exchange(clipId, QUuid());
+    const QString text = std::exchange(log, QString());
+    if (exitStatus != QProcess::NormalExit || exitCode != 0) {
+        emit failed(tr("The analysis did not finish."));
+        return;
+    }
+    const Clip *clip = project ? project->findClip(id) : nullptr;
+    if (!clip)
+        return; // removed meanwhile: nothing left to cut or split
+    if (mode == int(AnalysisMode::Silence)) {
+        QList<std::pair<Tick, Tick>> ranges;
+        for (const auto &[from, to] : parseSilenceRanges(text, parameter)) {
+            const Tick a = sourceSecondsToTimeline(*clip, from);
+            const Tick b = sourceSecondsToTimeline(*clip, to);
+            ranges.append({std::min(a, b), std::max(a, b)}); // a reversed clip meets them end first
+        }
+        std::sort(ranges.begin(), ranges.end());
+        emit silenceFound(id, ranges);
+    } else {
+        QList<Tick> times;
+        for (double seconds : parseSceneTimes(text, parameter))
+            times.append(sourceSecondsToTimeline(*clip, seconds));
+        std::sort(times.begin(), times.end());
+        emit scenesFound(id, times);
+    }
+}
+
+void AnalysisService::cancel()
+{
+    stopAnalysisProcess(process);
+    log.clear();
+    clipId = QUuid();
+}
+
+} // namespace vvs

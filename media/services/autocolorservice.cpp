@@ -1,0 +1,105 @@
+#include "media/services/autocolorservice.h"
+
+#include "app/text/translation.h"
+#include "document/project.h"
+#include "media/services/analysislog.h"
+#include "media/services/analysisprocess.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace vvs {
+
+AutoColorService::AutoColorService(Project *project, QObject *parent)
+    : QObject(parent), project(project),
+      process(makeAnalysisProcess(this, &AutoColorService::onOutput, &AutoColorService::onProcessFinished))
+{
+}
+
+AutoColorService::~AutoColorService()
+{
+    process->disconnect(this);
+    stopAnalysisProcess(process);
+}
+
+QString AutoColorService::measurementFilter()
+{
+    return QStringLiteral("fps=2,scale=320:-2,format=yuv420p,signalstats,metadata=print:file=-");
+}
+
+ColorMeasurement measurementFromLog(const QString &log)
+{
+    ColorMeasurement m;
+    const QList<double> lows = signalstatsValues(log, QStringLiteral("YLOW"));
+    const QList<double> us = signalstatsValues(log, QStringLiteral("UAVG"));
+    const QList<double> vs = signalstatsValues(log, QStringLiteral("VAVG"));
+    m.low = median(lows);
+    m.high = median(signalstatsValues(log, QStringLiteral("YHIGH")));
+    m.average = median(signalstatsValues(log, QStringLiteral("YAVG")));
+    m.u = us.isEmpty() ? 128.0 : median(us);
+    m.v = vs.isEmpty() ? 128.0 : median(vs);
+    m.frames = int(lows.size());
+    return m;
+}
+
+bool AutoColorService::analyze(const QUuid &id, QString *error)
+{
+    const auto refuse = [error](const QString &message) { return refuseStart(error, message); };
+    if (isBusy())
+        return refuse(vvs::tr("すでに解析を実行中です"));
+    const Clip *clip = project ? project->findClip(id) : nullptr;
+    if (!clip)
+        return refuse(vvs::tr("クリップを選択してください"));
+    const MediaAsset *asset = project->asset(clip->assetId);
+    if (!asset || asset->missing || (asset->kind != MediaKind::Video && asset->kind != MediaKind::Image))
+        return refuse(vvs::tr("映像か画像のクリップを選択してください"));
+
+    clipId = id;
+    log.clear();
+    QStringList arguments{QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error")};
+    if (asset->kind == MediaKind::Image) {
+        arguments << QStringLiteral("-loop") << QStringLiteral("1") << QStringLiteral("-t") << QStringLiteral("1");
+    } else {
+        const Tick length = std::max<Tick>(0, clip->sourceOut - clip->sourceIn);
+        arguments << QStringLiteral("-ss") << secondsArgument(clip->sourceIn) << QStringLiteral("-t")
+                  << secondsArgument(std::max<Tick>(length, TicksPerSecond / 10));
+    }
+    arguments << QStringLiteral("-i") << asset->path << QStringLiteral("-an") << QStringLiteral("-vf")
+              << measurementFilter() << QStringLiteral("-f") << QStringLiteral("null") << QStringLiteral("-");
+    emit started(clip->name);
+    if (!startAnalysisProcess(process, arguments)) {
+        clipId = QUuid();
+        return refuse(vvs::tr("FFmpegを起動できませんでした"));
+    }
+    return true;
+}
+
+void AutoColorService::onOutput()
+{
+    log += QString::fromUtf8(process->readAllStandardOutput());
+}
+
+void AutoColorService::onProcessFinished(int exitCode, QProcess::ExitStatus exitStatus)
+{
+    const QUuid id = std::exchange(clipId, QUuid());
+    if (exitStatus != QProcess::NormalExit || exitCode != 0) {
+        log.clear();
+        emit failed(vvs::tr("色の解析に失敗しました"));
+        return;
+    }
+    onOutput(); // what arrived together with the end
+    const ColorMeasurement measurement = measurementFromLog(std::exchange(log, QString()));
+    if (measurement.isValid())
+        emit finished(id, measurement);
+    else
+        emit failed(QStringLiteral("この映像からは色の情報を読み取れませんでした"));
+}
+
+void AutoColorService::cancel()
+{
+    stopAnalysisProcess(process);
+    log.clear();
+    clipId = QUuid();
+}
+
+} // namespace vvs

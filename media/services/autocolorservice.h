@@ -1,0 +1,51 @@
+#pragma once
+
+#include "document/colormeasurement.h"
+
+#include <QObject>
+#include <QProcess>
+#include <QString>
+#include <QUuid>
+
+namespace vvs {
+
+class Project;
+
+// Measures a clip's levels and colour cast with ffmpeg's signalstats (two
+// frames a second at 320 pixels wide) for the automatic colour correction.
+class AutoColorService : public QObject
+{
+    Q_OBJECT
+
+public:
+    AutoColorService(Project *project, QObject *parent = nullptr);
+    ~AutoColorService() override;
+
+    bool analyze(const QUuid &clipId, QString *error = nullptr);
+    void cancel();
+    bool isBusy() const { return process->state() != QProcess::NotRunning; }
+
+    // The picture chain that prints every measured frame's statistics.
+    // Deeper sources are brought to 8 bits first, so the values stay on the
+    // 0..255 scale with 128 as neutral chroma.
+    static QString measurementFilter();
+
+signals:
+    void started(const QString &clipName);
+    void finished(const QUuid &clipId, const vvs::ColorMeasurement &measurement);
+    void failed(const QString &message);
+
+private:
+    void onOutput();
+    void onProcessFinished(int exitCode, QProcess::ExitStatus exitStatus);
+
+    Project *project = nullptr;
+    QProcess *process = nullptr;
+    QUuid clipId;
+    QString log;
+};
+
+// The measurement that signalstats lines of a log give.
+ColorMeasurement measurementFromLog(const QString &log);
+
+} // namespace vvs

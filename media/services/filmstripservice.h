@@ -1,0 +1,63 @@
+#pragma once
+
+#include "document/model.h"
+
+#include <QList>
+#include <QObject>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+
+namespace vvs {
+
+struct FilmstripJob
+{
+    QUuid assetId;
+    QString source;
+    QString target;
+    Tick duration = 0;
+};
+
+// Makes one strip picture per video asset on request: 60 tiles of 64 x 36
+// in one row, spread over the whole asset, which the timeline draws inside
+// its clips. One ffmpeg at a time; requests queue behind it.
+class FilmstripService : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit FilmstripService(QObject *parent = nullptr);
+    ~FilmstripService() override;
+
+    void request(const MediaAsset &asset, const QString &folder);
+
+    // Where the strip of an asset lives in `folder`.
+    static QString stripPathFor(const QUuid &assetId, const QString &folder);
+
+signals:
+    void ready(const QUuid &assetId, const QString &stripPath);
+
+private:
+    void runNext();
+    void onProcessFinished(int exitCode, QProcess::ExitStatus exitStatus);
+
+    QProcess *process = nullptr;
+    QList<FilmstripJob> queue;
+    FilmstripJob current; // null assetId while idle
+};
+
+constexpr int FilmstripTileCount = 60;
+constexpr int FilmstripTileWidth = 64;
+constexpr int FilmstripTileHeight = 36;
+
+// From this many seconds of video per tile on, only key frames are decoded:
+// the tiles keep their time slots and show the key frame at or before each,
+// at a fraction of the cost of decoding every frame. Shorter clips decode
+// every frame, so each tile shows its own instant.
+constexpr double FilmstripKeyFramesFromSecondsPerTile = 2.0;
+
+// The ffmpeg arguments that make a job's strip.
+QStringList filmstripArguments(const FilmstripJob &job);
+
+} // namespace vvs

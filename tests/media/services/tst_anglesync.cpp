@@ -1,0 +1,218 @@
+#include "media/services/anglesync.h"
+#include "media/services/mediaprobe.h"
+#include "mediafixture.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cmath>
+
+using namespace vvs;
+using namespace vvs::testing;
+
+namespace {
+
+// A loudness envelope that is not flat and has no repeating pattern.
+SyncEnvelope irregularEnvelope(int length, unsigned seed)
+{
+    SyncEnvelope envelope;
+    unsigned state = seed;
+    for (int i = 0; i < length; ++i) {
+        state = state * 1664525u + 1013904223u;
+        envelope.append(float(state >> 17));
+    }
+    return envelope;
+}
+
+} // namespace
+
+class TestAngleSync : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void envelopeFromWaveFile_data();
+    void envelopeFromWaveFile();
+    void normalising();
+    void correlation();
+    void delayedCopyIsFound();
+    void searchRange_data();
+    void searchRange();
+    void flatOrEmptyGivesNoMatch();
+    void tiesGoToTheMostNegativeLag();
+    void clipStart();
+    void offsetOfTwoCutsOfOneRecording();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void TestAngleSync::envelopeFromWaveFile_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<SyncEnvelope>("expected");
+    const auto samples = [](std::initializer_list<int> values) {
+        QByteArray bytes;
+        for (int v : values) {
+            bytes.append(char(v & 0xff));
+            bytes.append(char((v >> 8) & 0xff));
+        }
+        return bytes;
+    };
+    QTest::newRow("three samples and a byte") << samples({1, 2, 3}).append('x') << SyncEnvelope{};
+    QTest::newRow("four samples") << samples({5, -300, 7, 200}) << SyncEnvelope{300};
+    QTest::newRow("most negative sample") << samples({0, -32768, 1, 2}) << SyncEnvelope{32768};
+    QTest::newRow("incomplete last group and odd byte")
+        << samples({1, 2, 3, 4, 9, 9, 9}).append('x') << SyncEnvelope{4};
+}
+
+void TestAngleSync::envelopeFromWaveFile()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(SyncEnvelope, expected);
+    QFile file(m_dir.filePath("wave"));
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+    file.close();
+    QCOMPARE(loadSyncEnvelope(file.fileName()), expected);
+}
+
+void TestAngleSync::normalising()
+{
+    SyncEnvelope envelope = irregularEnvelope(500, 7);
+    normalizeEnvelope(envelope);
+    double sum = 0.0;
+    double squares = 0.0;
+    for (float v : envelope) {
+        sum += v;
+        squares += double(v) * v;
+    }
+    QVERIFY(std::abs(sum / 500) < 1e-5);
+    QVERIFY(std::abs(squares / 500 - 1.0) < 1e-5);
+
+    SyncEnvelope silent(300, 1234.0f);
+    normalizeEnvelope(silent);
+    QCOMPARE(silent, SyncEnvelope(300, 0.0f));
+
+    // Ten minutes of waveform: only the first 120 s are read.
+    QFile file(m_dir.filePath("long.wave"));
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(QByteArray(600 * 200 * 2, '\x01'));
+    file.close();
+    QCOMPARE(loadSyncEnvelope(file.fileName()).size(), 6000);
+    QVERIFY(loadSyncEnvelope(m_dir.filePath("none.wave")).isEmpty());
+    QVERIFY(loadSyncEnvelope(QString()).isEmpty());
+}
+
+void TestAngleSync::correlation()
+{
+    SyncEnvelope envelope = irregularEnvelope(400, 3);
+    normalizeEnvelope(envelope);
+    QVERIFY(std::abs(envelopeCorrelation(envelope, envelope, 0) - 1.0) < 1e-6); // float values
+    // Overlaps shorter than 25 values count as no agreement at all.
+    QCOMPARE(envelopeCorrelation(envelope, envelope, 376), 0.0);
+    QVERIFY(envelopeCorrelation(envelope, envelope, 375) != 0.0);
+    QCOMPARE(envelopeCorrelation(envelope, envelope, -376), 0.0);
+}
+
+void TestAngleSync::delayedCopyIsFound()
+{
+    const SyncEnvelope reference = irregularEnvelope(1000, 11);
+    SyncEnvelope other = irregularEnvelope(100, 99) + reference;
+    other.resize(1000);
+    const SyncEstimate estimate = estimateSyncOffset(reference, other, 10 * TicksPerSecond);
+    QCOMPARE(estimate.offset, Tick(2000000));
+    QVERIFY(estimate.reliable);
+    QVERIFY(estimate.confidence > 0.9 && estimate.confidence <= 1.0);
+    QVERIFY(estimate.peakRatio >= 1.5);
+
+    // Seen from the other side, the offset changes sign.
+    QCOMPARE(estimateSyncOffset(other, reference, 10 * TicksPerSecond).offset, Tick(-2000000));
+}
+
+void TestAngleSync::searchRange_data()
+{
+    QTest::addColumn<Tick>("maxOffset");
+    QTest::addColumn<int>("delay");
+    QTest::addColumn<bool>("found");
+    QTest::newRow("0.49 s reaches lag 24") << Tick(490000) << 24 << true;
+    QTest::newRow("0.49 s stops before lag 25") << Tick(490000) << 25 << false;
+    QTest::newRow("negative limit counts as its size") << Tick(-490000) << -24 << true;
+    QTest::newRow("below 0.02 s: no lag at all") << Tick(19999) << 0 << false;
+}
+
+void TestAngleSync::searchRange()
+{
+    QFETCH(Tick, maxOffset);
+    QFETCH(int, delay);
+    QFETCH(bool, found);
+    const SyncEnvelope base = irregularEnvelope(600, 5);
+    const SyncEnvelope reference = base.mid(50, 400);
+    const SyncEnvelope other = base.mid(50 - delay, 400);
+    const SyncEstimate estimate = estimateSyncOffset(reference, other, maxOffset);
+    if (found)
+        QCOMPARE(estimate.offset, Tick(delay) * 20000);
+    else
+        QVERIFY(estimate.offset != Tick(delay) * 20000 || estimate.confidence == 0.0);
+}
+
+void TestAngleSync::flatOrEmptyGivesNoMatch()
+{
+    const SyncEnvelope flat(500, 7.0f);
+    for (const SyncEstimate &e : {estimateSyncOffset(flat, irregularEnvelope(500, 1), 5 * TicksPerSecond),
+                                  estimateSyncOffset(SyncEnvelope{}, flat, 5 * TicksPerSecond)}) {
+        QCOMPARE(e.offset, Tick(0));
+        QCOMPARE(e.confidence, 0.0);
+        QCOMPARE(e.peakRatio, 0.0);
+        QVERIFY(!e.reliable);
+    }
+}
+
+void TestAngleSync::tiesGoToTheMostNegativeLag()
+{
+    // 0, 2, 0, 2 ... normalises to exactly -1, 1, ...: every even lag scores
+    // exactly 1. Within 0.1 s (lags -5..5) the first of them, -4, wins, and
+    // with nothing further away the peak ratio is 99.
+    SyncEnvelope pattern;
+    for (int i = 0; i < 200; ++i)
+        pattern.append(i % 2 ? 2.0f : 0.0f);
+    const SyncEstimate estimate = estimateSyncOffset(pattern, pattern, 100000);
+    QCOMPARE(estimate.offset, Tick(-80000));
+    QCOMPARE(estimate.confidence, 1.0);
+    QCOMPARE(estimate.peakRatio, 99.0);
+    QVERIFY(estimate.reliable);
+}
+
+void TestAngleSync::clipStart()
+{
+    QCOMPARE(alignedClipStart(5000000, 1000000, 0, 3000000), Tick(1000000));
+    QCOMPARE(alignedClipStart(5000000, 1000000, 0, 7000000), Tick(-3000000));
+}
+
+void TestAngleSync::offsetOfTwoCutsOfOneRecording()
+{
+    // Low rumble whose loudness wanders: it survives the waveform's 200 Hz
+    // resampling, which a voice or a tone above 100 Hz would not.
+    QVERIFY(m_dir.isValid());
+    const QString recording = m_dir.filePath("room.wav");
+    QVERIFY(runFfmpeg({"-f", "lavfi", "-i", "anoisesrc=color=brown:seed=42:sample_rate=8000:duration=40", "-af",
+                       "lowpass=f=60,volume='0.2+0.8*abs(sin(1.3*t)*sin(0.37*t+1))':eval=frame", recording}));
+    // Camera A starts 1 s in, camera B 4.4 s in: a sound at t in A is at t - 3.4 s in B.
+    QVERIFY(runFfmpeg({"-ss", "1", "-t", "30", "-i", recording, m_dir.filePath("camera a.wav")}));
+    QVERIFY(runFfmpeg({"-ss", "4.4", "-t", "30", "-i", recording, m_dir.filePath("camera b.wav")}));
+    const MediaAsset a = MediaProbe::probeFile(m_dir.filePath("camera a.wav"));
+    const MediaAsset b = MediaProbe::probeFile(m_dir.filePath("camera b.wav"));
+    QVERIFY(!a.waveformPath.isEmpty() && !b.waveformPath.isEmpty());
+
+    const SyncEstimate estimate =
+        estimateSyncOffset(loadSyncEnvelope(a.waveformPath), loadSyncEnvelope(b.waveformPath), 30 * TicksPerSecond);
+    QVERIFY2(std::llabs(estimate.offset + 3400000) <= 20000, qPrintable(QString::number(estimate.offset)));
+    QVERIFY2(estimate.reliable, qPrintable(QStringLiteral("%1 %2").arg(estimate.confidence).arg(estimate.peakRatio)));
+
+    // Camera B placed against camera A at 10 s (both from their start).
+    QCOMPARE(alignedClipStart(10000000, 0, 0, estimate.offset), 10000000 - estimate.offset);
+}
+
+QTEST_GUILESS_MAIN(TestAngleSync)
+#include "tst_anglesync.moc"

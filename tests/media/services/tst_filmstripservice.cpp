@@ -1,0 +1,192 @@
+#include "media/services/filmstripservice.h"
+#include "mediafixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace vvs;
+using namespace vvs::testing;
+
+namespace {
+
+// Red for the first half of the clip, blue for the second.
+bool makeTwoColourClip(const QString &path, int width, int height, int seconds, int gop)
+{
+    const QString size = QStringLiteral("%1x%2").arg(width).arg(height);
+    const QString half = QString::number(seconds / 2.0);
+    return runFfmpeg({"-f", "lavfi", "-i", QStringLiteral("color=red:size=%1:rate=25:duration=%2").arg(size, half),
+                      "-f", "lavfi", "-i", QStringLiteral("color=blue:size=%1:rate=25:duration=%2").arg(size, half),
+                      "-filter_complex", "[0:v][1:v]concat=n=2:v=1[v]", "-map", "[v]", "-c:v", "libx264", "-preset",
+                      "ultrafast", "-g", QString::number(gop), "-pix_fmt", "yuv420p", path});
+}
+
+bool isReddish(QRgb c) { return qRed(c) > 180 && qBlue(c) < 80; }
+bool isBluish(QRgb c) { return qBlue(c) > 180 && qRed(c) < 80; }
+
+} // namespace
+
+class TestFilmstripService : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void arguments_data();
+    void arguments();
+    void stripPath();
+    void stripOfShortClip();
+    void longClipTilesStayInTheirSlots();
+    void requestsThatDoNothing();
+
+private:
+    MediaAsset videoAsset(const QString &file, Tick duration) const;
+    QString folder() const { return m_dir.filePath(QStringLiteral("Filmstrips")); }
+
+    QTemporaryDir m_dir;
+};
+
+MediaAsset TestFilmstripService::videoAsset(const QString &file, Tick duration) const
+{
+    MediaAsset a;
+    a.path = m_dir.filePath(file);
+    a.kind = MediaKind::Video;
+    a.duration = duration;
+    return a;
+}
+
+void TestFilmstripService::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    QVERIFY(makeTwoColourClip(m_dir.filePath("short.mp4"), 120, 90, 2, 250));
+    QVERIFY(makeTwoColourClip(m_dir.filePath("long.mp4"), 64, 36, 150, 50));
+}
+
+void TestFilmstripService::arguments_data()
+{
+    QTest::addColumn<Tick>("duration");
+    QTest::addColumn<QString>("rate");
+    QTest::addColumn<bool>("keyFramesOnly");
+    QTest::newRow("2 s") << Tick(2000000) << "30.000000" << false;
+    QTest::newRow("10 min") << Tick(600000000) << "0.100000" << true;
+    QTest::newRow("2 min: 2 s per tile") << Tick(120000000) << "0.500000" << true;
+    QTest::newRow("just under 2 min") << Tick(119000000) << "0.504202" << false;
+    QTest::newRow("no duration") << Tick(0) << "60.000000" << false;
+    QTest::newRow("10 ms") << Tick(10000) << "60.000000" << false;
+}
+
+void TestFilmstripService::arguments()
+{
+    QFETCH(Tick, duration);
+    QFETCH(QString, rate);
+    QFETCH(bool, keyFramesOnly);
+    const FilmstripJob job{QUuid::createUuid(), "/media/a clip,[x].mp4", "/cache/s.strip.png", duration};
+    QStringList expected{"-nostdin", "-y"};
+    if (keyFramesOnly)
+        expected << "-skip_frame" << "nokey";
+    expected << "-i" << job.source << "-vf"
+             << QStringLiteral("fps=%1%2,scale=64:36:force_original_aspect_ratio=decrease,"
+                               "pad=64:36:(ow-iw)/2:(oh-ih)/2:color=black,tile=60x1")
+                    .arg(rate, keyFramesOnly ? ":eof_action=pass" : "")
+             << "-frames:v" << "1" << "-update" << "1" << job.target;
+    QCOMPARE(filmstripArguments(job), expected);
+}
+
+void TestFilmstripService::stripPath()
+{
+    const QUuid id("{0f8fad5b-d9cb-469f-a165-70867728950e}");
+    QCOMPARE(FilmstripService::stripPathFor(id, "/cache/Filmstrips"),
+             QStringLiteral("/cache/Filmstrips/0f8fad5b-d9cb-469f-a165-70867728950e.strip.png"));
+}
+
+void TestFilmstripService::stripOfShortClip()
+{
+    FilmstripService service;
+    QSignalSpy ready(&service, &FilmstripService::ready);
+    const MediaAsset asset = videoAsset("short.mp4", 2000000);
+    service.request(asset, folder());
+    QVERIFY(ready.wait(30000));
+    const QString strip = FilmstripService::stripPathFor(asset.id, folder());
+    QCOMPARE(ready.first(), (QList<QVariant>{QVariant::fromValue(asset.id), strip}));
+
+    const QImage image(strip);
+    QCOMPARE(image.size(), QSize(3840, 36));
+    // A 4:3 picture in a 16:9 tile: black bars left and right, picture centred.
+    QCOMPARE(qGray(image.pixel(2, 18)), 0);
+    QVERIFY(isReddish(image.pixel(32, 18)));
+    QVERIFY(isReddish(image.pixel(29 * 64 + 32, 18)));
+    QVERIFY(isBluish(image.pixel(31 * 64 + 32, 18)));
+    QVERIFY(isBluish(image.pixel(59 * 64 + 32, 18)));
+}
+
+void TestFilmstripService::longClipTilesStayInTheirSlots()
+{
+    // Key frames every 2 s; the colour changes at 75 s, in the middle of
+    // tile 30's slot (2.5 s per tile).
+    FilmstripService service;
+    QSignalSpy ready(&service, &FilmstripService::ready);
+    const MediaAsset asset = videoAsset("long.mp4", 150000000);
+    service.request(asset, folder());
+    QVERIFY(ready.wait(60000));
+    const QImage image(FilmstripService::stripPathFor(asset.id, folder()));
+    QCOMPARE(image.size(), QSize(3840, 36));
+    for (int tile = 0; tile < 60; ++tile) {
+        if (tile == 30)
+            continue;
+        const QRgb c = image.pixel(tile * 64 + 32, 18);
+        QVERIFY2(tile < 30 ? isReddish(c) : isBluish(c), qPrintable(QString::number(tile)));
+    }
+}
+
+void TestFilmstripService::requestsThatDoNothing()
+{
+    FilmstripService service;
+    QSignalSpy ready(&service, &FilmstripService::ready);
+
+    MediaAsset audio = videoAsset("short.mp4", 2000000);
+    audio.kind = MediaKind::Audio;
+    MediaAsset image = audio;
+    image.kind = MediaKind::Image;
+    MediaAsset offline = videoAsset("short.mp4", 2000000);
+    offline.missing = true;
+    MediaAsset noPath = videoAsset(QString(), 2000000);
+    noPath.path.clear();
+    MediaAsset done = videoAsset("short.mp4", 2000000);
+    QDir().mkpath(folder());
+    QFile existing(FilmstripService::stripPathFor(done.id, folder()));
+    QVERIFY(existing.open(QIODevice::WriteOnly));
+    existing.close();
+    for (const MediaAsset &a : {audio, image, offline, noPath, done})
+        service.request(a, folder());
+
+    // A file ffmpeg cannot read makes no strip and says nothing.
+    QFile junk(m_dir.filePath("junk.mp4"));
+    QVERIFY(junk.open(QIODevice::WriteOnly));
+    junk.write("not a video");
+    junk.close();
+    const MediaAsset unreadable = videoAsset("junk.mp4", 2000000);
+    service.request(unreadable, folder());
+
+    // Twice for the one being made, twice for a queued one: each made once.
+    const MediaAsset first = videoAsset("short.mp4", 2000000);
+    const MediaAsset second = videoAsset("short.mp4", 2000000);
+    service.request(first, folder());
+    service.request(first, folder());
+    service.request(second, folder());
+    service.request(second, folder());
+    QTRY_COMPARE_WITH_TIMEOUT(ready.size(), 2, 30000);
+    QTest::qWait(300);
+    QCOMPARE(ready.size(), 2);
+    QCOMPARE(ready.at(0).first().value<QUuid>(), first.id);
+    QCOMPARE(ready.at(1).first().value<QUuid>(), second.id);
+    for (const MediaAsset &a : {audio, image, offline, unreadable})
+        QVERIFY(!QFileInfo::exists(FilmstripService::stripPathFor(a.id, folder())));
+    QCOMPARE(QFileInfo(existing.fileName()).size(), 0);
+}
+
+QTEST_GUILESS_MAIN(TestFilmstripService)
+#include "tst_filmstripservice.moc"
