@@ -130,6 +130,8 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
+    friend class TimelineWidgetTestAccess; // tests reach the geometry helpers
+
     // ---- Geometry and snapping (timelinegeometry.cpp) ----
     int timeToX(Tick t) const;
     int trackTop(int trackIndex) const;
