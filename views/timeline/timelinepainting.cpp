@@ -55,13 +55,14 @@ QColor kindColor(TrackKind kind)
 }
 
 // A rounded box without outline with its text centred.
-void badge(QPainter &painter, const QRect &box, const QColor &fill, const QString &text, const QColor &ink)
+void badge(QPainter &painter, TimelineTextCache &texts, const QRect &box, const QColor &fill, const QString &text,
+           const QColor &ink)
 {
     painter.setPen(Qt::NoPen);
     painter.setBrush(fill);
     painter.drawRoundedRect(box, 3, 3);
     painter.setPen(ink);
-    painter.drawText(box, Qt::AlignCenter, text);
+    texts.draw(painter, box, Qt::AlignCenter, text);
 }
 
 void filledTriangle(QPainter &painter, QPointF a, QPointF b, QPointF c)
@@ -121,8 +122,8 @@ void TimelineWidget::paintEvent(QPaintEvent *event)
 
     if (!anyClip) {
         painter.setPen(colors.textSecondary);
-        painter.drawText(QRect(m_headerWidth, m_rulerHeight + 60, width() - m_headerWidth, 32), Qt::AlignCenter,
-                         vvs::tr("ここに素材をドラッグ＆ドロップして編集を開始"));
+        m_texts.draw(painter, QRect(m_headerWidth, m_rulerHeight + 60, width() - m_headerWidth, 32), Qt::AlignCenter,
+                     vvs::tr("ここに素材をドラッグ＆ドロップして編集を開始"));
     }
 }
 
@@ -149,7 +150,8 @@ void TimelineWidget::paintRuler(QPainter &painter, const QRect &exposed) const
             break;
         const int x = timeToX(seconds * TicksPerSecond);
         painter.drawLine(x, 15, x, m_rulerHeight);
-        painter.drawText(QPoint(x + 3, 13), twoDigits(seconds / 60) + QLatin1Char(':') + twoDigits(seconds % 60));
+        m_texts.drawAtBaseline(painter, QPointF(x + 3, 13),
+                               twoDigits(seconds / 60) + QLatin1Char(':') + twoDigits(seconds % 60));
     }
 }
 
@@ -164,7 +166,7 @@ void TimelineWidget::paintTrackRow(QPainter &painter, int index, int top, const 
     painter.fillRect(QRect(0, top, m_headerWidth - 1, h),
                      track.id == m_selectedTrackId ? colors.accentSoft : colors.panel);
     painter.setPen(colors.textPrimary);
-    painter.drawText(QRect(7, top, 41, h), Qt::AlignLeft | Qt::AlignVCenter, track.name);
+    m_texts.draw(painter, QRect(7, top, 41, h), Qt::AlignLeft, track.name);
     painter.setPen(QPen(colors.divider, 1));
     painter.drawLine(0, top + h - 1, w, top + h - 1);
 
@@ -183,7 +185,7 @@ void TimelineWidget::paintTrackRow(QPainter &painter, int index, int top, const 
     };
     for (const Toggle &toggle : toggles) {
         painter.setPen(toggle.on ? toggle.onColor : colors.textDisabled);
-        painter.drawText(QRect(toggle.x, top, ToggleCell, h), Qt::AlignCenter, toggle.text);
+        m_texts.draw(painter, QRect(toggle.x, top, ToggleCell, h), Qt::AlignCenter, toggle.text);
     }
 
     const QColor kind = kindColor(track.kind);
@@ -238,12 +240,11 @@ void TimelineWidget::paintClip(QPainter &painter, const Clip &clip, const QRect 
 
     paintClipBadges(painter, clip, r);
 
-    painter.save();
-    painter.setClipRect(r.adjusted(5, 2, -5, -2), Qt::IntersectClip);
+    // Clipped to the clip shrunk by 5 and 2 pixels and to the text's own
+    // rectangle, as wide texts are.
     painter.setPen(Qt::white);
-    painter.drawText(r.adjusted(7, 0, -4, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                     clip.text.isEmpty() ? clip.name : clip.text);
-    painter.restore();
+    m_texts.draw(painter, r.adjusted(7, 0, -4, 0), Qt::AlignLeft, clip.text.isEmpty() ? clip.name : clip.text,
+                 r.adjusted(7, 2, -5, -2));
 }
 
 void TimelineWidget::paintClipBadges(QPainter &painter, const Clip &clip, const QRect &r) const
@@ -257,8 +258,8 @@ void TimelineWidget::paintClipBadges(QPainter &painter, const Clip &clip, const 
         filledTriangle(painter, r.topLeft(), QPointF(r.left() + std::min(r.width(), 22), r.top()), r.bottomLeft());
         painter.setPen(colors.surface);
         const bool crossfade = clip.transitionIn == QStringLiteral("crossfade");
-        painter.drawText(QRect(r.left() + 2, r.top() + 1, 11, 13), Qt::AlignCenter,
-                         crossfade ? QStringLiteral("X") : QStringLiteral("T"));
+        m_texts.draw(painter, QRect(r.left() + 2, r.top() + 1, 11, 13), Qt::AlignCenter,
+                     crossfade ? QStringLiteral("X") : QStringLiteral("T"));
     }
     if (clip.transitionOut != none) {
         painter.setPen(Qt::NoPen);
@@ -266,22 +267,22 @@ void TimelineWidget::paintClipBadges(QPainter &painter, const Clip &clip, const 
         filledTriangle(painter, r.topRight(), QPointF(r.right() - std::min(r.width(), 22), r.top()),
                        r.bottomRight());
         painter.setPen(colors.surface);
-        painter.drawText(QRect(r.right() - 12, r.top() + 1, 11, 13), Qt::AlignCenter, QStringLiteral("T"));
+        m_texts.draw(painter, QRect(r.right() - 12, r.top() + 1, 11, 13), Qt::AlignCenter, QStringLiteral("T"));
     }
     if (hasLayout(clip.transform) && r.width() > 42)
-        badge(painter, QRect(r.right() - 34, r.top() + 3, 31, 16), LayoutBadge, QStringLiteral("PiP"),
+        badge(painter, m_texts, QRect(r.right() - 34, r.top() + 3, 31, 16), LayoutBadge, QStringLiteral("PiP"),
               colors.surface);
     if (hasKeyframes(clip.transform) && r.width() > 28)
-        badge(painter, QRect(r.right() - 20, r.bottom() - 17, 17, 14), KeyframeBadge, QStringLiteral("K"),
+        badge(painter, m_texts, QRect(r.right() - 20, r.bottom() - 17, 17, 14), KeyframeBadge, QStringLiteral("K"),
               Qt::white);
     if (clip.maskType != none && r.width() > 28)
-        badge(painter, QRect(r.right() - 20, r.top() + 21, 17, 14), MaskBadge, QStringLiteral("M"), colors.surface);
+        badge(painter, m_texts, QRect(r.right() - 20, r.top() + 21, 17, 14), MaskBadge, QStringLiteral("M"), colors.surface);
     if (clip.freezeFrame) {
         if (r.width() > 34)
-            badge(painter, QRect(r.left() + 4, r.bottom() - 18, 27, 15), StillBadge, vvs::tr("静止"),
+            badge(painter, m_texts, QRect(r.left() + 4, r.bottom() - 18, 27, 15), StillBadge, vvs::tr("静止"),
                   colors.surface);
     } else if (std::abs(clip.speed - 1) > 0.001 && r.width() > 42) {
-        badge(painter, QRect(r.left() + 4, r.bottom() - 18, 38, 15), SpeedBadge,
+        badge(painter, m_texts, QRect(r.left() + 4, r.bottom() - 18, 38, 15), SpeedBadge,
               QStringLiteral("%1x").arg(QString::number(clip.speed, 'g', 2)), colors.surface);
     }
 }
@@ -310,13 +311,13 @@ void TimelineWidget::paintMarkersRangeAndPlayhead(QPainter &painter) const
             painter.drawLine(xo, 0, xo, h);
             painter.fillRect(QRect(xo - 18, 0, 18, 16), colors.accent);
             painter.setPen(Qt::white);
-            painter.drawText(QRect(xo - 18, 0, 18, 16), Qt::AlignCenter, vvs::tr("終"));
+            m_texts.draw(painter, QRect(xo - 18, 0, 18, 16), Qt::AlignCenter, vvs::tr("終"));
         }
         painter.setPen(QPen(colors.accent, 2));
         painter.drawLine(xi, 0, xi, h);
         painter.fillRect(QRect(xi, 0, 18, 16), colors.accent);
         painter.setPen(Qt::white);
-        painter.drawText(QRect(xi, 0, 18, 16), Qt::AlignCenter, vvs::tr("始"));
+        m_texts.draw(painter, QRect(xi, 0, 18, 16), Qt::AlignCenter, vvs::tr("始"));
     }
 
     const int xp = timeToX(m_playhead);

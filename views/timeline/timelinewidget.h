@@ -2,6 +2,7 @@
 
 #include "document/model.h"
 #include "views/timeline/timelinecaches.h"
+#include "views/timeline/timelinetext.h"
 
 #include <QList>
 #include <QMap>
@@ -208,6 +209,7 @@ private:
     bool m_rippleDelete = false;
     TimelineWaveformCache m_waveforms;
     TimelineFilmstripCache m_filmstrips;
+    mutable TimelineTextCache m_texts;
 };
 
 } // namespace vvs
