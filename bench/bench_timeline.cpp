@@ -205,15 +205,11 @@ void BM_DragStep(benchmark::State &state)
     TimelineWidget &w = *b.widget;
     w.resize(ViewSize);
     w.setPixelsPerSecond(80);
-    // The first 125 clips of each video track, 500 clips, form a group, so
-    // that one press selects them all.
+    // 500 clips of the first three video tracks form a group, so that one
+    // press selects them all; one row down they still land on video tracks.
     const QUuid group = QUuid::createUuid();
-    for (Track &track : b.project.tracks) {
-        if (track.kind != TrackKind::Video)
-            continue;
-        for (int j = 0; j < 125; ++j)
-            track.clips[j].groupId = group;
-    }
+    for (int i = 0; i < 500; ++i)
+        b.project.tracks[i % 3].clips[i / 3].groupId = group;
     const int rowHeight = b.project.tracks.first().height;
     const QPoint press(140 + 5 * 80, 28 + rowHeight / 2); // first clip of the first track
     sendMouse(w, QEvent::MouseButtonPress, press, Qt::LeftButton);

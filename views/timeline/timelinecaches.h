@@ -61,7 +61,7 @@ class TimelineWaveformCache
 {
 public:
     static constexpr int TileWidth = 256;
-    static constexpr qint64 TileBudgetBytes = 24 * 1024 * 1024;
+    static constexpr qint64 TileBudgetBytes = 16 * 1024 * 1024; // three full views
 
     TimelineWaveformCache();
 

@@ -10,6 +10,7 @@
 #include "document/project.h"
 #include "document/snapshotundo.h"
 
+#include <QHash>
 #include <QKeyEvent>
 #include <QMouseEvent>
 
@@ -279,7 +280,8 @@ void TimelineWidget::moveSelectionAcrossTracks(int y)
     if (offset == m_dragTrackOffset)
         return;
 
-    QList<std::pair<QUuid, QUuid>> moves;
+    QHash<QUuid, qsizetype> moves; // clip id -> place in `targets`
+    QList<int> targets;
     for (auto it = m_dragTrackIndexes.cbegin(); it != m_dragTrackIndexes.cend(); ++it) {
         const int target = it.value() + offset;
         if (target < 0 || target >= m_project->tracks.size())
@@ -293,11 +295,40 @@ void TimelineWidget::moveSelectionAcrossTracks(int y)
             continue;
         if (targetTrack.locked || !m_project->canPlaceClip(targetTrack, *clip))
             return;
-        moves.append({it.key(), targetTrack.id});
+        moves.insert(it.key(), targets.size());
+        targets.append(target);
     }
-    for (const auto &[clipId, trackId] : moves)
-        m_project->moveClipToTrack(clipId, trackId);
+    moveClipsToTracks(moves, targets);
     m_dragTrackOffset = offset;
+}
+
+// Every check of a track move has passed: each clip leaves its list and is
+// appended to its target's, in the order noted. One pass over the tracks
+// instead of one project operation (and one re-index and announcement) per
+// clip; the release announces the drag as a whole.
+void TimelineWidget::moveClipsToTracks(const QHash<QUuid, qsizetype> &moves, const QList<int> &targets)
+{
+    if (moves.isEmpty())
+        return;
+    QList<Clip> taken(targets.size());
+    for (Track &track : m_project->tracks) {
+        const bool losesClips = std::any_of(track.clips.cbegin(), track.clips.cend(),
+                                            [&moves](const Clip &clip) { return moves.contains(clip.id); });
+        if (!losesClips)
+            continue;
+        QList<Clip> kept;
+        kept.reserve(track.clips.size());
+        for (Clip &clip : track.clips) {
+            const auto found = moves.constFind(clip.id);
+            if (found == moves.cend())
+                kept.append(std::move(clip));
+            else
+                taken[found.value()] = std::move(clip);
+        }
+        track.clips = std::move(kept);
+    }
+    for (qsizetype i = 0; i < targets.size(); ++i)
+        m_project->tracks[targets.at(i)].clips.append(std::move(taken[i]));
 }
 
 // ---- Release, double-click, keys ---------------------------------------------

@@ -4,6 +4,7 @@
 #include "views/timeline/timelinecaches.h"
 #include "views/timeline/timelinetext.h"
 
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QPoint>
@@ -165,6 +166,7 @@ private:
     void trimStart(Clip &clip, Tick delta);
     void trimEnd(Clip &clip, Tick delta);
     void moveSelectionAcrossTracks(int y);
+    void moveClipsToTracks(const QHash<QUuid, qsizetype> &moves, const QList<int> &targets);
     Tick frameTicks() const;
 
     // ---- Drops (timelinedrops.cpp) ----
