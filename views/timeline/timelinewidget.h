@@ -56,10 +56,11 @@ struct TimelineRippleRange
 // undo scope.
 //
 // The implementation is split by concern: timelinegeometry.cpp (state,
-// geometry, snapping, zoom), timelinepainting.cpp, timelinepointer.cpp
-// (mouse and keys), timelinedrops.cpp, timelinecommands.cpp (clipboard,
-// delete, groups, selection) and timelinecaches.cpp (strip and waveform
-// images).
+// geometry, snapping, zoom), timelinepainting.cpp and timelinethumbnails.cpp
+// (the picture), timelinepointer.cpp (mouse and keys), timelinedrops.cpp,
+// timelinecommands.cpp (clipboard, delete, groups, selection); the caches
+// behind the picture are timelinecaches.h and timelinetext.h, the drag
+// payloads timelinedragpayloads.h.
 class TimelineWidget : public QWidget
 {
     Q_OBJECT

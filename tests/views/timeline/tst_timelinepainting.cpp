@@ -125,6 +125,9 @@ private slots:
     void stripHeight();
     void missingStripAskedForOnce();
     void waveformColumns();
+    void partialRepaintMatchesFullPaint_data();
+    void partialRepaintMatchesFullPaint();
+    void labelsStayInsideTheirClip();
     void waveformTilesMatchTheWholeImage();
     void waveformMemoryStaysBounded();
 };
@@ -382,6 +385,63 @@ void TimelinePaintingTest::waveformColumns()
     image = render(f.widget);
     QCOMPARE_COLOR(image, 340, 90 + 16, stroke);
     QCOMPARE_COLOR(image, 780, 90 + 20, body);
+}
+
+void TimelinePaintingTest::partialRepaintMatchesFullPaint_data()
+{
+    // Scrolling exposes strips of the widget; what they show must be what
+    // a whole paint shows there.
+    QTest::addColumn<double>("zoom");
+    QTest::addColumn<QRect>("exposed");
+    QTest::newRow("8 px/s") << 8.0 << QRect(150, 0, 37, 300);
+    QTest::newRow("100 px/s, inside a clip") << 100.0 << QRect(433, 0, 301, 300);
+    QTest::newRow("100 px/s, across edges") << 100.0 << QRect(530, 20, 300, 120);
+    QTest::newRow("1200 px/s") << 1200.0 << QRect(900, 0, 517, 300);
+}
+
+void TimelinePaintingTest::partialRepaintMatchesFullPaint()
+{
+    QFETCH(double, zoom);
+    QFETCH(QRect, exposed);
+    Theme::instance().setMode(ThemeMode::Dark);
+    PaintFixture f;
+    f.project.asset(f.video)->waveformPath = f.project.asset(f.sound)->waveformPath;
+    f.place(f.videoTrack, 1 * Second, 0, 6 * Second);
+    const QUuid reversed = f.place(f.videoTrack, 8 * Second, 1 * Second, 9 * Second);
+    f.clip(reversed).reverse = true;
+    f.place(f.audioTrack, 2 * Second, 2 * Second, 8 * Second);
+    f.widget.setFilmstripDirectory(f.dir.path());
+    f.widget.setPixelsPerSecond(zoom);
+    f.widget.setPlayhead(4 * Second);
+    f.widget.setInPoint(3 * Second);
+    f.widget.setOutPoint(5 * Second);
+
+    const QImage whole = render(f.widget);
+    QImage part(f.widget.size(), QImage::Format_ARGB32_Premultiplied);
+    part.fill(Qt::black);
+    f.widget.render(&part, exposed.topLeft(), QRegion(exposed));
+    QCOMPARE(part.copy(exposed), whole.copy(exposed));
+}
+
+void TimelinePaintingTest::labelsStayInsideTheirClip()
+{
+    Theme::instance().setMode(ThemeMode::Dark);
+    PaintFixture f;
+    const QUuid id = f.place(f.videoTrack, 1 * Second, 0, Second / 2, f.image); // x 240..289
+    f.clip(id).name = QStringLiteral("A long name that does not fit into half a second");
+    const QImage image = render(f.widget);
+    int ink = 0;
+    for (int y = 28; y < 84; ++y) { // the row above its (antialiased) dividing line
+        for (int x = 291; x < 700; ++x)
+            ink += !near(image.pixel(x, y), colors().surface, 0);
+    }
+    QCOMPARE(ink, 0);
+    int inside = 0;
+    for (int y = 40; y < 75; ++y) {
+        for (int x = 247; x < 285; ++x)
+            inside += near(image.pixel(x, y), Qt::white, 40);
+    }
+    QVERIFY(inside > 0);
 }
 
 void TimelinePaintingTest::waveformTilesMatchTheWholeImage()
