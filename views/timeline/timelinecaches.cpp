@@ -27,11 +27,17 @@ void TimelineFilmstripCache::setDirectory(const QString &folder)
 {
     m_directory = folder;
     m_strips.clear();
+    m_scaledTiles.clear();
 }
 
 void TimelineFilmstripCache::invalidate(const QUuid &assetId)
 {
     m_strips.remove(assetId);
+    const QList<TileKey> keys = m_scaledTiles.keys();
+    for (const TileKey &key : keys) {
+        if (key.assetId == assetId)
+            m_scaledTiles.remove(key);
+    }
 }
 
 const QPixmap &TimelineFilmstripCache::strip(const QUuid &assetId, bool *failedNow)
@@ -48,9 +54,20 @@ const QPixmap &TimelineFilmstripCache::strip(const QUuid &assetId, bool *failedN
     return found.value();
 }
 
+QPixmap TimelineFilmstripCache::scaledTile(const QUuid &assetId, const QPixmap &strip, int k, QSize size)
+{
+    const TileKey key{assetId, k, size.width(), size.height()};
+    if (const QPixmap *cached = m_scaledTiles.object(key))
+        return *cached;
+    auto *tile = new QPixmap(strip.copy(k * TileWidth, 0, TileWidth, TileHeight).scaled(size, Qt::IgnoreAspectRatio));
+    const QPixmap result = *tile;
+    m_scaledTiles.insert(key, tile, std::max<qint64>(1, pixmapBytes(*tile)));
+    return result;
+}
+
 qint64 TimelineFilmstripCache::bytes() const
 {
-    qint64 total = 0;
+    qint64 total = m_scaledTiles.totalCost();
     for (const QPixmap &strip : m_strips)
         total += pixmapBytes(strip);
     return total;

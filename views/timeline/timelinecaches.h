@@ -29,11 +29,30 @@ public:
     // The asset's strip; *failedNow is set when this call tried to load it
     // and could not.
     const QPixmap &strip(const QUuid &assetId, bool *failedNow);
+
+    // Tile k of a loaded strip scaled to the size, kept for the next paint.
+    QPixmap scaledTile(const QUuid &assetId, const QPixmap &strip, int k, QSize size);
+
     qint64 bytes() const;
 
 private:
+    struct TileKey
+    {
+        QUuid assetId;
+        int tile = 0;
+        int width = 0;
+        int height = 0;
+        friend bool operator==(const TileKey &, const TileKey &) = default;
+        friend size_t qHash(const TileKey &key, size_t seed = 0)
+        {
+            return qHashMulti(seed, key.assetId, key.tile, key.width, key.height);
+        }
+    };
+    static constexpr qint64 ScaledTileBudgetBytes = 4 * 1024 * 1024;
+
     QString m_directory;
     QHash<QUuid, QPixmap> m_strips;
+    QCache<TileKey, QPixmap> m_scaledTiles{ScaledTileBudgetBytes};
 };
 
 // Identifies one fixed-width tile of a clip's waveform image, with the

@@ -33,6 +33,15 @@ const QColor RangeFill(0, 120, 212, 30);
 
 using namespace timelineheader;
 
+// Line pens are cosmetic: without a transformation they are as wide, and
+// the raster engine draws them far faster than stroked outlines.
+QPen linePen(const QColor &color, int width)
+{
+    QPen pen(color, width);
+    pen.setCosmetic(true);
+    return pen;
+}
+
 const ThemeTokens &tokens()
 {
     return Theme::instance().tokens();
@@ -115,7 +124,7 @@ void TimelineWidget::paintEvent(QPaintEvent *event)
         top += height;
     }
 
-    painter.setPen(QPen(colors.border, 1));
+    painter.setPen(linePen(colors.border, 1));
     painter.drawLine(m_headerWidth - 1, 0, m_headerWidth - 1, height());
 
     paintMarkersRangeAndPlayhead(painter);
@@ -132,7 +141,7 @@ void TimelineWidget::paintRuler(QPainter &painter, const QRect &exposed) const
     const ThemeTokens &colors = tokens();
     const int w = width();
     painter.fillRect(QRect(0, 0, w, m_rulerHeight), colors.panel);
-    painter.setPen(QPen(colors.border, 1));
+    painter.setPen(linePen(colors.border, 1));
     painter.drawLine(0, m_rulerHeight - 1, w, m_rulerHeight - 1);
     if (exposed.top() >= m_rulerHeight)
         return;
@@ -143,7 +152,7 @@ void TimelineWidget::paintRuler(QPainter &painter, const QRect &exposed) const
     const double firstVisible = (exposed.left() - m_headerWidth - 80) / stepPixels;
     qint64 n = std::max<qint64>(0, qint64(std::floor(firstVisible)));
     const int lastX = std::min(w, exposed.right() + 1);
-    painter.setPen(colors.textSecondary);
+    painter.setPen(linePen(colors.textSecondary, 1));
     for (;; ++n) {
         const qint64 seconds = n * step;
         if (m_headerWidth + seconds * m_pixelsPerSecond >= lastX)
@@ -167,7 +176,7 @@ void TimelineWidget::paintTrackRow(QPainter &painter, int index, int top, const 
                      track.id == m_selectedTrackId ? colors.accentSoft : colors.panel);
     painter.setPen(colors.textPrimary);
     m_texts.draw(painter, QRect(7, top, 41, h), Qt::AlignLeft, track.name);
-    painter.setPen(QPen(colors.divider, 1));
+    painter.setPen(linePen(colors.divider, 1));
     painter.drawLine(0, top + h - 1, w, top + h - 1);
 
     struct Toggle
@@ -206,15 +215,14 @@ void TimelineWidget::paintClip(QPainter &painter, const Clip &clip, const QRect 
     const bool selected = m_selection.contains(clip.id);
 
     if (clip.hidden) {
-        QPen pen = selected ? QPen(colors.accent, 2) : QPen(kind.lighter(140), 1);
+        QPen pen = selected ? linePen(colors.accent, 2) : linePen(kind.lighter(140), 1);
         pen.setStyle(Qt::DashLine);
         painter.setPen(pen);
         painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(r, 4, 4);
     } else {
-        painter.setPen(selected ? QPen(colors.accent, 2) : QPen(kind.lighter(125), 1));
-        painter.setBrush(kind);
+        m_clipBodies.draw(painter, r, kind, selected ? linePen(colors.accent, 2) : linePen(kind.lighter(125), 1));
     }
-    painter.drawRoundedRect(r, 4, 4);
 
     if (!clip.hidden) {
         if (const MediaAsset *asset = m_project->asset(clip.assetId)) {
@@ -231,7 +239,7 @@ void TimelineWidget::paintClip(QPainter &painter, const Clip &clip, const QRect 
     for (const Marker &marker : clip.clipMarkers) {
         const int x = std::clamp(r.left() + int(double(marker.time) / 1e6 * m_pixelsPerSecond), r.left(), r.right());
         const QColor color = marker.color.isValid() ? marker.color : colors.warning;
-        painter.setPen(QPen(color, 1));
+        painter.setPen(linePen(color, 1));
         painter.drawLine(x, r.top() + 4, x, r.bottom() - 3);
         painter.setPen(Qt::NoPen);
         painter.setBrush(color);
@@ -295,7 +303,7 @@ void TimelineWidget::paintMarkersRangeAndPlayhead(QPainter &painter) const
     for (const Marker &marker : m_project->markers) {
         const QColor color = marker.color.isValid() ? marker.color : colors.warning;
         const int x = timeToX(marker.time);
-        painter.setPen(QPen(color, 2));
+        painter.setPen(linePen(color, 2));
         painter.setBrush(color);
         painter.drawLine(x, m_rulerHeight - 8, x, h);
         filledTriangle(painter, QPointF(x - 5, m_rulerHeight - 8), QPointF(x + 5, m_rulerHeight - 8),
@@ -307,13 +315,13 @@ void TimelineWidget::paintMarkersRangeAndPlayhead(QPainter &painter) const
         if (m_outPoint >= 0) {
             const int xo = timeToX(m_outPoint);
             painter.fillRect(QRect(xi, 0, std::max(1, xo - xi), h), RangeFill);
-            painter.setPen(QPen(colors.accent, 2));
+            painter.setPen(linePen(colors.accent, 2));
             painter.drawLine(xo, 0, xo, h);
             painter.fillRect(QRect(xo - 18, 0, 18, 16), colors.accent);
             painter.setPen(Qt::white);
             m_texts.draw(painter, QRect(xo - 18, 0, 18, 16), Qt::AlignCenter, vvs::tr("終"));
         }
-        painter.setPen(QPen(colors.accent, 2));
+        painter.setPen(linePen(colors.accent, 2));
         painter.drawLine(xi, 0, xi, h);
         painter.fillRect(QRect(xi, 0, 18, 16), colors.accent);
         painter.setPen(Qt::white);
@@ -321,7 +329,7 @@ void TimelineWidget::paintMarkersRangeAndPlayhead(QPainter &painter) const
     }
 
     const int xp = timeToX(m_playhead);
-    painter.setPen(QPen(colors.playheadLine, 2));
+    painter.setPen(linePen(colors.playheadLine, 2));
     painter.drawLine(xp, 0, xp, h);
     painter.setPen(Qt::NoPen);
     painter.setBrush(colors.playheadLine);

@@ -51,9 +51,7 @@ int TimelineWidget::drawFilmstrip(QPainter &painter, const Clip &clip, const Med
         const double ts = clip.sourceIn / 1e6 + sourceSeconds * f;
         const int k = std::clamp(int(ts / durationSeconds * TimelineFilmstripCache::TileCount), 0,
                                  TimelineFilmstripCache::TileCount - 1);
-        painter.drawPixmap(QRect(x, r.top() + 2, tw, th), strip,
-                           QRect(k * TimelineFilmstripCache::TileWidth, 0, TimelineFilmstripCache::TileWidth,
-                                 TimelineFilmstripCache::TileHeight));
+        painter.drawPixmap(x, r.top() + 2, m_filmstrips.scaledTile(asset.id, strip, k, QSize(tw, th)));
     }
     painter.restore();
     return th;

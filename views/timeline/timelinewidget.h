@@ -2,6 +2,7 @@
 
 #include "document/model.h"
 #include "views/timeline/timelinecaches.h"
+#include "views/timeline/timelineclipbody.h"
 #include "views/timeline/timelinetext.h"
 
 #include <QHash>
@@ -213,6 +214,7 @@ private:
     TimelineWaveformCache m_waveforms;
     TimelineFilmstripCache m_filmstrips;
     mutable TimelineTextCache m_texts;
+    TimelineClipBodyCache m_clipBodies;
 };
 
 } // namespace vvs

@@ -5,6 +5,7 @@
 
 #include "app/theme.h"
 #include "views/timeline/timelinecaches.h"
+#include "views/timeline/timelineclipbody.h"
 #include "views/timeline/timelinestrippath.h"
 
 #include <QFile>
@@ -129,6 +130,8 @@ private slots:
     void partialRepaintMatchesFullPaint();
     void labelsStayInsideTheirClip();
     void waveformTilesMatchTheWholeImage();
+    void clipBodiesFromPiecesMatchDrawnOnes_data();
+    void clipBodiesFromPiecesMatchDrawnOnes();
     void waveformMemoryStaysBounded();
 };
 
@@ -470,6 +473,50 @@ void TimelinePaintingTest::waveformTilesMatchTheWholeImage()
         // Edge columns stay empty: 0, 1 and the last two (mirrored: 0..2, last).
         QCOMPARE(qAlpha(whole.pixel(1, height / 2)), 0);
         QCOMPARE(qAlpha(whole.pixel(width - 1, height / 2)), 0);
+    }
+}
+
+void TimelinePaintingTest::clipBodiesFromPiecesMatchDrawnOnes_data()
+{
+    QTest::addColumn<QRect>("rect");
+    QTest::addColumn<int>("penWidth");
+    QTest::newRow("smallest pieced") << QRect(10, 10, 13, 13) << 1;
+    QTest::newRow("clip") << QRect(20, 7, 300, 50) << 1;
+    QTest::newRow("selected clip") << QRect(20, 7, 300, 50) << 2;
+    QTest::newRow("tall and narrow") << QRect(5, 5, 14, 90) << 2;
+    QTest::newRow("too small: drawn") << QRect(30, 30, 12, 40) << 1;
+}
+
+void TimelinePaintingTest::clipBodiesFromPiecesMatchDrawnOnes()
+{
+    QFETCH(QRect, rect);
+    QFETCH(int, penWidth);
+    QPen pen(QColor(120, 200, 90), penWidth);
+    pen.setCosmetic(true);
+    const QColor fill(70, 110, 160);
+    auto canvas = [] {
+        QImage image(340, 110, QImage::Format_ARGB32_Premultiplied);
+        image.fill(QColor(30, 32, 38));
+        return image;
+    };
+    QImage drawn = canvas();
+    QPainter direct(&drawn);
+    direct.setRenderHint(QPainter::Antialiasing);
+    direct.setPen(pen);
+    direct.setBrush(fill);
+    direct.drawRoundedRect(rect, TimelineClipBodyCache::Radius, TimelineClipBodyCache::Radius);
+    direct.end();
+
+    TimelineClipBodyCache cache;
+    QImage pieced = canvas();
+    QPainter painter(&pieced);
+    painter.setRenderHint(QPainter::Antialiasing);
+    cache.draw(painter, rect, fill, pen);
+    painter.end();
+
+    for (int y = 0; y < drawn.height(); ++y) {
+        for (int x = 0; x < drawn.width(); ++x)
+            QCOMPARE_COLOR(pieced, x, y, QColor(drawn.pixel(x, y)));
     }
 }
 
