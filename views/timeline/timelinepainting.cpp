@@ -198,8 +198,7 @@ void TimelineWidget::paintTrackRow(QPainter &painter, int index, int top, const 
     }
 
     const QColor kind = kindColor(track.kind);
-    // A clip's rectangle starts no further left than its start time, so
-    // clips starting past the exposed part are skipped by time alone.
+    // Only clips that meet the exposed part are drawn.
     for (const Clip &clip : track.clips) {
         const QRect r = clipRectInRow(top, h, clip);
         if (r.right() < std::max(0, exposed.left()) || r.left() > std::min(w, exposed.right()))
