@@ -191,6 +191,22 @@ void BM_PaintScrolled(benchmark::State &state)
 }
 BENCHMARK(BM_PaintScrolled)->Arg(8)->Arg(80)->Arg(1200)->Unit(benchmark::kMillisecond);
 
+// A new widget's first paint at 80 px/s: every strip and waveform file in
+// view is read (eight one-hour waveforms of each kind, 1.4 MB each).
+void BM_FirstPaint(benchmark::State &state)
+{
+    Bench &b = longProject();
+    QImage image(ViewSize, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        TimelineWidget fresh(&b.project, &b.undo);
+        fresh.setFilmstripDirectory(b.dir.path());
+        fresh.resize(ViewSize);
+        renderView(fresh, image, 0);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+BENCHMARK(BM_FirstPaint)->Unit(benchmark::kMillisecond);
+
 void sendMouse(QWidget &w, QEvent::Type type, QPoint pos, Qt::MouseButtons buttons)
 {
     const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
