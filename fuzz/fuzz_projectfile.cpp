@@ -1,9 +1,9 @@
 // A project file as it may come from another version, another machine, a
-// hand edit or a damaged disk. The bytes are read the way Project::load
-// reads a file; a project that loads must then survive what the editor does
-// with every project: saving and loading it again, taking and restoring an
-// undo snapshot, and building the render graph of the whole timeline, of
-// its sound alone and of single frames.
+// hand edit or a damaged disk, loaded by Project::load. A project that loads
+// must then survive what the editor does with every project: saving and
+// loading it again, taking and restoring an undo snapshot, and building the
+// render graph of the whole timeline, of its sound alone and of single
+// frames.
 
 #include "document/project.h"
 #include "document/snapshotundo.h"
@@ -11,6 +11,9 @@
 #include "fuzz/fuzzcheck.h"
 #include "media/render/rendergraph.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonParseError>
 
@@ -108,25 +111,35 @@ void buildGraphs(const Project &project)
     }
 }
 
+// The input as a file of its own, one per process (forked runs included).
+QString inputFile(const std::uint8_t *data, std::size_t size)
+{
+    static const QString path =
+        QDir::temp().filePath(QStringLiteral("vvs-fuzz-%1.vvp").arg(QCoreApplication::applicationPid()));
+    QFile file(path);
+    FUZZ_REQUIRE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    FUZZ_REQUIRE(file.write(reinterpret_cast<const char *>(data), qint64(size)) == qint64(size));
+    return path;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    bool ok = false;
-    const QJsonObject object =
-        parsedObject(QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size)), &ok);
-    if (!ok)
-        return 0;
-
+    const QString path = inputFile(data, size);
     Project project;
     const QByteArray before = vvs::projectSnapshot(project);
     QString error;
-    if (!project.fromJson(object, &error)) {
+    const bool loaded = project.load(path, &error);
+    QFile::remove(path);
+    if (!loaded) {
         // A refused file leaves the project as it was and says why.
         FUZZ_REQUIRE(!error.isEmpty());
+        FUZZ_REQUIRE(project.filePath.isEmpty());
         FUZZ_REQUIRE(vvs::projectSnapshot(project) == before);
         return 0;
     }
+    FUZZ_REQUIRE(project.filePath == path);
 
     requireBoundedTimes(project);
     buildGraphs(project);
