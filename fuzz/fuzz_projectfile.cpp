@@ -11,8 +11,6 @@
 #include "fuzz/fuzzcheck.h"
 #include "media/render/rendergraph.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -111,22 +109,11 @@ void buildGraphs(const Project &project)
     }
 }
 
-// The input as a file of its own, one per process (forked runs included).
-QString inputFile(const std::uint8_t *data, std::size_t size)
-{
-    static const QString path =
-        QDir::temp().filePath(QStringLiteral("vvs-fuzz-%1.vvp").arg(QCoreApplication::applicationPid()));
-    QFile file(path);
-    FUZZ_REQUIRE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    FUZZ_REQUIRE(file.write(reinterpret_cast<const char *>(data), qint64(size)) == qint64(size));
-    return path;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    const QString path = inputFile(data, size);
+    const QString path = fuzzInputFile(data, size, QStringLiteral(".vvp"));
     Project project;
     const QByteArray before = vvs::projectSnapshot(project);
     QString error;
