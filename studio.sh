@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # One entry point for setting up, building, running and testing.
 #   ./studio.sh run    install what is missing, build, start the editor
-#   ./studio.sh test   install what is missing, build, run every test
+#   ./studio.sh test   install what is missing, build, run every test and
+#                      every fuzz target (seeds, then new inputs for a while)
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -12,6 +13,7 @@ packages=(
     gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
     gstreamer1.0-pulseaudio pulseaudio pulseaudio-utils
     libbenchmark-dev dbus
+    clang-16 libclang-rt-16-dev
 )
 
 install_missing() {
@@ -32,6 +34,17 @@ build() {
     cmake --build build --parallel
 }
 
+# The fuzz targets with only the libraries they read through, in their own
+# tree: clang, libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer.
+build_fuzz() {
+    local launcher=()
+    command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+    cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++-16 \
+        -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g" \
+        -DVVS_BUILD_WIDGETS=OFF -DVVS_BUILD_FUZZERS=ON "${launcher[@]}"
+    cmake --build build-fuzz --parallel
+}
+
 case "${1:-}" in
     run)
         install_missing
@@ -41,7 +54,12 @@ case "${1:-}" in
     test)
         install_missing
         build
-        ctest --test-dir build --output-on-failure --parallel "$(nproc)"
+        build_fuzz
+        status=0
+        ctest --test-dir build --output-on-failure --parallel "$(nproc)" || status=1
+        ctest --test-dir build-fuzz --output-on-failure --parallel "$(nproc)" || status=1
+        cat build-fuzz/fuzz/work/*/summary.txt 2>/dev/null || true
+        exit $status
         ;;
     *)
         echo "usage: $0 run|test" >&2

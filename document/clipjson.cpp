@@ -1,5 +1,7 @@
 #include "document/clipjson.h"
 
+#include "document/tickmath.h"
+
 #include <QStringList>
 
 #include <algorithm>
@@ -464,7 +466,9 @@ Clip clipFromJson(const QJsonObject &o, double projectFrameRate)
     c.cropBottom = within("cropBottom"_L1, 0.0, 0.0, 0.49);
     c.freezeFrame = flag("freezeFrame"_L1, false);
     c.freezeFrameAt = tickAtLeastZero("freezeFrameAt"_L1);
-    const Tick oneFrame = projectFrameRate > 0.0 ? Tick(std::llround((1.0 / projectFrameRate) * 1000000.0)) : 0;
+    // An absurdly slow rate must not push the length past the bound of times.
+    const Tick oneFrame =
+        projectFrameRate > 0.0 ? std::min(roundedTicks((1.0 / projectFrameRate) * 1000000.0), TickLimit) : 0;
     c.freezeDuration = presentTickAtLeast(o, "freezeDuration"_L1, 3000000, oneFrame);
     c.transitionIn = text("transitionIn"_L1, u"none"_s);
     c.transitionInDuration = presentTickAtLeast(o, "transitionInDuration"_L1, 500000, 0);

@@ -10,11 +10,6 @@ Tick oneFrameTicks(double frameRate)
     return std::max<Tick>(1, framesToTicks(1, frameRate));
 }
 
-Tick clipEnd(const Clip &clip)
-{
-    return clip.timelineStart + clipDuration(clip);
-}
-
 Tick sourcePointAt(const Clip &clip, Tick offset)
 {
     const auto advance = static_cast<Tick>(std::trunc(static_cast<double>(offset) * clip.speed));

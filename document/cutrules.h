@@ -11,9 +11,6 @@ namespace vvs {
 // One frame at the project's rate, but never less than one tick.
 Tick oneFrameTicks(double frameRate);
 
-// Timeline position just past the clip's last frame.
-Tick clipEnd(const Clip &clip);
-
 // Source position at timeline offset g into the clip: g x speed truncated,
 // counted forward from sourceIn or, for a reversed clip, back from
 // sourceOut. speedEnd plays no part, so on a ramp this is only approximate.

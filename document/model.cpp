@@ -1,5 +1,7 @@
 #include "document/model.h"
 
+#include "document/tickmath.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -14,21 +16,26 @@ Tick clipDuration(const Clip &clip)
     const double s = clip.speed;
     if (!(s > 0.0))
         return 0;
-    const double length = double(std::max<Tick>(0, clip.sourceOut - clip.sourceIn));
+    const double length = double(std::max<Tick>(0, subtractTicks(clip.sourceOut, clip.sourceIn)));
     const double e = clip.speedEnd;
     if (e > 0.0 && std::abs(e - s) > 1e-6) {
         // Speed changes linearly with the source position, so the time
         // spent is the integral of 1/speed over the source range.
-        return Tick(std::trunc((std::log(e / s) * length) / (e - s)));
+        return ticksFromDouble(std::trunc((std::log(e / s) * length) / (e - s)));
     }
-    return Tick(std::trunc(length / s));
+    return ticksFromDouble(std::trunc(length / s));
+}
+
+Tick clipEnd(const Clip &clip)
+{
+    return addTicks(clip.timelineStart, clipDuration(clip));
 }
 
 Tick framesToTicks(std::int64_t frames, double fps)
 {
     if (!(fps > 0.0))
         return 0;
-    return Tick(std::llround(double(frames) / fps * 1000000.0));
+    return roundedTicks(double(frames) / fps * 1000000.0);
 }
 
 bool isSameFile(const QString &a, const QString &b)

@@ -201,9 +201,15 @@ struct Track
 };
 
 // Length of a clip on the timeline; it occupies [timelineStart, timelineStart + length).
+// Never negative, and defined for any field values.
 Tick clipDuration(const Clip &clip);
 
+// Timeline position just past the clip's last frame; sticks at the largest
+// Tick instead of wrapping.
+Tick clipEnd(const Clip &clip);
+
 // llround(frames / fps * 1e6), rounded half away from zero; 0 for fps <= 0.
+// Results beyond the 64-bit range stick at its ends.
 Tick framesToTicks(std::int64_t frames, double fps);
 
 bool isSameFile(const QString &a, const QString &b);

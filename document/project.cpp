@@ -38,11 +38,6 @@ qsizetype effectIndex(const Clip &clip, const QUuid &effectId)
     return -1;
 }
 
-Tick clipEnd(const Clip &clip)
-{
-    return clip.timelineStart + clipDuration(clip);
-}
-
 } // namespace
 
 Project::Project(QObject *parent)

@@ -206,7 +206,9 @@ int Project::cutRanges(const QUuid &clipId, const QList<std::pair<Tick, Tick>> &
     int removed = 0;
     // Latest first, so the earlier ranges keep their timeline positions.
     for (auto it = kept.crbegin(); it != kept.crend(); ++it) {
-        const auto [lo, hi] = *it;
+        // Named copies, not a structured binding: the lambda below captures lo.
+        const Tick lo = it->first;
+        const Tick hi = it->second;
         qsizetype index = lastPieceWhere(clipsOfTrack(), pieces, [lo](const Clip &c) {
             return c.timelineStart <= lo && lo < clipEnd(c);
         });

@@ -1,5 +1,7 @@
 #include "document/projectfilejson.h"
 
+#include "document/tickmath.h"
+
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -38,7 +40,7 @@ Tick tickFromJson(const QJsonValue &value)
         return 0;
     bool ok = false;
     const Tick ticks = value.toString().toLongLong(&ok, 10);
-    return ok ? ticks : 0;
+    return ok ? boundedTick(ticks) : 0;
 }
 
 QString markerColorText(const QColor &color)

@@ -24,7 +24,7 @@ namespace vvs {
 
 // Braces accepted; missing, empty or unparsable text gives the null id.
 QUuid uuidFromJson(const QJsonValue &value);
-// Decimal text of a string value; anything else gives 0.
+// Decimal text of a string value, kept within +-TickLimit; anything else gives 0.
 Tick tickFromJson(const QJsonValue &value);
 // "#rrggbb" for a set colour, the empty text for an unset one.
 QString markerColorText(const QColor &color);

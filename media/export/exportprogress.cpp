@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <limits>
 
 namespace vvs {
 
@@ -18,8 +19,13 @@ int exportProgressPercent(const QString &chunk, Tick duration)
     const Tick done = match.captured(1).toLongLong(&ok);
     if (!ok) // more digits than 64 bits hold
         return 100;
-    // done * 100 overflows only for absurd times; clamp first.
-    const Tick percent = std::min(done, duration) * 100 / duration;
+    if (done >= duration)
+        return 100;
+    // done * 100 fits in 64 bits below about 2,900 years; beyond that the
+    // quotient is taken in long double, whose 64-bit mantissa holds any Tick.
+    constexpr Tick exactLimit = std::numeric_limits<Tick>::max() / 100;
+    const Tick percent = done <= exactLimit ? done * 100 / duration
+                                            : static_cast<Tick>(static_cast<long double>(done) * 100 / duration);
     return static_cast<int>(std::clamp<Tick>(percent, 0, 100));
 }
 

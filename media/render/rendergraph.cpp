@@ -2,6 +2,7 @@
 
 #include "app/text/translation.h"
 #include "document/project.h"
+#include "document/tickmath.h"
 #include "media/export/exportsettings.h"
 #include "media/render/colorspace.h"
 #include "media/render/filternumbers.h"
@@ -108,14 +109,16 @@ SourceWindow sourceWindow(const RenderBuildState &state, const Clip &clip)
     if (clip.freezeFrame)
         return {clip.freezeFrameAt, frame};
     if (!state.singleFrame)
-        return {clip.sourceIn, std::max<Tick>(0, clip.sourceOut - clip.sourceIn)};
+        return {clip.sourceIn, std::max<Tick>(0, subtractTicks(clip.sourceOut, clip.sourceIn))};
 
-    const double local = static_cast<double>(state.atTick - clip.timelineStart) / TicksPerSecond;
-    const Tick offset = std::llround(sourceOffsetAt(clip, local) * TicksPerSecond);
-    const Tick lastFrame = std::max(clip.sourceIn, clip.sourceOut - frame);
+    // Saturating steps: a clip's times need not have come through the reader.
+    const double local = static_cast<double>(subtractTicks(state.atTick, clip.timelineStart)) / TicksPerSecond;
+    const Tick offset = roundedTicks(sourceOffsetAt(clip, local) * TicksPerSecond);
+    const Tick lastFrame = std::max(clip.sourceIn, subtractTicks(clip.sourceOut, frame));
     // A reversed clip plays from its end: the frame on screen lies `offset`
     // before sourceOut. Reading only that frame keeps stills correct and cheap.
-    const Tick wanted = clip.reverse ? clip.sourceOut - frame - offset : clip.sourceIn + offset;
+    const Tick wanted = clip.reverse ? subtractTicks(subtractTicks(clip.sourceOut, frame), offset)
+                                     : addTicks(clip.sourceIn, offset);
     return {std::min(std::max(wanted, clip.sourceIn), lastFrame), frame};
 }
 
@@ -185,7 +188,7 @@ QStringList stillImageInputOptions(const QString &path)
 
 bool overlaps(const Clip &clip, TimelineWindow window)
 {
-    return clip.timelineStart < window.end && window.start < clip.timelineStart + clipDuration(clip);
+    return clip.timelineStart < window.end && window.start < clipEnd(clip);
 }
 
 bool anyTrackSoloed(const Project &project)
@@ -320,7 +323,7 @@ void RenderGraph::applyOutputShape(const ExportSettings &settings)
 
 bool clipCoversTick(const Clip &clip, Tick t)
 {
-    return clip.timelineStart <= t && t < clip.timelineStart + clipDuration(clip);
+    return clip.timelineStart <= t && t < clipEnd(clip);
 }
 
 bool hasValidStabilizationData(const Clip &clip)
@@ -331,7 +334,8 @@ bool hasValidStabilizationData(const Clip &clip)
 
 double sourceOffsetAt(const Clip &clip, double seconds)
 {
-    const double sourceSeconds = static_cast<double>(std::max<Tick>(0, clip.sourceOut - clip.sourceIn)) / TicksPerSecond;
+    const double sourceSeconds =
+        static_cast<double>(std::max<Tick>(0, subtractTicks(clip.sourceOut, clip.sourceIn))) / TicksPerSecond;
     if (!isSpeedRamp(clip, sourceSeconds))
         return seconds * clip.speed;
     const double k = (clip.speedEnd - clip.speed) / sourceSeconds;

@@ -1,5 +1,7 @@
 #include "media/services/probeoutput.h"
 
+#include "document/tickmath.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -91,7 +93,8 @@ void applyProbeOutput(MediaAsset &asset, const QByteArray &json)
     bool ok = false;
     const double seconds = root.value(QLatin1String("format")).toObject()
                                .value(QLatin1String("duration")).toString().toDouble(&ok);
-    asset.duration = ok && std::isfinite(seconds) ? std::llround(seconds * 1000000.0) : 0;
+    // Bounded like every time of a project, where the asset ends up.
+    asset.duration = ok && std::isfinite(seconds) ? boundedTick(roundedTicks(seconds * 1000000.0)) : 0;
 
     const QJsonArray streams = root.value(QLatin1String("streams")).toArray();
     for (const QJsonValue &value : streams) {

@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <limits>
+
 using namespace vvs;
 
 class ModelTest : public QObject
@@ -65,6 +67,15 @@ private slots:
         QTest::newRow("freeze ignores speed") << Tick(0) << Tick(4000000) << 0.0 << 0.0 << true << Tick(3000000) << Tick(3000000);
         QTest::newRow("negative freeze") << Tick(0) << Tick(4000000) << 1.0 << 0.0 << true << Tick(-5) << Tick(0);
         QTest::newRow("out before in") << Tick(4000000) << Tick(1000000) << 1.0 << 0.0 << false << Tick(0) << Tick(0);
+        // Times that did not come through the file reader: lengths stick at
+        // the largest Tick instead of overflowing.
+        constexpr Tick largest = std::numeric_limits<Tick>::max();
+        constexpr Tick smallest = std::numeric_limits<Tick>::min();
+        QTest::newRow("whole 64-bit range") << smallest << largest << 1.0 << 0.0 << false << Tick(0) << largest;
+        QTest::newRow("slow past 64 bits") << Tick(0) << largest << 0.1 << 0.0 << false << Tick(0) << largest;
+        QTest::newRow("ramp past 64 bits") << smallest << largest << 0.1 << 0.2 << false << Tick(0) << largest;
+        QTest::newRow("widest read range, slowest") << -(Tick(1) << 50) << (Tick(1) << 50) << 0.1 << 0.0 << false
+                                                    << Tick(0) << Tick(22517998136852480);
     }
 
     void clipDurationCases()
@@ -97,6 +108,10 @@ private slots:
         QTest::newRow("zero rate") << qint64(5) << 0.0 << Tick(0);
         QTest::newRow("negative rate") << qint64(5) << -25.0 << Tick(0);
         QTest::newRow("half rounds away from zero") << qint64(-1) << 2000000.0 << Tick(-1);
+        QTest::newRow("past the largest Tick") << std::numeric_limits<qint64>::max() << 0.001
+                                               << std::numeric_limits<Tick>::max();
+        QTest::newRow("past the smallest Tick") << std::numeric_limits<qint64>::min() << 0.001
+                                                << std::numeric_limits<Tick>::min();
     }
 
     void framesToTicksCases()
@@ -105,6 +120,27 @@ private slots:
         QFETCH(double, fps);
         QFETCH(Tick, expected);
         QCOMPARE(framesToTicks(frames, fps), expected);
+    }
+
+    void clipEndCases_data()
+    {
+        QTest::addColumn<Tick>("timelineStart");
+        QTest::addColumn<Tick>("expected");
+        constexpr Tick largest = std::numeric_limits<Tick>::max();
+        constexpr Tick smallest = std::numeric_limits<Tick>::min();
+        QTest::newRow("ordinary") << Tick(1000000) << Tick(6000000);
+        QTest::newRow("negative start") << Tick(-2000000) << Tick(3000000);
+        QTest::newRow("sticks at the largest") << largest - 10 << largest;
+        QTest::newRow("from the smallest") << smallest << smallest + 5000000;
+    }
+
+    void clipEndCases()
+    {
+        QFETCH(Tick, timelineStart);
+        QFETCH(Tick, expected);
+        Clip clip; // 5 s long
+        clip.timelineStart = timelineStart;
+        QCOMPARE(clipEnd(clip), expected);
     }
 
     void kindNames()

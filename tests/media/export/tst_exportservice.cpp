@@ -20,6 +20,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <limits>
+
 using namespace vvs;
 
 Q_DECLARE_METATYPE(vvs::ExportSettings)
@@ -317,6 +319,10 @@ void TestExportService::progressFromChunks_data()
     QTest::newRow("not yet known") << "out_time_us=N/A\n" << qint64(2000000) << -1;
     QTest::newRow("no progress key") << "Stream mapping:\n" << qint64(2000000) << -1;
     QTest::newRow("absurd time") << "out_time_us=99999999999999999999999\n" << qint64(2000000) << 100;
+    // done * 100 no longer fits in 64 bits.
+    QTest::newRow("longest duration") << "out_time_us=7000000000000000000\n"
+                                      << std::numeric_limits<qint64>::max() << 75;
+    QTest::newRow("past 2,900 years") << "out_time_us=100000000000000000\n" << qint64(200000000000000000) << 50;
 }
 
 void TestExportService::progressFromChunks()

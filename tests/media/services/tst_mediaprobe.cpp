@@ -174,6 +174,9 @@ void TestMediaProbe::probeOutput_data()
         << Tick(2500000) << 1920 << 1080 << 25.0 << true;
     QTest::newRow("duration rounds to the microsecond")
         << document(video(""), "\"1.0000005\"") << Tick(1000001) << 1920 << 1080 << 25.0 << false;
+    // Kept within the bound of every time in a project, about 35 years.
+    QTest::newRow("absurd duration") << document(video(""), "\"1e300\"") << (Tick(1) << 50) << 1920 << 1080
+                                     << 25.0 << false;
     QTest::newRow("duration N/A") << document(video(""), "\"N/A\"") << Tick(0) << 1920 << 1080
                                   << 25.0 << false;
     QTest::newRow("no format") << QByteArray(R"({"streams":[]})") << Tick(0) << 0 << 0 << 0.0
