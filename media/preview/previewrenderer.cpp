@@ -137,8 +137,12 @@ void PreviewRenderer::renderFrame()
     QStringList args{QStringLiteral("-nostdin"), QStringLiteral("-y")};
     args << graph.inputArgs << filterGraphArguments(graph.filterGraph, &frameGraphFile);
     args << QStringLiteral("-map") << QStringLiteral("[%1]").arg(graph.videoLabel) << QStringLiteral("-an")
-         << QStringLiteral("-frames:v") << QStringLiteral("1") << QStringLiteral("-update") << QStringLiteral("1")
-         << framePath;
+         << QStringLiteral("-frames:v") << QStringLiteral("1") << QStringLiteral("-update") << QStringLiteral("1");
+    // The picture lies on an opaque canvas, so three channels hold all of it,
+    // and the file is read back at once: light compression is enough. Both
+    // keep the still about as fast as a plain one-frame extraction.
+    args << QStringLiteral("-pix_fmt") << QStringLiteral("rgb24") << QStringLiteral("-compression_level")
+         << QStringLiteral("1") << framePath;
 
     renderingTick = requestedTick;
     // The cache may have been emptied since the last render.
