@@ -134,7 +134,12 @@ void PreviewRenderer::renderFrame()
         return;
     }
 
-    QStringList args{QStringLiteral("-nostdin"), QStringLiteral("-y")};
+    // One frame gains nothing from the filters' slice threads or the PNG
+    // encoder's frame threads; starting those pools costs more than the
+    // frame's own work. The decoder keeps its threads for the run from the
+    // key frame.
+    QStringList args{QStringLiteral("-nostdin"), QStringLiteral("-y"), QStringLiteral("-filter_complex_threads"),
+                     QStringLiteral("1")};
     args << graph.inputArgs << filterGraphArguments(graph.filterGraph, &frameGraphFile);
     args << QStringLiteral("-map") << QStringLiteral("[%1]").arg(graph.videoLabel) << QStringLiteral("-an")
          << QStringLiteral("-frames:v") << QStringLiteral("1") << QStringLiteral("-update") << QStringLiteral("1");
@@ -142,7 +147,7 @@ void PreviewRenderer::renderFrame()
     // and the file is read back at once: light compression is enough. Both
     // keep the still about as fast as a plain one-frame extraction.
     args << QStringLiteral("-pix_fmt") << QStringLiteral("rgb24") << QStringLiteral("-compression_level")
-         << QStringLiteral("1") << framePath;
+         << QStringLiteral("1") << QStringLiteral("-threads") << QStringLiteral("1") << framePath;
 
     renderingTick = requestedTick;
     // The cache may have been emptied since the last render.
