@@ -10,6 +10,8 @@
 #include "media/export/exportservice.h"
 #include "media/preview/previewrenderer.h"
 
+#include "benchtimeline.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -17,7 +19,6 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QTextStream>
 #include <QTimer>
 
 #include <algorithm>
@@ -101,19 +102,7 @@ MediaAsset clipAsset()
 // A 1080p project of the clip's pieces {sourceIn, sourceOut}, one after another.
 void fillTimeline(Project &project, const QList<std::pair<Tick, Tick>> &pieces)
 {
-    const MediaAsset asset = clipAsset();
-    project.addAsset(asset);
-    QUuid track;
-    for (const Track &t : project.tracks)
-        if (t.kind == TrackKind::Video && track.isNull())
-            track = t.id;
-    Tick at = 0;
-    for (const auto &[in, out] : pieces) {
-        Clip *clip = project.findClip(project.addClip(track, asset.id, at));
-        clip->sourceIn = in;
-        clip->sourceOut = out;
-        at += out - in;
-    }
+    bench::placePieces(project, clipAsset(), pieces);
 }
 
 double stillLatency(PreviewRenderer &renderer, Tick at)
