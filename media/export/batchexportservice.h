@@ -76,7 +76,7 @@ QString cleanedFileName(const QString &name);
 // "stem", then "stem (2)" up to "stem (1000)", with "_%05d" before the
 // extension for PNG sequences. Free means not in `taken` and no file of that
 // name (for a sequence: no frame of that pattern) in the folder. Empty when
-// none is free.
+// none is free. presetIndex must be a row of exportPresets().
 QString batchOutputPath(const QString &folder, const QString &name, int presetIndex, const QStringList &taken);
 
 // The export settings of a batch job: the preset's format, size, rate and
