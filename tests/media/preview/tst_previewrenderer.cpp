@@ -138,6 +138,7 @@ private slots:
     void cancelWhenIdle();
     void stillsAndComposedRendersRunSideBySide();
     void longGraphsGoThroughAScriptFile();
+    void missingFfmpeg();
 
 private:
     // Red from 0 to 1 s (with sound when asked), blue from 1 s to 2 s.
@@ -514,6 +515,32 @@ void TestPreviewRenderer::longGraphsGoThroughAScriptFile()
     QVERIFY(ready.wait(RenderWaitMs));
     QCOMPARE(graphFiles(), QStringList());
     QVERIFY(QFile::exists(renderer.readyTimelinePath()));
+}
+
+void TestPreviewRenderer::missingFfmpeg()
+{
+    QTemporaryDir dir;
+    Project project;
+    buildTwoColours(project, false);
+    PreviewRenderer renderer(&project);
+    QSignalSpy failed(&renderer, &PreviewRenderer::failed);
+    QSignalSpy timelineFailed(&renderer, &PreviewRenderer::timelineRenderFailed);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", dir.filePath(QStringLiteral("empty")).toLocal8Bit());
+    renderer.requestFrame(0);
+    const bool stillFailed = failed.wait(RenderWaitMs);
+    renderer.renderTimeline();
+    qputenv("PATH", path);
+
+    const QString message = QStringLiteral("FFmpegを起動できません。ffmpegが実行フォルダーにあるか確認してください。");
+    QVERIFY(stillFailed);
+    QCOMPARE(failed.first().first().toString(), message);
+    QCOMPARE(timelineFailed.size(), 1);
+    QCOMPARE(timelineFailed.first().first().toString(), message);
+    QVERIFY(!renderer.isTimelineRendering());
+    QVERIFY(!renderer.isTimelinePreviewCurrent());
+    QCOMPARE(previewFiles(renderer), QStringList());
+    QCOMPARE(graphFiles(), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestPreviewRenderer)
