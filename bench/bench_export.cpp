@@ -9,6 +9,8 @@
 #include "media/export/exportformats.h"
 #include "media/export/exportservice.h"
 
+#include "benchtimeline.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -95,19 +97,7 @@ void fillTimeline(Project &project, const QList<std::pair<Tick, Tick>> &pieces)
     asset.height = 1080;
     asset.frameRate = 30;
     asset.hasAudio = true;
-    project.addAsset(asset);
-    QUuid track;
-    for (const Track &t : project.tracks)
-        if (t.kind == TrackKind::Video && track.isNull())
-            track = t.id;
-    Tick at = 0;
-    for (const auto &[in, out] : pieces) {
-        const QUuid id = project.addClip(track, asset.id, at);
-        Clip *clip = project.findClip(id);
-        clip->sourceIn = in;
-        clip->sourceOut = out;
-        at += out - in;
-    }
+    bench::placePieces(project, asset, pieces);
 }
 
 void runExport(benchmark::State &state, const QList<std::pair<Tick, Tick>> &pieces)

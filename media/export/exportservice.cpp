@@ -7,6 +7,7 @@
 #include "media/export/exportwindows.h"
 #include "media/export/exportformats.h"
 #include "media/export/exportprogress.h"
+#include "media/export/filtergraphfile.h"
 #include "media/services/ffmpegprogram.h"
 #include "media/export/outputcommit.h"
 #include "media/render/rendergraph.h"
@@ -16,7 +17,6 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
-#include <QStandardPaths>
 #include <QUuid>
 
 #include <algorithm>
@@ -89,11 +89,6 @@ QString damageWarning(const FfmpegLogScanner &scan)
         return QStringLiteral("\n\n素材の一部が壊れていたため、書き出した映像や音声が途中で欠けている可能性があります。");
     return QStringLiteral("\n\n次の素材が壊れていたため、書き出した映像や音声が途中で欠けている可能性があります:\n%1")
         .arg(names.join(QLatin1Char('\n')));
-}
-
-QString startFailure()
-{
-    return QStringLiteral("FFmpegを起動できません。ffmpegが実行フォルダーにあるか確認してください。");
 }
 
 } // namespace
@@ -244,7 +239,7 @@ bool ExportService::start(const Project &project, const QString &destination, QS
     if (!startRun(0)) {
         removeRunFiles();
         exportLog.end();
-        return refuse(startFailure());
+        return refuse(ffmpegStartFailureMessage());
     }
     return true;
 }
@@ -370,15 +365,8 @@ bool ExportService::startRun(std::size_t index)
     QStringList args{QStringLiteral("-nostdin"), QStringLiteral("-y")};
     args << run.inputArgs;
     graphFilePath.clear();
-    if (!run.filterGraph.isEmpty()) {
-        if (run.filterGraph.size() > MaxInlineGraphLength)
-            graphFilePath = writeGraphFile(run.filterGraph);
-        // ffmpeg 5.1 reads a graph from a file with this option.
-        if (!graphFilePath.isEmpty())
-            args << QStringLiteral("-filter_complex_script") << graphFilePath;
-        else
-            args << QStringLiteral("-filter_complex") << run.filterGraph;
-    }
+    if (!run.filterGraph.isEmpty())
+        args << filterGraphArguments(run.filterGraph, &graphFilePath);
     // The target is the last output argument; progress options go before it.
     args << run.outputArgs.mid(0, run.outputArgs.size() - 1);
     args << QStringLiteral("-progress") << QStringLiteral("pipe:1") << QStringLiteral("-nostats")
@@ -441,22 +429,6 @@ bool ExportService::prepareOutputTarget(const ExportSettings &settings, QString 
     return true;
 }
 
-QString ExportService::writeGraphFile(const QString &graph) const
-{
-    const QString cacheFolder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
-    if (!QDir().mkpath(cacheFolder))
-        return {};
-    const QString path =
-        cacheFolder + QStringLiteral("/filtergraph-%1.txt").arg(QUuid::createUuid().toString(QUuid::Id128));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return {};
-    const QByteArray bytes = graph.toUtf8();
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        return {};
-    return path;
-}
-
 void ExportService::removeRunFiles()
 {
     if (!graphFilePath.isEmpty())
@@ -517,7 +489,7 @@ void ExportService::complete(int exitCode, QProcess::ExitStatus exitStatus)
         removeRunFiles();
         emit progress(0);
         exportLog.end();
-        emit finished(false, startFailure());
+        emit finished(false, ffmpegStartFailureMessage());
         return;
     }
 

@@ -4,6 +4,7 @@
 #include "media/export/exportlog.h"
 #include "media/export/ffmpeglogscan.h"
 #include "media/export/exportsettings.h"
+#include "media/export/filtergraphfile.h"
 
 #include <QObject>
 #include <QProcess>
@@ -37,7 +38,7 @@ public:
     bool isRunning() const;
 
     // Graphs longer than this go to ffmpeg through a script file.
-    static constexpr qsizetype MaxInlineGraphLength = 24000;
+    static constexpr qsizetype MaxInlineGraphLength = MaxInlineFilterGraphLength;
 
     // ffmpeg keeps every input's decoder for the whole run (about 45 MB each
     // at 1080p). A video export that would open more inputs than this is
@@ -68,7 +69,6 @@ private:
     void complete(int exitCode, QProcess::ExitStatus exitStatus);
     void log(const QString &line);
     bool prepareOutputTarget(const ExportSettings &settings, QString *target, QString *error);
-    QString writeGraphFile(const QString &graph) const;
     void removeRunFiles();
 
     QProcess *process = nullptr;

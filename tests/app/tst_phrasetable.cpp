@@ -47,6 +47,8 @@ const QStringList kTextsWithoutRow = {
     "この形式はCPUでのみ書き出せます。時間はかかりますが、どの環境でも同じ結果になります。",
     // Where a failed image-sequence commit left the files it replaced.
     "置き換える前のファイルは次のフォルダーに残しています: %1",
+    // A batch job whose name and every numbered name are taken in the folder.
+    "「%1」の名前はすべて使われています。名前を変えるか、別のフォルダーを選んでください",
 };
 
 // Rows (1-based) whose Japanese keeps three full stops after an English "...".

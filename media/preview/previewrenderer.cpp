@@ -1,0 +1,282 @@
+#include "media/preview/previewrenderer.h"
+
+#include "app/text/translation.h"
+#include "document/project.h"
+#include "document/snapshotundo.h"
+#include "media/export/exportprogress.h"
+#include "media/export/filtergraphfile.h"
+#include "media/export/outputcommit.h"
+#include "media/render/rendergraph.h"
+#include "media/services/ffmpegprogram.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace vvs {
+
+namespace {
+
+constexpr int StartTimeoutMs = 3000;
+constexpr int StopTimeoutMs = 2000;
+
+void removeFile(QString &path)
+{
+    if (!path.isEmpty())
+        QFile::remove(path);
+    path.clear();
+}
+
+// Starts ffmpeg and waits for it to run; false when it could not start.
+bool startFfmpeg(QProcess *process, const QStringList &args)
+{
+    process->start(ffmpegExecutable(), args);
+    return process->waitForStarted(StartTimeoutMs);
+}
+
+void stopAndWait(QProcess *process)
+{
+    if (process->state() == QProcess::NotRunning)
+        return;
+    process->kill();
+    process->waitForFinished(StopTimeoutMs);
+}
+
+} // namespace
+
+int previewHeight(int canvasHeight)
+{
+    return std::clamp(canvasHeight / 2, 360, 720);
+}
+
+QString previewFilterGraph(const RenderGraph &graph, int height)
+{
+    return graph.filterGraph
+           + QStringLiteral(";[%1]scale=w=-2:h=%2:flags=fast_bilinear[pv]")
+                 .arg(graph.videoLabel)
+                 .arg(std::clamp(height, 180, 1080));
+}
+
+QStringList previewRenderArguments(const RenderGraph &graph, int height, const QString &outputPath,
+                                   const QString &graphFile)
+{
+    QStringList args{QStringLiteral("-nostdin"), QStringLiteral("-y")};
+    args << graph.inputArgs;
+    if (graphFile.isEmpty())
+        args << QStringLiteral("-filter_complex") << previewFilterGraph(graph, height);
+    else
+        args << QStringLiteral("-filter_complex_script") << graphFile;
+    args << QStringLiteral("-map") << QStringLiteral("[pv]");
+    if (!graph.audioLabel.isEmpty()) {
+        args << QStringLiteral("-map") << QStringLiteral("[%1]").arg(graph.audioLabel) << QStringLiteral("-c:a")
+             << QStringLiteral("aac") << QStringLiteral("-b:a") << QStringLiteral("128k");
+    }
+    args << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-preset")
+         << QStringLiteral("ultrafast") << QStringLiteral("-crf") << QStringLiteral("28") << QStringLiteral("-pix_fmt")
+         << QStringLiteral("yuv420p") << QStringLiteral("-movflags") << QStringLiteral("+faststart")
+         << QStringLiteral("-progress") << QStringLiteral("pipe:1") << QStringLiteral("-nostats") << outputPath;
+    return args;
+}
+
+PreviewRenderer::PreviewRenderer(const Project *project, QObject *parent)
+    : QObject(parent)
+    , project(project)
+    , frameProcess(new QProcess(this))
+    , timelineProcess(new QProcess(this))
+    , debounceTimer(new QTimer(this))
+    , previewDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/Preview"))
+{
+    QDir().mkpath(previewDir);
+    framePath = previewDir + QStringLiteral("/frame.png");
+    debounceTimer->setSingleShot(true);
+    debounceTimer->setInterval(DebounceMs);
+    // The debounce decides how soon a still appears; keep it exact.
+    debounceTimer->setTimerType(Qt::PreciseTimer);
+    connect(debounceTimer, &QTimer::timeout, this, &PreviewRenderer::renderFrame);
+    connect(frameProcess, &QProcess::finished, this, &PreviewRenderer::frameFinished);
+    connect(timelineProcess, &QProcess::readyReadStandardOutput, this, &PreviewRenderer::readTimelineProgress);
+    connect(timelineProcess, &QProcess::finished, this, &PreviewRenderer::timelineFinished);
+}
+
+PreviewRenderer::~PreviewRenderer()
+{
+    frameProcess->disconnect(this);
+    timelineProcess->disconnect(this);
+    stopAndWait(frameProcess);
+    stopAndWait(timelineProcess);
+    removeFile(frameGraphFile);
+    removeTimelineRunFiles();
+}
+
+void PreviewRenderer::requestFrame(Tick at)
+{
+    requestedTick = std::max<Tick>(at, 0);
+    if (frameProcess->state() == QProcess::NotRunning) {
+        debounceTimer->start();
+        return;
+    }
+    // The completion of the killed run starts the newest still at once.
+    restartPending = true;
+    frameProcess->kill();
+}
+
+void PreviewRenderer::renderFrame()
+{
+    if (requestedTick < 0 || frameProcess->state() != QProcess::NotRunning)
+        return;
+    RenderGraph graph;
+    QString error;
+    if (!buildRenderGraph(*project, graph, &error, requestedTick, false, false)) {
+        emit failed(error);
+        return;
+    }
+
+    // One frame gains nothing from the filters' slice threads or the PNG
+    // encoder's frame threads; starting those pools costs more than the
+    // frame's own work. The decoder keeps its threads for the run from the
+    // key frame.
+    QStringList args{QStringLiteral("-nostdin"), QStringLiteral("-y"), QStringLiteral("-filter_complex_threads"),
+                     QStringLiteral("1")};
+    args << graph.inputArgs << filterGraphArguments(graph.filterGraph, &frameGraphFile);
+    args << QStringLiteral("-map") << QStringLiteral("[%1]").arg(graph.videoLabel) << QStringLiteral("-an")
+         << QStringLiteral("-frames:v") << QStringLiteral("1") << QStringLiteral("-update") << QStringLiteral("1");
+    // The picture lies on an opaque canvas, so three channels hold all of it,
+    // and the file is read back at once: light compression is enough. Both
+    // keep the still about as fast as a plain one-frame extraction.
+    args << QStringLiteral("-pix_fmt") << QStringLiteral("rgb24") << QStringLiteral("-compression_level")
+         << QStringLiteral("1") << QStringLiteral("-threads") << QStringLiteral("1") << framePath;
+
+    renderingTick = requestedTick;
+    // The cache may have been emptied since the last render.
+    QDir().mkpath(previewDir);
+    QFile::remove(framePath);
+    emit started();
+    if (!startFfmpeg(frameProcess, args)) {
+        renderingTick = -1;
+        removeFile(frameGraphFile);
+        emit failed(ffmpegStartFailureMessage());
+    }
+}
+
+void PreviewRenderer::frameFinished(int exitCode, QProcess::ExitStatus exitStatus)
+{
+    const Tick instant = renderingTick;
+    renderingTick = -1;
+    removeFile(frameGraphFile);
+    if (restartPending) {
+        restartPending = false;
+        renderFrame();
+        return;
+    }
+    if (exitStatus != QProcess::NormalExit || exitCode != 0) {
+        emit failed(tr("プレビューを生成できませんでした"));
+        return;
+    }
+    const QImage image(framePath);
+    if (image.isNull()) {
+        emit failed(tr("プレビュー画像を読み込めませんでした"));
+        return;
+    }
+    emit rendered(image, instant);
+}
+
+void PreviewRenderer::renderTimeline()
+{
+    if (isTimelineRendering())
+        return;
+    RenderGraph graph;
+    QString error;
+    if (!buildRenderGraph(*project, graph, &error, -1, false, false)) {
+        emit timelineRenderFailed(error);
+        return;
+    }
+
+    timelineDurationUs = graph.duration;
+    timelineIndex = 1 - timelineIndex;
+    renderingTimelinePath = previewDir + QStringLiteral("/timeline%1.mp4").arg(timelineIndex);
+    QDir().mkpath(previewDir);
+    removeTimelineRunFiles();
+    partialTimelinePath = partialOutputPath(renderingTimelinePath);
+
+    const int height = previewHeight(project->height);
+    const QString filterGraph = previewFilterGraph(graph, height);
+    if (filterGraph.size() > MaxInlineFilterGraphLength)
+        timelineGraphFile = writeFilterGraphFile(filterGraph); // inline when it cannot be written
+    const QStringList args = previewRenderArguments(graph, height, partialTimelinePath, timelineGraphFile);
+
+    renderedSnapshot = projectSnapshot(*project);
+    timelineCancelled = false;
+    progressDecoder.resetState();
+    emit timelineRenderStarted();
+    if (!startFfmpeg(timelineProcess, args)) {
+        renderedSnapshot.clear();
+        removeTimelineRunFiles();
+        emit timelineRenderFailed(ffmpegStartFailureMessage());
+    }
+}
+
+void PreviewRenderer::readTimelineProgress()
+{
+    const QString chunk = progressDecoder.decode(timelineProcess->readAllStandardOutput());
+    const int percent = exportProgressPercent(chunk, timelineDurationUs);
+    if (percent >= 0)
+        emit timelineRenderProgress(percent);
+}
+
+void PreviewRenderer::timelineFinished(int exitCode, QProcess::ExitStatus exitStatus)
+{
+    removeFile(timelineGraphFile);
+    if (timelineCancelled) {
+        timelineCancelled = false;
+        renderedSnapshot.clear();
+        removeTimelineRunFiles();
+        emit timelineRenderCancelled();
+        return;
+    }
+    const bool ok = exitStatus == QProcess::NormalExit && exitCode == 0
+                    && commitPartialFile(partialTimelinePath, renderingTimelinePath);
+    if (!ok) {
+        renderedSnapshot.clear();
+        removeTimelineRunFiles();
+        emit timelineRenderFailed(tr("プレビューのレンダリングに失敗しました"));
+        return;
+    }
+    partialTimelinePath.clear();
+    if (!readyPath.isEmpty() && readyPath != renderingTimelinePath)
+        QFile::remove(readyPath);
+    readyPath = renderingTimelinePath;
+    emit timelineRenderProgress(100);
+    emit timelineReady(readyPath);
+}
+
+void PreviewRenderer::removeTimelineRunFiles()
+{
+    removeFile(partialTimelinePath);
+    removeFile(timelineGraphFile);
+}
+
+void PreviewRenderer::cancelTimelineRender()
+{
+    if (isTimelineRendering()) {
+        timelineCancelled = true;
+        // Only this process is waited on; a still keeps its own process.
+        stopAndWait(timelineProcess);
+    }
+    renderedSnapshot.clear();
+}
+
+bool PreviewRenderer::isTimelineRendering() const
+{
+    return timelineProcess->state() != QProcess::NotRunning;
+}
+
+bool PreviewRenderer::isTimelinePreviewCurrent() const
+{
+    return !renderedSnapshot.isEmpty() && !readyPath.isEmpty() && QFile::exists(readyPath)
+           && renderedSnapshot == projectSnapshot(*project);
+}
+
+} // namespace vvs

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "document/model.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QObject>
+#include <QProcess>
+#include <QString>
+#include <QStringDecoder>
+#include <QStringList>
+
+class QTimer;
+
+namespace vvs {
+
+class Project;
+struct RenderGraph;
+
+// Renders what the editor previews with the same graph the export uses:
+// stills of one instant (debounced; an overtaken still is killed and
+// restarted at the newest instant) and small composed videos of the whole
+// timeline for playback. The two kinds run in separate processes and never
+// wait on each other.
+//
+// A composed render writes a partial file and moves it into place only on
+// success, so the ready preview (which the player may be playing) is never
+// overwritten by a failed or cancelled render.
+class PreviewRenderer : public QObject
+{
+    Q_OBJECT
+
+public:
+    PreviewRenderer(const Project *project, QObject *parent = nullptr);
+    ~PreviewRenderer() override;
+
+    static constexpr int DebounceMs = 180;
+
+    // Asks for the still at a timeline instant (negative means 0).
+    void requestFrame(Tick at);
+    // Starts a composed render unless one runs.
+    void renderTimeline();
+    // Stops a running composed render; in every case the ready preview no
+    // longer counts as current.
+    void cancelTimelineRender();
+    bool isTimelineRendering() const;
+    // The ready preview exists and shows the project as it is now.
+    bool isTimelinePreviewCurrent() const;
+
+    // The last composed preview that finished; empty until then.
+    QString readyTimelinePath() const { return readyPath; }
+    QString previewFolder() const { return previewDir; }
+
+signals:
+    void started();
+    void rendered(const QImage &frame, vvs::Tick at);
+    void failed(const QString &message);
+    void timelineRenderStarted();
+    void timelineRenderProgress(int percent);
+    void timelineReady(const QString &path);
+    void timelineRenderFailed(const QString &message);
+    void timelineRenderCancelled();
+
+private:
+    void renderFrame();
+    void frameFinished(int exitCode, QProcess::ExitStatus exitStatus);
+    void readTimelineProgress();
+    void timelineFinished(int exitCode, QProcess::ExitStatus exitStatus);
+    void removeTimelineRunFiles();
+
+    const Project *project;
+    QProcess *frameProcess;
+    QProcess *timelineProcess;
+    QTimer *debounceTimer;
+    QString framePath;
+    QString previewDir;
+    QString readyPath;
+    QString renderingTimelinePath;
+    QString partialTimelinePath; // what ffmpeg writes; moved to renderingTimelinePath on success
+    QString frameGraphFile;      // filter-graph scripts of long graphs, deleted after their run
+    QString timelineGraphFile;
+    int timelineIndex = 0;
+    QByteArray renderedSnapshot;
+    Tick timelineDurationUs = 0;
+    Tick requestedTick = -1;
+    Tick renderingTick = -1;
+    bool restartPending = false;
+    bool timelineCancelled = false;
+    QStringDecoder progressDecoder{QStringDecoder::Utf8};
+};
+
+// Lines of a composed preview: half the canvas height, 360..720.
+int previewHeight(int canvasHeight);
+
+// The composed preview's graph: the render graph scaled to `height` lines
+// (180..1080, even width following the aspect) as [pv].
+QString previewFilterGraph(const RenderGraph &graph, int height);
+
+// The ffmpeg arguments of a composed preview into outputPath: fast H.264 and
+// AAC in MP4. With graphFile set, the graph is read from that script file
+// (which must hold previewFilterGraph of the same graph and height).
+QStringList previewRenderArguments(const RenderGraph &graph, int height, const QString &outputPath,
+                                   const QString &graphFile = QString());
+
+} // namespace vvs
