@@ -13,7 +13,7 @@
 
 #include "document/project.h"
 #include "document/snapshotundo.h"
-#include "views/timeline/timelinestrippath.h"
+#include "media/services/filmstripservice.h"
 #include "views/timeline/timelinewidget.h"
 
 #include <benchmark/benchmark.h>
@@ -98,7 +98,7 @@ struct Bench
         a.waveformPath = dir.filePath(name + QStringLiteral(".wave"));
         writeWaveform(a.waveformPath, Hour);
         if (kind == MediaKind::Video)
-            writeStrip(timelineStripPath(a.id, dir.path()));
+            writeStrip(FilmstripService::stripPathFor(a.id, dir.path()));
         project.addAsset(a);
         return a.id;
     }

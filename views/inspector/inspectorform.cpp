@@ -5,7 +5,7 @@
 #include "app/text/translation.h"
 #include "document/transitionpresets.h"
 #include "views/inspector/inspectorrows.h"
-#include "views/inspector/titlefontlist.h"
+#include "media/render/titlefonts.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -92,7 +92,7 @@ void InspectorWidget::buildForm()
     m_textEdit = new QLineEdit;
     form->addRow(tr("文字"), m_textEdit);
     m_fontCombo = new QComboBox;
-    m_fontCombo->addItems(titleFontFamilies());
+    m_fontCombo->addItems(availableTitleFonts());
     m_fontCombo->setToolTip(tr("書き出しで実際に描画できる書体だけを表示しています"));
     form->addRow(tr("書体"), m_fontCombo);
     m_fontSizeSpin = spinBox(8, 400, 0, 1, QStringLiteral(" px"), 48);

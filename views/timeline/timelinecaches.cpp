@@ -1,6 +1,6 @@
 #include "views/timeline/timelinecaches.h"
 
-#include "views/timeline/timelinestrippath.h"
+#include "media/services/filmstripservice.h"
 
 #include <QFile>
 #include <QtEndian>
@@ -46,7 +46,7 @@ const QPixmap &TimelineFilmstripCache::strip(const QUuid &assetId, bool *failedN
     auto found = m_strips.find(assetId);
     if (found == m_strips.end()) {
         QPixmap loaded;
-        if (!loaded.load(timelineStripPath(assetId, m_directory)))
+        if (!loaded.load(FilmstripService::stripPathFor(assetId, m_directory)))
             loaded = QPixmap();
         *failedNow = loaded.isNull();
         found = m_strips.insert(assetId, loaded);

@@ -3,6 +3,7 @@
 #include "inspectorfixture.h"
 
 #include "document/snapshotundo.h"
+#include "media/render/titlefonts.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -409,6 +410,12 @@ private slots:
     {
         InspectorFixture f;
         auto *fonts = f.control<QComboBox>("fontFamily");
+        // The combo offers the families the title renderer can draw.
+        QStringList offered;
+        for (int i = 0; i < fonts->count(); ++i)
+            offered << fonts->itemText(i);
+        QCOMPARE(offered, availableTitleFonts());
+        fonts->clear();
         fonts->addItems({QStringLiteral("Alpha Sans"), QStringLiteral("Beta Serif")});
         const QUuid id = f.place(f.titleTrack, 0, 0, 5 * Second);
         f.clip(id).fontFamily = QStringLiteral("Gone Mono");

@@ -6,7 +6,7 @@
 #include "app/theme.h"
 #include "views/timeline/timelinecaches.h"
 #include "views/timeline/timelineclipbody.h"
-#include "views/timeline/timelinestrippath.h"
+#include "media/services/filmstripservice.h"
 
 #include <QFile>
 #include <QImage>
@@ -93,8 +93,8 @@ struct PaintFixture : TimelineFixture
     PaintFixture()
     {
         widget.resize(1200, 300);
-        writeStrip(timelineStripPath(video, dir.path()));
-        writeStrip(timelineStripPath(silent, dir.path()));
+        writeStrip(FilmstripService::stripPathFor(video, dir.path()));
+        writeStrip(FilmstripService::stripPathFor(silent, dir.path()));
         writeWaveform(dir.filePath(QStringLiteral("sound.wave")), 10);
         project.asset(sound)->waveformPath = dir.filePath(QStringLiteral("sound.wave"));
     }
@@ -360,7 +360,7 @@ void TimelinePaintingTest::missingStripAskedForOnce()
     QCOMPARE(spy.at(0).at(0).toUuid(), f.silent);
 
     // Once written and announced, the next paint reads it.
-    writeStrip(timelineStripPath(f.silent, empty.path()));
+    writeStrip(FilmstripService::stripPathFor(f.silent, empty.path()));
     f.widget.invalidateFilmstrip(f.silent);
     const QImage image = render(f.widget);
     QCOMPARE(spy.count(), 1);
