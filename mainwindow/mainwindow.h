@@ -88,6 +88,7 @@ private:
     friend class MainWindowFrameTest;
     friend class MainWindowMenusTest;
     friend class MainWindowServicesTest;
+    friend class MainWindowJobsTest;
 
     // ---- Workspace and timeline dock (mainwindow_workspace.cpp) ----------
     void buildWorkspace();
