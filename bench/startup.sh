@@ -59,8 +59,17 @@ measure() {
 read -r t0 m0 < <(measure "$work/empty.vvp")
 read -r t1 m1 < <(measure "$work/ten.vvp")
 read -r t2 m2 < <(measure "$work/thousand.vvp")
-row() { printf "%-12s %9.3f %11.1f %7.2f\n" "$1" "$2" "$(echo "$3/1024" | bc -l)" "$(echo "$2/$t0" | bc -l)"; }
-printf "%-12s %9s %11s %7s\n" project "start s" "memory MiB" "time ×"
+# The screenshot mode waits a fixed 800 ms after showing the window before it
+# captures and quits; "shown s" leaves that wait out, and the ratio compares
+# those times.
+wait_s=0.8
+row() {
+    local shown
+    shown="$(echo "$2-$wait_s" | bc -l)"
+    printf "%-12s %9.3f %9.3f %11.1f %7.2f\n" "$1" "$2" "$shown" "$(echo "$3/1024" | bc -l)" \
+        "$(echo "$shown/($t0-$wait_s)" | bc -l)"
+}
+printf "%-12s %9s %9s %11s %7s\n" project "to exit s" "shown s" "memory MiB" "time ×"
 row empty "$t0" "$m0"
 row "10 clips" "$t1" "$m1"
 row "1,000 clips" "$t2" "$m2"
