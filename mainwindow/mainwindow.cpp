@@ -1,6 +1,5 @@
 #include "mainwindow/mainwindow.h"
 
-#include "app/busybar.h"
 #include "app/text/translation.h"
 #include "media/capture/narrationrecorder.h"
 #include "media/capture/screenrecorder.h"
@@ -12,11 +11,6 @@
 #include "media/services/mediaprobe.h"
 #include "media/services/proxyservice.h"
 #include "media/services/stabilizationservice.h"
-#include "views/inspector/inspectorwidget.h"
-#include "views/library/medialibrarywidget.h"
-#include "views/preview/previewsurface.h"
-#include "views/preview/videoscopewidget.h"
-#include "views/timeline/timelinewidget.h"
 
 #include <QAction>
 #include <QAudioOutput>

@@ -311,11 +311,7 @@ void MainWindow::openRecentProject(const QString &path)
         openProject(path);
 }
 
-} // namespace vvs
-
 // ---- Project settings ------------------------------------------------------
-
-namespace vvs {
 
 void MainWindow::showProjectSettings()
 {
