@@ -72,19 +72,6 @@ MainWindow::MainWindow(QWidget *parent)
 
 MainWindow::~MainWindow()
 {
-    // The project member dies before QMainWindow deletes the services and
-    // views. A service stopping its process on deletion may still emit its
-    // end signal, and the player may report a last position: cut every
-    // connection into this half-destroyed window first, and stop playback.
-    const QList<QObject *> senders = {&project,         player,          mediaProbe,       proxyService,
-                                      filmstripService, exportService,   stabilizationService,
-                                      autoColorService, screenRecorder,  analysisService,  narrationRecorder,
-                                      previewRenderer,  autosaveTimer,   autoPreviewTimer};
-    for (QObject *sender : senders)
-        disconnect(sender, nullptr, this, nullptr);
-    // The views watch the project themselves; they must not hear its end.
-    disconnect(&project, nullptr, nullptr, nullptr);
-    player->stop();
     if (previewWindow) {
         // Top-level and without a parent: not deleted by the window. The
         // preview panel comes back first, so it goes with the other widgets.
@@ -93,6 +80,18 @@ MainWindow::~MainWindow()
         previewPanel->setParent(this);
         delete previewWindow;
     }
+
+    // The project member dies before QMainWindow deletes the services and
+    // views. A service stopping its process on deletion may still emit its
+    // end signal, a widget may announce a last change while it is torn down
+    // and the player may report a last position: cut every connection into
+    // this half-destroyed window first, and stop playback.
+    const QList<QObject *> senders = findChildren<QObject *>();
+    for (QObject *sender : senders)
+        disconnect(sender, nullptr, this, nullptr);
+    // The views watch the project themselves; they must not hear its end.
+    disconnect(&project, nullptr, nullptr, nullptr);
+    player->stop();
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)
