@@ -2,6 +2,8 @@
 
 #include "app/text/translation.h"
 #include "document/autosavefinder.h"
+#include "mainwindow/projectsettingsdialog.h"
+#include "views/timeline/timelinewidget.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -196,6 +198,7 @@ void MainWindow::openProject(const QString &path)
     QString error;
     if (project.load(path, &error)) {
         project.name = QFileInfo(path).completeBaseName();
+        timeline->clearInOut();
         undoStack->clear();
         dirty = false;
         addRecentProject(path);
@@ -220,6 +223,7 @@ void MainWindow::newProject()
     if (!maybeSave())
         return;
     project.clear();
+    timeline->clearInOut();
     undoStack->clear();
     dirty = false;
     updateWindowTitle();
@@ -305,6 +309,19 @@ void MainWindow::openRecentProject(const QString &path)
 {
     if (maybeSave())
         openProject(path);
+}
+
+// ---- Project settings ------------------------------------------------------
+
+void MainWindow::showProjectSettings()
+{
+    if (!projectSettingsDialog(this, &project, undoStack))
+        return;
+    statusBar()->showMessage(vvs::tr("%1×%2 / %3 fps に変更しました")
+                                 .arg(project.width)
+                                 .arg(project.height)
+                                 .arg(QString::number(project.frameRate)),
+                             4000);
 }
 
 } // namespace vvs
