@@ -12,6 +12,8 @@
 #include "app/theme.h"
 #include "document/project.h"
 
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -192,10 +194,27 @@ void TimelineWidget::paintTrackRow(QPainter &painter, int index, int top, const 
         {MutedX, vvs::tr("消"), track.muted, colors.playheadLine},
         {LockedX, vvs::tr("錠"), track.locked, colors.warning},
     };
+    // The English words are wider than a cell: the letters shrink until the
+    // widest fits, so neighbouring toggles never run into each other.
+    painter.save();
+    QFont toggleFont = painter.font();
+    if (toggleFont.pointSizeF() <= 0)
+        toggleFont.setPointSizeF(QFontInfo(toggleFont).pointSizeF());
+    const auto widest = [&toggles](const QFont &font) {
+        const QFontMetrics metrics(font);
+        int width = 0;
+        for (const Toggle &toggle : toggles)
+            width = std::max(width, metrics.horizontalAdvance(toggle.text));
+        return width;
+    };
+    while (widest(toggleFont) > ToggleCell - 2 && toggleFont.pointSizeF() > 5.0)
+        toggleFont.setPointSizeF(toggleFont.pointSizeF() - 0.5);
+    painter.setFont(toggleFont);
     for (const Toggle &toggle : toggles) {
         painter.setPen(toggle.on ? toggle.onColor : colors.textDisabled);
-        m_texts.draw(painter, QRect(toggle.x, top, ToggleCell, h), Qt::AlignCenter, toggle.text);
+        painter.drawText(QRect(toggle.x, top, ToggleCell, h), Qt::AlignCenter, toggle.text);
     }
+    painter.restore();
 
     const QColor kind = kindColor(track.kind);
     // Only clips that meet the exposed part are drawn.
