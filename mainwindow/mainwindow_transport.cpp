@@ -48,15 +48,20 @@ bool MainWindow::isPlaying() const
 
 void MainWindow::setupTransport()
 {
-    // Once the video widget is full screen it is a window of its own: the
-    // full-screen entry must reach it there, and Escape leaves.
+    // Once the video widget is full screen it is a window of its own, which
+    // the window's shortcuts do not reach: the full-screen entry works from
+    // every window of the program, and Escape leaves while full screen.
     const auto actions = findChildren<QAction *>();
-    for (QAction *action : actions)
-        if (action->shortcut() == QKeySequence(Qt::Key_F11))
+    for (QAction *action : actions) {
+        if (action->shortcut() == QKeySequence(Qt::Key_F11)) {
+            action->setShortcutContext(Qt::ApplicationShortcut);
             videoWidget->addAction(action);
+        }
+    }
     auto *leave = new QAction(videoWidget);
     leave->setObjectName(QStringLiteral("leaveFullScreen"));
     leave->setShortcut(QKeySequence(Qt::Key_Escape));
+    leave->setShortcutContext(Qt::ApplicationShortcut);
     leave->setEnabled(false);
     connect(leave, &QAction::triggered, this, [this] {
         if (videoWidget->isFullScreen())
