@@ -195,6 +195,21 @@ private slots:
         QVERIFY(!s.playing());
     }
 
+    void loopRestartsAtTheEnd()
+    {
+        Session s(m_clip);
+        s.window.loop = true;
+        QVERIFY(s.pausedAt(3700));
+        s.window.player->play();
+        QTRY_VERIFY_WITH_TIMEOUT(s.position() > 100 && s.position() < 3000, 10000);
+        QVERIFY(s.playing());
+
+        s.window.loop = false;
+        s.window.player->setPosition(3700);
+        QTRY_COMPARE_WITH_TIMEOUT(s.window.player->mediaStatus(), QMediaPlayer::EndOfMedia, 10000);
+        QVERIFY(!s.playing());
+    }
+
     void composedPreviewStartsAtThePlayheadAndIsReplaced()
     {
         Session s(m_clip);
