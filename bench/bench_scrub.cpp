@@ -6,6 +6,7 @@
 // single-frame ffmpeg command for that last position.
 // Run by hand: ./bench/bench_scrub [rounds]
 #include "document/project.h"
+#include "app/text/translation.h"
 #include "mainwindow/mainwindow.h"
 #include "media/preview/previewrenderer.h"
 #include "views/timeline/timelinewidget.h"
@@ -13,6 +14,7 @@
 #include "benchmain.h"
 #include "benchtimeline.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -138,6 +140,10 @@ int main(int argc, char **argv)
     MainWindow window;
     window.show();
     window.openProject(projectPath);
+    // Measure the stills alone: no composed preview is prepared meanwhile.
+    for (QAction *action : window.findChildren<QAction *>())
+        if (action->isCheckable() && action->text() == vvs::tr("編集後に合成プレビューを自動準備"))
+            action->setChecked(false);
 
     std::printf("%-8s %8s %8s %14s %12s %12s %8s\n", "round", "started", "shown", "last->shown ms",
                 "plain ms", "cpu ms", "ratio");
