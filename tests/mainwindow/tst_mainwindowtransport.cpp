@@ -4,6 +4,7 @@
 #include "mainwindow/mainwindow.h"
 
 #include "app/text/translation.h"
+#include "app/busybar.h"
 #include "mainwindow/timecode.h"
 #include "media/preview/previewrenderer.h"
 #include "views/timeline/timelinewidget.h"
@@ -14,11 +15,13 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QProcess>
+#include <QPushButton>
 #include <QSlider>
 #include <QStackedWidget>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 #include <QUndoStack>
 #include <QVideoWidget>
@@ -117,6 +120,52 @@ private slots:
         // Without a source the slider moves the playhead.
         s.window.seekFromSlider(2500);
         QCOMPARE(s.window.timeline->playhead(), 2500000);
+
+        // The maximum grows with the timeline; a huge media length is clamped.
+        s.window.project.findClip(s.window.project.tracks[0].clips[0].id)->sourceOut = 1800 * S;
+        emit s.window.project.structureChanged();
+        s.window.timeline->setPlayhead(3 * S);
+        QCOMPARE(s.window.positionSlider->maximum(), 1800000);
+        s.window.onPlayerDurationChanged(40LL * 24 * 3600 * 1000);
+        QCOMPARE(s.window.positionSlider->maximum(), 2147483647);
+    }
+
+    void preparedPreviewThatPlaybackWaitsFor()
+    {
+        Session s(m_clip);
+        s.window.timeline->setPlayhead(2 * S);
+        s.window.project.markModified(); // an edit: preparation 3 s later
+        QVERIFY(s.window.autoPreviewTimer->isActive());
+        s.window.prepareComposedPreview(); // as the timer would
+        QVERIFY(s.window.previewRenderer->isTimelineRendering());
+        auto *label = s.window.busyBar->findChild<QLabel *>();
+        auto *abort = s.window.busyBar->findChild<QPushButton *>();
+        QCOMPARE(label->text(), vvs::tr("合成プレビューを準備しています"));
+        QVERIFY(abort->isHidden());
+
+        s.window.togglePlayback(); // waits for the running preparation
+        QVERIFY(s.window.playComposedWhenReady);
+        s.window.project.markModified(); // an edit no longer cancels it
+        QVERIFY(s.window.previewRenderer->isTimelineRendering());
+        QCOMPARE(label->text(), vvs::tr("合成プレビューを準備しています"));
+        QTRY_VERIFY_WITH_TIMEOUT(s.playing(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(s.position() >= 2000, 10000);
+        s.window.togglePlayback();
+    }
+
+    void sliderDragLeavesThePlayhead()
+    {
+        Session s(m_clip);
+        QVERIFY(s.pausedAt(1000));
+        QTRY_COMPARE(s.window.timeline->playhead(), Tick(1000000));
+        s.window.positionSlider->setSliderDown(true);
+        s.window.seekFromSlider(2500);
+        QTRY_COMPARE(s.position(), qint64(2500));
+        QTRY_COMPARE(s.window.timecodeLabel->text(), formatTimecode(2500, 30.0));
+        QCOMPARE(s.window.timeline->playhead(), Tick(1000000));
+        s.window.positionSlider->setSliderDown(false);
+        s.window.seekFromSlider(2600);
+        QTRY_COMPARE(s.window.timeline->playhead(), Tick(2600000));
     }
 
     void playerAndTimelineInStep()
@@ -204,10 +253,15 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(s.position() > 100 && s.position() < 3000, 10000);
         QVERIFY(s.playing());
 
-        s.window.loop = false;
-        s.window.player->setPosition(3700);
-        QTRY_COMPARE_WITH_TIMEOUT(s.window.player->mediaStatus(), QMediaPlayer::EndOfMedia, 10000);
-        QVERIFY(!s.playing());
+    }
+
+    void withoutLoopPlaybackStopsAtTheEnd()
+    {
+        Session s(m_clip);
+        QVERIFY(s.pausedAt(3700));
+        s.window.player->play();
+        QTRY_VERIFY_WITH_TIMEOUT(!s.playing(), 10000);
+        QCOMPARE(s.window.player->mediaStatus(), QMediaPlayer::EndOfMedia);
     }
 
     void composedPreviewStartsAtThePlayheadAndIsReplaced()
