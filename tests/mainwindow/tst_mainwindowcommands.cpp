@@ -16,9 +16,11 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QListWidgetItem>
+#include <QMediaPlayer>
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStackedWidget>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -344,6 +346,27 @@ private slots:
         QCOMPARE(p.findClip(clip)->text, u"New"_s);
         QCOMPARE(s.undoSteps(), 1);
         QCOMPARE(s.window.undoStack->text(0), u"文字を直す"_s);
+    }
+
+    void sourcePreviewPrefersAnExistingProxy()
+    {
+        Session s;
+        const QString proxy = m_dir.filePath(u"proxy.mp4"_s);
+        MediaAsset *media = s.window.project.asset(s.asset);
+        media->proxyPath = proxy; // not there: the asset's own file plays
+        s.window.previewAsset(s.asset);
+        QCOMPARE(s.window.previewStack->currentIndex(), 0);
+        QCOMPARE(s.window.player->source(), QUrl::fromLocalFile(media->path));
+        QFile file(proxy);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        s.window.previewAsset(s.asset);
+        QCOMPARE(s.window.player->source(), QUrl::fromLocalFile(proxy));
+        media->missing = true;
+        s.window.player->setSource(QUrl());
+        s.window.previewAsset(s.asset);
+        QVERIFY(s.window.player->source().isEmpty());
+        s.window.player->stop();
     }
 
     // ---- Tracks, ranges and markers -----------------------------------------
