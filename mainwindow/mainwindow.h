@@ -1,7 +1,9 @@
 #pragma once
 
 #include "document/project.h"
+#include "mainwindow/effectpresets.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QMainWindow>
 #include <QMap>
@@ -10,6 +12,7 @@
 #include <QString>
 #include <QUuid>
 
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -165,7 +168,14 @@ private:
     void openRecentProject(const QString &path);
     void showProjectSettings();
 
-    // ---- Transport ---------------------------------------------------------
+    // ---- Transport (mainwindow_transport.cpp) ------------------------------
+    // Full screen reachable from the full-screen picture; player errors shown.
+    void setupTransport();
+    bool isPlaying() const;
+    // Makes the file the player's source, to start at startMs once loaded.
+    void loadPlayerSource(const QString &file, qint64 startMs);
+    // The player holds this file as it is on disk now.
+    bool playerHoldsFile(const QString &path) const;
     void onPlayheadChanged(vvs::Tick t);
     void previewAsset(const QUuid &assetId);
     void togglePlayback();
@@ -193,7 +203,26 @@ private:
     void prepareComposedPreview();
     void onProjectChangedForPreview();
 
-    // ---- Clip edit commands ------------------------------------------------
+    // ---- Clip edit commands (mainwindow_editcommands.cpp) -------------------
+    struct RangeEditTexts
+    {
+        QString undo, refusal, title, label, success, failure;
+    };
+    struct TextClipRequest
+    {
+        QString undo, title, label, initial;
+        bool multiLine = false;
+        TrackKind kind = TrackKind::Title;
+        QString newTrackName;
+        std::function<void(const QUuid &)> style; // runs inside the edit scope
+    };
+    // The first track of the kind, locked or not; a new one when there is none.
+    QUuid trackForNewClip(TrackKind kind, const QString &newTrackName);
+    void rangeEdit(const RangeEditTexts &texts, bool (Project::*range)(const QUuid &, Tick *, Tick *),
+                   bool (Project::*edit)(const QUuid &, Tick));
+    QUuid addTextClipAtPlayhead(const TextClipRequest &request);
+    void addManualSubtitle();
+    void addTitleFromRoom(QListWidgetItem *item);
     void splitSelectedClip();
     void slipSelectedClip();
     void slideSelectedClip();
@@ -206,7 +235,8 @@ private:
     void insertTitle();
     void insertSubtitle();
 
-    // ---- Layers, ranges and markers ----------------------------------------
+    // ---- Layers, ranges and markers (mainwindow_layers.cpp) -----------------
+    QUuid addTrackOfKind(vvs::TrackKind kind);
     void addTrackFromMenu(vvs::TrackKind kind);
     void addVideoTrack();
     void addAudioTrack();
@@ -224,7 +254,15 @@ private:
     void addClipMarker();
     void showMarkerManager();
 
-    // ---- Effects, looks, LUTs and masks ------------------------------------
+    // ---- Effects, looks, LUTs and masks (mainwindow_effects.cpp) ------------
+    void showAppliedClip(const QUuid &clipId);
+    // The current clip, or null after telling the user to choose one.
+    Clip *currentClipOrSay();
+    void appendEffect(Clip &clip, Effect effect);
+    void runEffectPreset(const EffectPreset &preset, const QString &name);
+    void applyEffectsRoomItem(QListWidgetItem *item);
+    void applyLook(const QString &label);
+    void editMaskPoints(const QString &undoText, int mergeId, const std::function<bool(QList<QPointF> &)> &change);
     void applyEffect(const QString &type, const QString &name, const QMap<QString, double> &parameters);
     // An Effects menu entry: one effect of this type with its preset values.
     void applyEffectPreset(const QString &type, const QString &name);
@@ -332,6 +370,8 @@ private:
     bool dirty = false;
     bool positionFromPlayer = false;
     bool loop = false;
+    // When the player's source file was written, as it was loaded.
+    QDateTime loadedSourceStamp;
 
     // ---- Window-private state (not shared with the command files) --------
     QLineEdit *mediaSearchField = nullptr;

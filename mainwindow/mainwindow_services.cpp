@@ -122,6 +122,7 @@ void MainWindow::connectPreviewAndPlayer()
     connect(player, &QMediaPlayer::positionChanged, this, &MainWindow::onPlayerPositionChanged);
     connect(player, &QMediaPlayer::durationChanged, this, &MainWindow::onPlayerDurationChanged);
     connect(player, &QMediaPlayer::mediaStatusChanged, this, &MainWindow::onPlayerMediaStatusChanged);
+    setupTransport();
 }
 
 // ---- Job feedback ------------------------------------------------------------

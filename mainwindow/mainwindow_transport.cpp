@@ -1,0 +1,353 @@
+// Preview transport: the playhead, the player, the position slider and the
+// time code in step; source previews; the composed preview and its automatic
+// preparation; the J/K/L shuttle and full screen.
+#include "mainwindow/mainwindow.h"
+
+#include "app/busybar.h"
+#include "app/text/translation.h"
+#include "mainwindow/timecode.h"
+#include "media/preview/previewrenderer.h"
+#include "views/inspector/inspectorwidget.h"
+#include "views/preview/previewsurface.h"
+#include "views/timeline/timelinewidget.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMediaPlayer>
+#include <QSlider>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QTimer>
+#include <QVideoWidget>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+
+namespace vvs {
+
+namespace {
+
+int clampToInt(qint64 ms)
+{
+    return int(std::clamp<qint64>(ms, INT_MIN, INT_MAX));
+}
+
+constexpr int PreviewPlayerPage = 0;
+constexpr int PreviewStillPage = 1;
+
+} // namespace
+
+bool MainWindow::isPlaying() const
+{
+    return player->playbackState() == QMediaPlayer::PlayingState;
+}
+
+void MainWindow::setupTransport()
+{
+    // Once the video widget is full screen it is a window of its own, which
+    // the window's shortcuts do not reach: the full-screen entry works from
+    // every window of the program, and Escape leaves while full screen.
+    const auto actions = findChildren<QAction *>();
+    for (QAction *action : actions) {
+        if (action->shortcut() == QKeySequence(Qt::Key_F11)) {
+            action->setShortcutContext(Qt::ApplicationShortcut);
+            videoWidget->addAction(action);
+        }
+    }
+    auto *leave = new QAction(videoWidget);
+    leave->setObjectName(QStringLiteral("leaveFullScreen"));
+    leave->setShortcut(QKeySequence(Qt::Key_Escape));
+    leave->setShortcutContext(Qt::ApplicationShortcut);
+    leave->setEnabled(false);
+    connect(leave, &QAction::triggered, this, [this] {
+        if (videoWidget->isFullScreen())
+            toggleFullScreenPreview();
+    });
+    videoWidget->addAction(leave);
+
+    connect(player, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error, const QString &message) {
+        statusBar()->showMessage(message, 5000);
+    });
+}
+
+void MainWindow::onPlayheadChanged(Tick t)
+{
+    if (!isPlaying()) {
+        previewStack->setCurrentIndex(PreviewStillPage);
+        previewRenderer->requestFrame(t);
+    }
+    inspector->setPlayhead(t);
+    const qint64 ms = ticksToMs(t);
+    timecodeLabel->setText(formatTimecode(ms, project.frameRate));
+    if (!positionSlider->isSliderDown()) {
+        const qint64 top = std::max(ticksToMs(project.duration()), ms);
+        if (positionSlider->maximum() < top)
+            positionSlider->setMaximum(clampToInt(top));
+        positionSlider->setValue(clampToInt(std::min<qint64>(ms, INT_MAX)));
+    }
+    if (player->source().isValid() && !positionFromPlayer)
+        player->setPosition(ms);
+}
+
+void MainWindow::onPlayerPositionChanged(qint64 ms)
+{
+    if (!positionSlider->isSliderDown()) {
+        positionFromPlayer = true;
+        positionSlider->setValue(clampToInt(ms));
+        timeline->setPlayhead(msToTicks(ms));
+        positionFromPlayer = false;
+    }
+    timecodeLabel->setText(formatTimecode(ms, project.frameRate));
+}
+
+void MainWindow::onPlayerDurationChanged(qint64 ms)
+{
+    positionSlider->setRange(0, clampToInt(std::max<qint64>(0, ms)));
+}
+
+void MainWindow::onPlayerMediaStatusChanged(QMediaPlayer::MediaStatus status)
+{
+    if (status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::BufferedMedia) {
+        if (pendingStartPosition >= 0) {
+            // The player ignores a seek made inside this status change: defer it.
+            const qint64 position = pendingStartPosition;
+            pendingStartPosition = -1;
+            QTimer::singleShot(0, this, [this, position] { player->setPosition(position); });
+        }
+    } else if (status == QMediaPlayer::EndOfMedia && loop) {
+        player->setPosition(0);
+        player->play();
+    }
+}
+
+void MainWindow::seekFromSlider(int ms)
+{
+    if (player->source().isValid())
+        player->setPosition(ms);
+    else
+        timeline->setPlayhead(msToTicks(ms));
+}
+
+void MainWindow::loadPlayerSource(const QString &file, qint64 startMs)
+{
+    player->setSource(QUrl::fromLocalFile(file));
+    loadedSourceStamp = QFileInfo(file).lastModified();
+    pendingStartPosition = startMs;
+}
+
+void MainWindow::previewAsset(const QUuid &assetId)
+{
+    previewStack->setCurrentIndex(PreviewPlayerPage);
+    const MediaAsset *asset = project.asset(assetId);
+    if (!asset || asset->missing)
+        return;
+    const bool useProxy = !asset->proxyPath.isEmpty() && QFileInfo::exists(asset->proxyPath);
+    loadPlayerSource(useProxy ? asset->proxyPath : asset->path, 0);
+    player->play();
+}
+
+void MainWindow::togglePlayback()
+{
+    if (isPlaying())
+        player->pause();
+    else if (previewStack->currentIndex() == PreviewPlayerPage && player->source().isValid())
+        player->play();
+    else
+        playComposedPreview();
+}
+
+void MainWindow::goToStart()
+{
+    player->setPosition(0);
+}
+
+void MainWindow::goToEnd()
+{
+    player->setPosition(player->duration());
+}
+
+void MainWindow::stepFrameBack()
+{
+    player->setPosition(std::max<qint64>(0, player->position() - frameStepMs(project.frameRate)));
+}
+
+void MainWindow::stepFrameForward()
+{
+    player->setPosition(player->position() + frameStepMs(project.frameRate));
+}
+
+void MainWindow::toggleFullScreenPreview()
+{
+    const bool on = !videoWidget->isFullScreen();
+    videoWidget->setFullScreen(on);
+    if (auto *leave = videoWidget->findChild<QAction *>(QStringLiteral("leaveFullScreen")))
+        leave->setEnabled(on);
+}
+
+void MainWindow::shuttle(int direction)
+{
+    if (direction == 0) {
+        stopShuttle();
+        return;
+    }
+    if (shuttleSpeed == 0 || (shuttleSpeed > 0) != (direction > 0))
+        shuttleSpeed = direction > 0 ? 1 : -1;
+    else if (std::abs(shuttleSpeed) < 8)
+        shuttleSpeed *= 2;
+
+    if (shuttleSpeed > 0) {
+        player->setPlaybackRate(shuttleSpeed);
+        player->play();
+        statusBar()->showMessage(vvs::tr("順方向 %1倍速").arg(shuttleSpeed), 1500);
+        return;
+    }
+    // Reverse never plays backwards: each press steps back further.
+    player->pause();
+    const qint64 back = frameStepMs(project.frameRate) * std::abs(shuttleSpeed);
+    player->setPosition(std::max<qint64>(0, player->position() - back));
+    statusBar()->showMessage(vvs::tr("逆方向へ %1コマ（押すたびに増えます）").arg(std::abs(shuttleSpeed)), 1500);
+}
+
+void MainWindow::stopShuttle()
+{
+    shuttleSpeed = 0;
+    player->pause();
+    player->setPlaybackRate(1.0);
+    statusBar()->showMessage(vvs::tr("停止"), 1500);
+}
+
+void MainWindow::setPlaybackSpeedFromCombo(int index)
+{
+    auto *combo = qobject_cast<QComboBox *>(sender());
+    if (!combo || index < 0)
+        return;
+    // "0.5倍" or "0.5×": the number before the last character.
+    bool ok = false;
+    const double rate = combo->itemText(index).chopped(1).toDouble(&ok);
+    if (ok && rate > 0.0)
+        player->setPlaybackRate(rate);
+}
+
+void MainWindow::onFrameRendered(const QImage &frame, Tick)
+{
+    previewStack->setCurrentIndex(PreviewStillPage);
+    previewSurface->setPixmap(QPixmap::fromImage(frame).scaled(previewSurface->size(), Qt::KeepAspectRatio,
+                                                               Qt::SmoothTransformation));
+}
+
+void MainWindow::onPreviewFailed(const QString &message)
+{
+    statusBar()->showMessage(message, 4000);
+}
+
+void MainWindow::refreshStillFrame()
+{
+    if (previewStack->currentIndex() == PreviewStillPage)
+        previewRenderer->requestFrame(timeline->playhead());
+}
+
+bool MainWindow::playerHoldsFile(const QString &path) const
+{
+    const QUrl source = player->source();
+    return source.isLocalFile() && QFileInfo(source.toLocalFile()) == QFileInfo(path)
+           && QFileInfo(path).lastModified() == loadedSourceStamp;
+}
+
+void MainWindow::playComposedPreview()
+{
+    if (previewRenderer->isTimelineRendering()) {
+        playComposedWhenReady = true;
+        return;
+    }
+    if (previewRenderer->isTimelinePreviewCurrent()) {
+        const QString path = previewRenderer->readyTimelinePath();
+        previewStack->setCurrentIndex(PreviewPlayerPage);
+        if (!playerHoldsFile(path))
+            loadPlayerSource(path, ticksToMs(timeline->playhead()));
+        player->play();
+        return;
+    }
+    if (project.duration() > 0) {
+        playComposedWhenReady = true;
+        player->stop();
+        previewRenderer->renderTimeline();
+        return;
+    }
+    statusBar()->showMessage(vvs::tr("タイムラインに再生できる素材がありません"), 3000);
+}
+
+void MainWindow::rerenderComposedPreview()
+{
+    previewRenderer->cancelTimelineRender();
+    playComposedWhenReady = false;
+    playComposedPreview();
+}
+
+void MainWindow::onTimelineRenderStarted()
+{
+    // The new file replaces the one the player may hold open; the player
+    // would go on showing the old content under the same name.
+    const QUrl source = player->source();
+    if (source.isLocalFile()
+        && QFileInfo(source.toLocalFile()).absolutePath() == QDir(previewRenderer->previewFolder()).absolutePath()) {
+        player->stop();
+        player->setSource(QUrl());
+    }
+    if (playComposedWhenReady)
+        busyBar->start(vvs::tr("合成プレビューをレンダリング中"), true);
+    else
+        busyBar->start(vvs::tr("合成プレビューを準備しています"), false);
+}
+
+void MainWindow::onTimelineRenderFailed(const QString &message)
+{
+    busyBar->finish();
+    playComposedWhenReady = false;
+    statusBar()->showMessage(message, 5000);
+}
+
+void MainWindow::onTimelineReady(const QString &path)
+{
+    busyBar->finish();
+    statusBar()->showMessage(vvs::tr("合成プレビューの準備ができました"), 3000);
+    if (!playComposedWhenReady)
+        return;
+    playComposedWhenReady = false;
+    previewStack->setCurrentIndex(PreviewPlayerPage);
+    loadPlayerSource(path, ticksToMs(timeline->playhead()));
+    player->play();
+}
+
+void MainWindow::onProjectChangedForPreview()
+{
+    if (previewRenderer->isTimelineRendering() && !playComposedWhenReady)
+        previewRenderer->cancelTimelineRender();
+    if (autoPrepareComposedPreview)
+        autoPreviewTimer->start();
+}
+
+void MainWindow::prepareComposedPreview()
+{
+    if (!autoPrepareComposedPreview || project.duration() <= 0 || isPlaying()
+        || previewRenderer->isTimelineRendering() || previewRenderer->isTimelinePreviewCurrent())
+        return;
+    previewRenderer->renderTimeline();
+}
+
+void MainWindow::setAutoPrepareComposedPreview(bool on)
+{
+    autoPrepareComposedPreview = on;
+    if (on) {
+        autoPreviewTimer->start();
+        return;
+    }
+    autoPreviewTimer->stop();
+    if (!playComposedWhenReady)
+        previewRenderer->cancelTimelineRender();
+}
+
+} // namespace vvs
