@@ -1,39 +1,53 @@
 #include "mainwindow/mainwindow.h"
 
+#include "app/busybar.h"
 #include "app/text/translation.h"
+#include "media/capture/narrationrecorder.h"
+#include "media/capture/screenrecorder.h"
+#include "media/export/exportservice.h"
+#include "media/preview/previewrenderer.h"
+#include "media/services/analysisservice.h"
+#include "media/services/autocolorservice.h"
+#include "media/services/filmstripservice.h"
+#include "media/services/mediaprobe.h"
+#include "media/services/proxyservice.h"
+#include "media/services/stabilizationservice.h"
+#include "views/inspector/inspectorwidget.h"
+#include "views/library/medialibrarywidget.h"
+#include "views/preview/previewsurface.h"
+#include "views/preview/videoscopewidget.h"
+#include "views/timeline/timelinewidget.h"
 
+#include <QAction>
 #include <QAudioOutput>
 #include <QCloseEvent>
 #include <QFile>
 #include <QLockFile>
-#include <QMediaPlayer>
-#include <QSettings>
-#include <QSplitter>
-#include <QStackedWidget>
-#include <QTabWidget>
+#include <QMessageBox>
 #include <QTimer>
 #include <QUndoStack>
-#include <QVBoxLayout>
 #include <QVideoWidget>
 
 namespace vvs {
-
-namespace {
-
-const QString kGeometryKey = QStringLiteral("ui/windowGeometry");
-const QString kStateKey = QStringLiteral("ui/windowState");
-const QString kWorkspaceSplitterKey = QStringLiteral("ui/workspaceSplitter");
-const QString kWorkspaceSplitterName = QStringLiteral("workspaceSplitter");
-const QString kSplitterKeyPrefix = QStringLiteral("ui/splitters/");
-
-} // namespace
 
 MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
 {
     undoStack = new QUndoStack(this);
+    previewRenderer = new PreviewRenderer(&project, this);
+
     player = new QMediaPlayer(this);
     audioOutput = new QAudioOutput(this);
+    mediaProbe = new MediaProbe(this);
+    proxyService = new ProxyService(&project, this);
+    filmstripService = new FilmstripService(this);
+    exportService = new ExportService(this);
+    stabilizationService = new StabilizationService(&project, this);
+    autoColorService = new AutoColorService(&project, this);
+    screenRecorder = new ScreenRecorder(this);
+    analysisService = new AnalysisService(&project, this);
+    narrationRecorder = new NarrationRecorder(this);
+
     autosaveTimer = new QTimer(this);
     autoPreviewTimer = new QTimer(this);
 
@@ -41,9 +55,10 @@ MainWindow::MainWindow(QWidget *parent)
     setMinimumSize(1000, 650);
 
     buildWorkspace();
-    // The menus use the workspace's widgets, so they come after it.
+    // The menus use the workspace's widgets and find the timeline dock by
+    // name, so they come after it.
     buildMenus();
-    // After the docks and tool bars exist, so their places are restored too.
+    // After the dock and the tool bars exist, so their places are restored too.
     restoreLayout();
 
     player->setAudioOutput(audioOutput);
@@ -61,78 +76,57 @@ MainWindow::MainWindow(QWidget *parent)
     setupSession();
 }
 
-// Members go in reverse order: the lock is released and the project is gone
-// before QMainWindow deletes the child objects.
-MainWindow::~MainWindow() = default;
-
-void MainWindow::buildWorkspace()
+MainWindow::~MainWindow()
 {
-    videoWidget = new QVideoWidget;
-    videoWidget->setObjectName(QStringLiteral("previewVideo"));
-    previewPanel = new QWidget;
-    previewPanel->setObjectName(QStringLiteral("previewPanel"));
-    previewStack = new QStackedWidget;
-    previewStack->addWidget(videoWidget);
-
-    auto *previewLayout = new QVBoxLayout(previewPanel);
-    previewLayout->setContentsMargins(0, 0, 0, 0);
-    previewLayout->addWidget(previewStack, 1);
-
-    sideTabs = new QTabWidget;
-    sideTabs->setObjectName(QStringLiteral("sideTabs"));
-    sideTabs->setMinimumWidth(310);
-    sideTabs->addTab(previewPanel, vvs::tr("プレビュー"));
-
-    roomStack = new QStackedWidget;
-    roomStack->setObjectName(QStringLiteral("roomStack"));
-
-    auto *workspace = new QSplitter(Qt::Horizontal);
-    workspace->setObjectName(kWorkspaceSplitterName);
-    workspace->setChildrenCollapsible(false);
-    workspace->setHandleWidth(5);
-    workspace->addWidget(roomStack);
-    workspace->addWidget(sideTabs);
-    workspace->setStretchFactor(0, 2);
-    workspace->setStretchFactor(1, 3);
-    workspace->setSizes({560, 860});
-    setCentralWidget(workspace);
-}
-
-void MainWindow::restoreLayout()
-{
-    // Missing or unreadable values leave the widgets as built.
-    const QSettings settings;
-    restoreGeometry(settings.value(kGeometryKey).toByteArray());
-    restoreState(settings.value(kStateKey).toByteArray());
-    const QList<QSplitter *> splitters = findChildren<QSplitter *>();
-    for (QSplitter *splitter : splitters) {
-        if (splitter->objectName() == kWorkspaceSplitterName)
-            splitter->restoreState(settings.value(kWorkspaceSplitterKey).toByteArray());
-    }
-    for (QSplitter *splitter : splitters) {
-        const QString name = splitter->objectName();
-        if (!name.isEmpty() && name != kWorkspaceSplitterName)
-            splitter->restoreState(settings.value(kSplitterKeyPrefix + name).toByteArray());
-    }
-}
-
-void MainWindow::storeLayout()
-{
-    QSettings settings;
-    settings.setValue(kGeometryKey, saveGeometry());
-    settings.setValue(kStateKey, saveState());
-    const QList<QSplitter *> splitters = findChildren<QSplitter *>();
-    for (QSplitter *splitter : splitters) {
-        const QString name = splitter->objectName();
-        if (name == kWorkspaceSplitterName)
-            settings.setValue(kWorkspaceSplitterKey, splitter->saveState());
-        else if (!name.isEmpty())
-            settings.setValue(kSplitterKeyPrefix + name, splitter->saveState());
+    // The project member dies before QMainWindow deletes the services and
+    // views. A service stopping its process on deletion may still emit its
+    // end signal, and the player may report a last position: cut every
+    // connection into this half-destroyed window first, and stop playback.
+    const QList<QObject *> senders = {&project,         player,          mediaProbe,       proxyService,
+                                      filmstripService, exportService,   stabilizationService,
+                                      autoColorService, screenRecorder,  analysisService,  narrationRecorder,
+                                      previewRenderer,  autosaveTimer,   autoPreviewTimer};
+    for (QObject *sender : senders)
+        disconnect(sender, nullptr, this, nullptr);
+    // The views watch the project themselves; they must not hear its end.
+    disconnect(&project, nullptr, nullptr, nullptr);
+    player->stop();
+    if (previewWindow) {
+        // Top-level and without a parent: not deleted by the window. The
+        // preview panel comes back first, so it goes with the other widgets.
+        previewWindow->removeEventFilter(this);
+        previewPanel->hide();
+        previewPanel->setParent(this);
+        delete previewWindow;
     }
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
+    if (previewWindow) {
+        setPreviewDetached(false);
+        if (previewInWindowAction)
+            previewInWindowAction->setChecked(false);
+    }
+
+    if (exportService->isRunning()) {
+        const auto answer = QMessageBox::question(
+            this, tr("Export in progress"),
+            vvs::tr("動画を書き出している途中です。書き出しを中止して終了しますか？\n（書き出し先のファイルは変更されません）"),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        if (answer != QMessageBox::Yes) {
+            event->ignore();
+            return;
+        }
+        exportService->cancel();
+    }
+
+    if (narrationRecorder->isRecording())
+        narrationRecorder->stop();
+    // A killed recording leaves an unplayable file: let FFmpeg finish it.
+    if (screenRecorder->isRecording())
+        screenRecorder->stop();
+
     if (!maybeSave()) {
         event->ignore();
         return;
@@ -141,8 +135,22 @@ void MainWindow::closeEvent(QCloseEvent *event)
         QFile::remove(autosavePath);
     if (sessionLock)
         sessionLock->unlock();
-    storeLayout();
+    if (!layoutResetThisRun)
+        storeLayout();
     event->accept();
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (previewWindow && watched == previewWindow && event->type() == QEvent::Close) {
+        if (previewInWindowAction) {
+            // Unchecking does not trigger the entry.
+            previewInWindowAction->setChecked(false);
+        }
+        setPreviewDetached(false);
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 } // namespace vvs

@@ -2,30 +2,67 @@
 
 #include "document/project.h"
 
+#include <QList>
 #include <QMainWindow>
+#include <QMap>
+#include <QMediaPlayer>
+#include <QPointF>
 #include <QString>
+#include <QUuid>
 
 #include <memory>
+#include <utility>
 
+class QAction;
 class QAudioOutput;
 class QCloseEvent;
+class QImage;
+class QLabel;
+class QLineEdit;
+class QListWidgetItem;
 class QLockFile;
-class QMediaPlayer;
 class QMenu;
+class QSlider;
 class QStackedWidget;
 class QTabWidget;
 class QTimer;
+class QToolBar;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
 class QUndoStack;
 class QVideoWidget;
 class QWidget;
 
 namespace vvs {
 
-// The application window and the owner of the whole editing session. Its
-// code is split by concern: the frame and construction order here and in
-// mainwindow.cpp, the menus in mainwindow_menus.cpp, the service wiring in
-// mainwindow_services.cpp and the session (save, open, autosave, recovery,
-// recent projects) in mainwindow_session.cpp.
+class AnalysisService;
+class AngleViewer;
+class AutoColorService;
+class BusyBar;
+class ExportService;
+class FilmstripService;
+class InspectorWidget;
+class MediaLibraryWidget;
+class MediaProbe;
+class NarrationRecorder;
+class PreviewRenderer;
+class PreviewSurface;
+class ProxyService;
+class ScreenRecorder;
+class StabilizationService;
+class TimelineWidget;
+class VideoScopeWidget;
+struct ColorMeasurement;
+
+// The application window and the owner of the whole editing session. It has
+// no signals or slots of its own: the widgets and services are connected to
+// its plain member functions. Its code is split by concern, one file each:
+// mainwindow.cpp (construction, close, destruction), mainwindow_workspace.cpp
+// (widget tree and timeline dock), mainwindow_layout.cpp (stored layout,
+// detached preview), mainwindow_menus.cpp, mainwindow_services.cpp,
+// mainwindow_session.cpp, mainwindow_projectsettings.cpp and one file per
+// group of commands below.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -44,21 +81,69 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     friend class MainWindowTest;
+    friend class MainWindowFrameTest;
+    friend class MainWindowMenusTest;
+    friend class MainWindowServicesTest;
 
-    // ---- Frame (mainwindow.cpp) ------------------------------------------
+    // ---- Workspace and timeline dock (mainwindow_workspace.cpp) ----------
     void buildWorkspace();
+    QWidget *buildTransportRow();
+    QWidget *buildCategoryPanel();
+    QWidget *buildMediaPanel(QLineEdit **searchField);
+    void buildTimelineDock();
+    QTreeWidgetItem *addCategoryItem(const QString &text, int kind);
+    void filterMediaLibrary();
+    QAction *makeToolAction(const QString &text, const QString &toolTip);
+    QToolButton *makeToolMenuButton(const QString &text, const QList<QAction *> &actions);
+    void setTimelineZoom(int value);
+
+    // ---- Layout and detached preview (mainwindow_layout.cpp) -------------
     void restoreLayout();
     void storeLayout();
+    void resetLayout();
+    void showSideTab(int index);
+    void setPreviewDetached(bool detached);
 
-    // ---- Menus (mainwindow_menus.cpp) ------------------------------------
+    // ---- Menus and tool bars (mainwindow_menus.cpp) ----------------------
     void buildMenus();
+    void buildFileMenu(QMenu *fileMenu);
+    void buildEditMenu();
+    void buildPlaybackMenu();
+    void buildTrackMenu();
+    void buildInsertMenu();
+    void buildEffectsMenu();
+    void buildToolsMenu();
+    void buildViewMenu();
+    void buildHelpMenu();
+    void buildRoomToolBar();
+    void buildMainToolBar();
+    void showRoom(int page);
+    void showMediaRoom();
+    void checkRoomButton(QAction *chosen);
+    void refreshRoomIcons();
+    void showSettings();
+    void openExportFolder();
+    void openLogFolder();
 
-    // ---- Service wiring (mainwindow_services.cpp) ------------------------
+    // ---- Service wiring and job feedback (mainwindow_services.cpp) -------
     void connectServices();
+    void connectViews();
+    void connectAnalyses();
+    void connectPreviewAndPlayer();
+    void cancelAllJobs();
+    void onServiceFailed(const QString &message);
     void checkFfmpeg();
+    void requestFilmstrip(const QUuid &assetId, const QString &folder);
+    void onProxyProgress(int completed, int total, const QString &current);
+    void onProxiesFinished(bool cancelled);
+    void onStabilizationStarted(const QString &clipName);
+    void onStabilizationFinished(const QUuid &clipId);
+    void onAutoColorStarted(const QString &clipName);
+    void onAnalysisStarted(const QString &clipName);
 
     // ---- Session (mainwindow_session.cpp) --------------------------------
     void setupSession();
@@ -75,24 +160,187 @@ private:
     void rebuildRecentMenu();
     QString recentProjectFolder() const;
     void openRecentProject(const QString &path);
+    void showProjectSettings();
 
-    // Members in construction order; destruction runs the other way, so the
-    // project is gone before the child objects (services, views) are deleted.
+    // ---- Transport ---------------------------------------------------------
+    void onPlayheadChanged(vvs::Tick t);
+    void previewAsset(const QUuid &assetId);
+    void togglePlayback();
+    void goToStart();
+    void goToEnd();
+    void stepFrameBack();
+    void stepFrameForward();
+    void toggleFullScreenPreview();
+    void shuttle(int direction);
+    void stopShuttle();
+    void setPlaybackSpeedFromCombo(int index);
+    void seekFromSlider(int ms);
+    void playComposedPreview();
+    void rerenderComposedPreview();
+    void setAutoPrepareComposedPreview(bool on);
+    void onFrameRendered(const QImage &frame, vvs::Tick at);
+    void onPreviewFailed(const QString &message);
+    void onTimelineRenderStarted();
+    void onTimelineRenderFailed(const QString &message);
+    void onTimelineReady(const QString &path);
+    void refreshStillFrame();
+    void onPlayerPositionChanged(qint64 ms);
+    void onPlayerDurationChanged(qint64 ms);
+    void onPlayerMediaStatusChanged(QMediaPlayer::MediaStatus status);
+    void prepareComposedPreview();
+    void onProjectChangedForPreview();
+
+    // ---- Clip edit commands ------------------------------------------------
+    void splitSelectedClip();
+    void slipSelectedClip();
+    void slideSelectedClip();
+    void rollSelectedClip();
+    void insertFreezeFrame();
+    void applySpeedRamp();
+    void detachSelectedAudio();
+    void addAssetToTimeline(const QUuid &assetId);
+    void editClipText(const QUuid &clipId);
+    void insertTitle();
+    void insertSubtitle();
+
+    // ---- Layers, ranges and markers ----------------------------------------
+    void addTrackFromMenu(vvs::TrackKind kind);
+    void addVideoTrack();
+    void addAudioTrack();
+    void renameTrack();
+    void deleteTrack();
+    void moveTrackBack();
+    void moveTrackForward();
+    // The tool bar variants report every outcome; the Edit menu variants
+    // fromToolBar = false report less (see each command).
+    void setRangeStart(bool fromToolBar);
+    void setRangeEnd(bool fromToolBar);
+    void selectRange(bool fromToolBar);
+    void clearRange(bool fromToolBar);
+    void addTimelineMarker();
+    void addClipMarker();
+    void showMarkerManager();
+
+    // ---- Effects, looks, LUTs and masks ------------------------------------
+    void applyEffect(const QString &type, const QString &name, const QMap<QString, double> &parameters);
+    // An Effects menu entry: one effect of this type with its preset values.
+    void applyEffectPreset(const QString &type, const QString &name);
+    void applyLutFile();
+    void requestStabilization(const QUuid &clipId);
+    void requestAutoColor(const QUuid &clipId);
+    void applyAutoColor(const QUuid &clipId, const vvs::ColorMeasurement &measurement);
+    void onMaskDrawingChanged(bool on);
+    void onMaskCleared(const QUuid &clipId);
+    void onMaskPointAdded(QPointF whereInFrame);
+    void onMaskPointMoved(int index, QPointF whereInFrame);
+    void removeMaskPoint(int index);
+    void showMaskPoints();
+
+    // ---- Rooms -------------------------------------------------------------
+    void buildRooms();
+
+    // ---- Import and media tools --------------------------------------------
+    void importMediaFiles();
+    void importFolder();
+    void importPaths(const QStringList &paths);
+    void onAssetReady(const vvs::MediaAsset &asset);
+    void onProbeBatchFinished();
+    void showMediaInfo();
+    void exportSubtitles();
+    void importSubtitles();
+    void detectSilence();
+    void cutSilence(const QUuid &clipId, const QList<std::pair<vvs::Tick, vvs::Tick>> &ranges);
+    void detectSceneChanges();
+    void onScenesFound(const QUuid &clipId, const QList<vvs::Tick> &times);
+    void generateProxies();
+    void cancelProxies();
+
+    // ---- Narration and screen recording ------------------------------------
+    void toggleNarrationRecording();
+    void onNarrationFinished(const QString &path, double durationSeconds);
+    void onNarrationFailed(const QString &message);
+    void toggleScreenRecording();
+    void onScreenRecordingStarted();
+    void onScreenRecordingFinished(const QString &path);
+    void onScreenRecordingFailed(const QString &message);
+
+    // ---- Export ------------------------------------------------------------
+    void exportVideo();
+    void exportAudioOnly();
+    void saveCurrentFrame();
+    void onExportFinished(bool ok, const QString &message);
+
+    // ---- Batch export ------------------------------------------------------
+    void showBatchExport();
+
+    // ---- Angles ------------------------------------------------------------
+    void showAngleList();
+    void syncAnglesByAudio();
+    void switchAngle();
+
+    // ---- Members -------------------------------------------------------------
+    // In construction order; destruction runs the other way, so the project is
+    // gone before the child objects (services, views) are deleted. The
+    // destructor first cuts every connection into the window for that reason.
     Project project;
     QUndoStack *undoStack = nullptr;
+    MediaLibraryWidget *mediaLibrary = nullptr;
+    TimelineWidget *timeline = nullptr;
+    InspectorWidget *inspector = nullptr;
+    VideoScopeWidget *videoScope = nullptr;
     QVideoWidget *videoWidget = nullptr;
     QStackedWidget *previewStack = nullptr;
+    PreviewSurface *previewSurface = nullptr;
+    PreviewRenderer *previewRenderer = nullptr;
+    qint64 pendingStartPosition = -1;
+    bool playComposedWhenReady = false;
     QMediaPlayer *player = nullptr;
     QAudioOutput *audioOutput = nullptr;
+    MediaProbe *mediaProbe = nullptr;
+    ProxyService *proxyService = nullptr;
+    FilmstripService *filmstripService = nullptr;
+    ExportService *exportService = nullptr;
+    StabilizationService *stabilizationService = nullptr;
+    AutoColorService *autoColorService = nullptr;
+    ScreenRecorder *screenRecorder = nullptr;
+    AnalysisService *analysisService = nullptr;
+    NarrationRecorder *narrationRecorder = nullptr;
+    QSlider *positionSlider = nullptr;
+    QLabel *timecodeLabel = nullptr;
     QTabWidget *sideTabs = nullptr;
     QWidget *previewPanel = nullptr;
+    QWidget *previewWindow = nullptr;
+    QLabel *previewPlaceholder = nullptr;
+    QAction *previewInWindowAction = nullptr;
+    AngleViewer *angleViewer = nullptr;
     QStackedWidget *roomStack = nullptr;
+    QTreeWidget *categoryTree = nullptr;
+    BusyBar *busyBar = nullptr;
     QTimer *autosaveTimer = nullptr;
     QString autosavePath;
     std::unique_ptr<QLockFile> sessionLock;
     QTimer *autoPreviewTimer = nullptr;
+    bool autoPrepareComposedPreview = true;
+    QAction *narrationAction = nullptr;
+    QAction *screenRecordingAction = nullptr;
     QMenu *recentMenu = nullptr;
+    int shuttleSpeed = 0;
+    QString pendingNarrationPath;
     bool dirty = false;
+    bool positionFromPlayer = false;
+    bool loop = false;
+
+    // ---- Window-private state (not shared with the command files) --------
+    QLineEdit *mediaSearchField = nullptr;
+    QMenu *effectsMenu = nullptr;
+    // Menu entries the main tool bar shows as well.
+    QAction *importFilesAction = nullptr;
+    QAction *splitAction = nullptr;
+    QAction *exportVideoAction = nullptr;
+    QToolBar *timelineToolBar = nullptr;
+    QList<QAction *> roomActions;
+    // Set by resetLayout(): no layout is stored for the rest of this run.
+    bool layoutResetThisRun = false;
 };
 
 } // namespace vvs

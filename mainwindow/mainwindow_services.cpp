@@ -1,26 +1,193 @@
 #include "mainwindow/mainwindow.h"
 
+#include "app/busybar.h"
 #include "app/text/translation.h"
+#include "media/capture/narrationrecorder.h"
+#include "media/capture/screenrecorder.h"
+#include "media/export/exportservice.h"
+#include "media/preview/previewrenderer.h"
+#include "media/services/analysisservice.h"
+#include "media/services/autocolorservice.h"
+#include "media/services/filmstripservice.h"
+#include "media/services/mediaprobe.h"
+#include "media/services/proxyservice.h"
+#include "media/services/stabilizationservice.h"
+#include "views/inspector/inspectorwidget.h"
+#include "views/library/medialibrarywidget.h"
+#include "views/preview/previewsurface.h"
+#include "views/timeline/timelinewidget.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QStandardPaths>
+#include <QStatusBar>
 #include <QTimer>
 
 namespace vvs {
 
+// The connections are made in this order on purpose: where several share a
+// signal, their slots run in the order they were connected.
 void MainWindow::connectServices()
 {
     connect(&project, &Project::changed, this, &MainWindow::markDirty);
+    connect(&project, &Project::structureChanged, mediaLibrary, &MediaLibraryWidget::refresh);
+    // After the refresh, so the category and search stay in force for the new items.
+    connect(&project, &Project::structureChanged, this, &MainWindow::filterMediaLibrary);
+
+    connect(mediaProbe, &MediaProbe::assetReady, this, &MainWindow::onAssetReady);
+    connect(mediaProbe, &MediaProbe::batchFinished, this, &MainWindow::onProbeBatchFinished);
+    connect(narrationRecorder, &NarrationRecorder::finished, this, &MainWindow::onNarrationFinished);
+    connect(narrationRecorder, &NarrationRecorder::failed, this, &MainWindow::onNarrationFailed);
+
+    const QString filmstripFolder =
+        QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/Filmstrips");
+    timeline->setFilmstripDirectory(filmstripFolder);
+    connect(timeline, &TimelineWidget::filmstripNeeded, this,
+            [this, filmstripFolder](const QUuid &assetId) { requestFilmstrip(assetId, filmstripFolder); });
+    connect(filmstripService, &FilmstripService::ready, timeline,
+            [this](const QUuid &assetId) { timeline->invalidateFilmstrip(assetId); });
+
+    connect(proxyService, &ProxyService::progress, this, &MainWindow::onProxyProgress);
+    connect(proxyService, &ProxyService::finished, this, &MainWindow::onProxiesFinished);
+
+    connectViews();
+    connectAnalyses();
+    connectPreviewAndPlayer();
+
+    connect(exportService, &ExportService::progress, busyBar, &BusyBar::setProgress);
+    connect(exportService, &ExportService::finished, this, &MainWindow::onExportFinished);
+
+    autoPreviewTimer->setSingleShot(true);
+    autoPreviewTimer->setInterval(3000);
+    connect(autoPreviewTimer, &QTimer::timeout, this, &MainWindow::prepareComposedPreview);
+    connect(&project, &Project::changed, this, &MainWindow::onProjectChangedForPreview);
+}
+
+void MainWindow::connectViews()
+{
+    connect(mediaLibrary, &MediaLibraryWidget::filesDropped, this, &MainWindow::importPaths);
+    connect(mediaLibrary, &MediaLibraryWidget::assetActivated, this, &MainWindow::previewAsset);
+    connect(mediaLibrary, &MediaLibraryWidget::addAssetToTimeline, this, &MainWindow::addAssetToTimeline);
+    connect(timeline, &TimelineWidget::selectionChanged, inspector, &InspectorWidget::setClip);
+    connect(timeline, &TimelineWidget::clipDoubleClicked, this, &MainWindow::editClipText);
+    connect(timeline, &TimelineWidget::selectionChanged, this, &MainWindow::showMaskPoints);
+    connect(inspector, &InspectorWidget::seekRequested, timeline, &TimelineWidget::setPlayhead);
+}
+
+void MainWindow::connectAnalyses()
+{
+    connect(inspector, &InspectorWidget::stabilizationRequested, this, &MainWindow::requestStabilization);
+    connect(stabilizationService, &StabilizationService::started, this, &MainWindow::onStabilizationStarted);
+    connect(stabilizationService, &StabilizationService::progress, busyBar, &BusyBar::setProgress);
+    connect(stabilizationService, &StabilizationService::failed, this, &MainWindow::onServiceFailed);
+    connect(stabilizationService, &StabilizationService::finished, this, &MainWindow::onStabilizationFinished);
+
+    connect(inspector, &InspectorWidget::autoColorRequested, this, &MainWindow::requestAutoColor);
+    connect(autoColorService, &AutoColorService::started, this, &MainWindow::onAutoColorStarted);
+    connect(autoColorService, &AutoColorService::failed, this, &MainWindow::onServiceFailed);
+    connect(autoColorService, &AutoColorService::finished, this, &MainWindow::applyAutoColor);
+
+    connect(inspector, &InspectorWidget::maskDrawingChanged, this, &MainWindow::onMaskDrawingChanged);
+    connect(inspector, &InspectorWidget::maskCleared, this, &MainWindow::onMaskCleared);
+    connect(previewSurface, &PreviewSurface::pointAdded, this, &MainWindow::onMaskPointAdded);
+    connect(previewSurface, &PreviewSurface::pointMoved, this, &MainWindow::onMaskPointMoved);
+    connect(previewSurface, &PreviewSurface::pointRemoved, this, &MainWindow::removeMaskPoint);
+
+    connect(screenRecorder, &ScreenRecorder::started, this, &MainWindow::onScreenRecordingStarted);
+    connect(screenRecorder, &ScreenRecorder::finished, this, &MainWindow::onScreenRecordingFinished);
+    connect(screenRecorder, &ScreenRecorder::failed, this, &MainWindow::onScreenRecordingFailed);
 
     // Runs at the next turn of whichever event loop comes first: the
     // recovery question, the splash wait or the main loop.
     QTimer::singleShot(0, this, &MainWindow::checkFfmpeg);
 
-    autoPreviewTimer->setSingleShot(true);
-    autoPreviewTimer->setInterval(3000);
+    connect(analysisService, &AnalysisService::started, this, &MainWindow::onAnalysisStarted);
+    connect(analysisService, &AnalysisService::failed, this, &MainWindow::onServiceFailed);
+    connect(analysisService, &AnalysisService::silenceFound, this, &MainWindow::cutSilence);
+    connect(analysisService, &AnalysisService::scenesFound, this, &MainWindow::onScenesFound);
 }
+
+void MainWindow::connectPreviewAndPlayer()
+{
+    connect(previewRenderer, &PreviewRenderer::rendered, this, &MainWindow::onFrameRendered);
+    connect(previewRenderer, &PreviewRenderer::failed, this, &MainWindow::onPreviewFailed);
+    connect(previewRenderer, &PreviewRenderer::timelineRenderStarted, this, &MainWindow::onTimelineRenderStarted);
+    connect(previewRenderer, &PreviewRenderer::timelineRenderProgress, busyBar, &BusyBar::setProgress);
+    connect(previewRenderer, &PreviewRenderer::timelineRenderFailed, this, &MainWindow::onTimelineRenderFailed);
+    connect(previewRenderer, &PreviewRenderer::timelineRenderCancelled, busyBar, &BusyBar::finish);
+    connect(previewRenderer, &PreviewRenderer::timelineReady, this, &MainWindow::onTimelineReady);
+    connect(&project, &Project::structureChanged, this, &MainWindow::refreshStillFrame);
+    connect(timeline, &TimelineWidget::playheadChanged, this, &MainWindow::onPlayheadChanged);
+    connect(player, &QMediaPlayer::positionChanged, this, &MainWindow::onPlayerPositionChanged);
+    connect(player, &QMediaPlayer::durationChanged, this, &MainWindow::onPlayerDurationChanged);
+    connect(player, &QMediaPlayer::mediaStatusChanged, this, &MainWindow::onPlayerMediaStatusChanged);
+}
+
+// ---- Job feedback ------------------------------------------------------------
+
+void MainWindow::cancelAllJobs()
+{
+    // A composed-preview render, probing and the recordings go on.
+    exportService->cancel();
+    proxyService->cancel();
+    stabilizationService->cancel();
+    autoColorService->cancel();
+    analysisService->cancel();
+    busyBar->finish();
+    statusBar()->showMessage(vvs::tr("処理を中止しました"), 3000);
+}
+
+void MainWindow::onServiceFailed(const QString &message)
+{
+    busyBar->finish();
+    statusBar()->showMessage(message, 5000);
+}
+
+void MainWindow::requestFilmstrip(const QUuid &assetId, const QString &folder)
+{
+    if (const MediaAsset *asset = project.asset(assetId))
+        filmstripService->request(*asset, folder);
+}
+
+void MainWindow::onProxyProgress(int completed, int total, const QString &current)
+{
+    // Another job may own the bar; it is not restarted, only fed.
+    if (busyBar->isHidden())
+        busyBar->start(vvs::tr("プロキシを作成中"), true);
+    busyBar->setProgress(total > 0 ? completed * 100 / total : 0);
+    statusBar()->showMessage(tr("Generating proxy: %1").arg(current), 0);
+}
+
+void MainWindow::onProxiesFinished(bool cancelled)
+{
+    busyBar->finish();
+    statusBar()->showMessage(cancelled ? tr("Proxy generation cancelled") : tr("Proxy generation complete"), 3000);
+}
+
+void MainWindow::onStabilizationStarted(const QString &clipName)
+{
+    busyBar->start(vvs::tr("「%1」の手ぶれを解析中").arg(clipName), true);
+}
+
+void MainWindow::onStabilizationFinished(const QUuid &clipId)
+{
+    busyBar->finish();
+    statusBar()->showMessage(vvs::tr("手ぶれ補正の解析が完了しました"), 3000);
+    inspector->setClip(clipId);
+}
+
+void MainWindow::onAutoColorStarted(const QString &clipName)
+{
+    busyBar->startIndeterminate(vvs::tr("「%1」の色を測定中").arg(clipName), true);
+}
+
+void MainWindow::onAnalysisStarted(const QString &clipName)
+{
+    busyBar->startIndeterminate(vvs::tr("「%1」を解析中").arg(clipName), true);
+}
+
+// ---- FFmpeg presence ---------------------------------------------------------
 
 void MainWindow::checkFfmpeg()
 {

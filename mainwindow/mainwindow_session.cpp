@@ -2,6 +2,7 @@
 
 #include "app/text/translation.h"
 #include "document/autosavefinder.h"
+#include "mainwindow/projectsettingsdialog.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -305,6 +306,23 @@ void MainWindow::openRecentProject(const QString &path)
 {
     if (maybeSave())
         openProject(path);
+}
+
+} // namespace vvs
+
+// ---- Project settings ------------------------------------------------------
+
+namespace vvs {
+
+void MainWindow::showProjectSettings()
+{
+    if (!projectSettingsDialog(this, &project, undoStack))
+        return;
+    statusBar()->showMessage(vvs::tr("%1×%2 / %3 fps に変更しました")
+                                 .arg(project.width)
+                                 .arg(project.height)
+                                 .arg(QString::number(project.frameRate)),
+                             4000);
 }
 
 } // namespace vvs
