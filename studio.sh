@@ -9,7 +9,7 @@ cd "$(dirname "$0")"
 packages=(
     qt6-base-dev qt6-multimedia-dev libgl-dev ffmpeg
     xvfb xauth ninja-build cmake g++ pkg-config
-    libfontconfig-dev fonts-noto-cjk fonts-dejavu-core
+    libfontconfig-dev fonts-noto-cjk fonts-dejavu-core fonts-symbola
     gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
     gstreamer1.0-pulseaudio pulseaudio pulseaudio-utils
     libbenchmark-dev dbus
