@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -35,7 +36,15 @@ inline void answerFileDialog(const QString &path)
             static_cast<QDialog *>(dialog)->reject();
             return;
         }
-        dialog->selectFile(path);
+        // A full path without a suffix is not taken as typed; name the
+        // folder and the file apart.
+        const QFileInfo info(path);
+        if (dialog->fileMode() != QFileDialog::Directory) {
+            dialog->setDirectory(info.absolutePath());
+            dialog->selectFile(info.fileName());
+        } else {
+            dialog->selectFile(path);
+        }
         static_cast<QDialog *>(dialog)->accept(); // public through the base
     });
 }
