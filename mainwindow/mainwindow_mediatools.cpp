@@ -165,11 +165,19 @@ void MainWindow::importSubtitlesFromRoom()
 
 bool MainWindow::startClipAnalysis(int mode, double level, double minimumLength)
 {
+    // A run that FFmpeg refuses has already announced itself, which showed
+    // the busy bar; a refusal before that (another analysis running) must not
+    // hide the bar of the job that owns it.
+    bool announced = false;
+    const QMetaObject::Connection watch =
+        connect(analysisService, &AnalysisService::started, this, [&announced] { announced = true; });
     QString error;
-    if (analysisService->analyze(timeline->currentClipId(), mode, level, minimumLength, &error))
+    const bool started = analysisService->analyze(timeline->currentClipId(), mode, level, minimumLength, &error);
+    disconnect(watch);
+    if (started)
         return true;
-    // The service announced the run before it found FFmpeg would not start.
-    busyBar->finish();
+    if (announced)
+        busyBar->finish();
     statusBar()->showMessage(error, 4000);
     return false;
 }

@@ -11,6 +11,7 @@
 #include "mainwindowfixture.h"
 #include "modaldriver.h"
 
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QPushButton>
@@ -327,6 +328,50 @@ private slots:
         QVERIFY(QFile::exists(target));
         QCOMPARE(ffprobe({"-show_entries", "stream=codec_type", "-of", "csv=p=0", target}),
                  QStringLiteral("video\naudio"));
+    }
+
+    // Every output kind of the dialog, one second of the timeline each.
+    void exportKinds_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("codec");
+        QTest::newRow("H.264 MP4") << 0 << "k.mp4" << "h264";
+        QTest::newRow("H.265 MP4") << 1 << "k.mp4" << "hevc";
+        QTest::newRow("H.264 MOV") << 2 << "k.mov" << "h264";
+        QTest::newRow("H.264 MKV") << 4 << "k.mkv" << "h264";
+        QTest::newRow("VP9 WebM") << 5 << "k.webm" << "vp9";
+        QTest::newRow("GIF") << 6 << "k.gif" << "gif";
+        QTest::newRow("PNG sequence") << 7 << "k_00001.png" << "png";
+    }
+
+    void exportKinds()
+    {
+        QFETCH(int, format);
+        QFETCH(QString, file);
+        QFETCH(QString, codec);
+        MainWindow window;
+        window.project.width = 320;
+        window.project.height = 180;
+        importAll(window, {videoWithSound});
+        placed(window, videoWithSound, TrackKind::Video);
+        window.timeline->setInPoint(0);
+        window.timeline->setOutPoint(Second);
+        QTemporaryDir out;
+        whenModal<QDialog>([&](QDialog *dialog) {
+            auto *formats = dialog->findChild<QComboBox *>(QStringLiteral("exportFormat"));
+            formats->setCurrentIndex(formats->findData(format));
+            answerFileDialog(QDir(out.path()).filePath(QStringLiteral("k")));
+            dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+        });
+        window.exportVideo();
+        QString outcome;
+        answerMessageBox(QMessageBox::Ok, &outcome);
+        QTRY_VERIFY_WITH_TIMEOUT(!outcome.isEmpty(), 120000);
+        const QString path = QDir(out.path()).filePath(file);
+        QVERIFY2(QFile::exists(path), qPrintable(outcome));
+        QCOMPARE(ffprobe({"-select_streams", "v:0", "-show_entries", "stream=codec_name", "-of", "csv=p=0", path}),
+                 codec);
     }
 
     void audioOnlyByExtensionAndFilter_data()
