@@ -205,6 +205,41 @@ private slots:
         QCOMPARE(window.statusBar()->currentMessage(), QStringLiteral("Import complete"));
     }
 
+    void subtitlesAndMediaInfo()
+    {
+        MainWindow window;
+        window.undoStack->clear();
+        answerFileDialog(QString());
+        window.importSubtitles();
+        QCOMPARE(window.undoStack->count(), 0);
+
+        QTemporaryDir out;
+        const QString srt = QDir(out.path()).filePath(QStringLiteral("in.srt"));
+        QFile file(srt);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("1\n00:00:01,000 --> 00:00:02,500\n50% off\n\n");
+        file.close();
+        answerFileDialog(srt);
+        window.importSubtitlesFromRoom();
+        QCOMPARE(window.undoStack->count(), 1);
+
+        answerFileDialog(QDir(out.path()).filePath(QStringLiteral("out")));
+        window.exportSubtitles();
+        QFile written(QDir(out.path()).filePath(QStringLiteral("out.srt")));
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QVERIFY(written.readAll().contains("50% off"));
+
+        window.showMediaInfo();
+        QCOMPARE(window.statusBar()->currentMessage(), QStringLiteral("タイムラインでクリップを選択してください"));
+        importAll(window, {videoWithSound});
+        window.timeline->selectClip(placed(window, videoWithSound, TrackKind::Video));
+        QString info;
+        answerMessageBox(QMessageBox::Ok, &info);
+        window.showMediaInfo();
+        QVERIFY2(info.contains(QStringLiteral("160 × 90")), qPrintable(info));
+        QVERIFY(info.contains(QStringLiteral("clip.mp4")));
+    }
+
     void silenceCutting()
     {
         MainWindow window;
