@@ -1,6 +1,5 @@
 #include "mainwindow/mainwindow.h"
 
-#include "app/busybar.h"
 #include "app/text/translation.h"
 #include "media/capture/narrationrecorder.h"
 #include "media/capture/screenrecorder.h"
@@ -12,11 +11,6 @@
 #include "media/services/mediaprobe.h"
 #include "media/services/proxyservice.h"
 #include "media/services/stabilizationservice.h"
-#include "views/inspector/inspectorwidget.h"
-#include "views/library/medialibrarywidget.h"
-#include "views/preview/previewsurface.h"
-#include "views/preview/videoscopewidget.h"
-#include "views/timeline/timelinewidget.h"
 
 #include <QAction>
 #include <QAudioOutput>
@@ -78,19 +72,6 @@ MainWindow::MainWindow(QWidget *parent)
 
 MainWindow::~MainWindow()
 {
-    // The project member dies before QMainWindow deletes the services and
-    // views. A service stopping its process on deletion may still emit its
-    // end signal, and the player may report a last position: cut every
-    // connection into this half-destroyed window first, and stop playback.
-    const QList<QObject *> senders = {&project,         player,          mediaProbe,       proxyService,
-                                      filmstripService, exportService,   stabilizationService,
-                                      autoColorService, screenRecorder,  analysisService,  narrationRecorder,
-                                      previewRenderer,  autosaveTimer,   autoPreviewTimer};
-    for (QObject *sender : senders)
-        disconnect(sender, nullptr, this, nullptr);
-    // The views watch the project themselves; they must not hear its end.
-    disconnect(&project, nullptr, nullptr, nullptr);
-    player->stop();
     if (previewWindow) {
         // Top-level and without a parent: not deleted by the window. The
         // preview panel comes back first, so it goes with the other widgets.
@@ -99,6 +80,18 @@ MainWindow::~MainWindow()
         previewPanel->setParent(this);
         delete previewWindow;
     }
+
+    // The project member dies before QMainWindow deletes the services and
+    // views. A service stopping its process on deletion may still emit its
+    // end signal, a widget may announce a last change while it is torn down
+    // and the player may report a last position: cut every connection into
+    // this half-destroyed window first, and stop playback.
+    const QList<QObject *> senders = findChildren<QObject *>();
+    for (QObject *sender : senders)
+        disconnect(sender, nullptr, this, nullptr);
+    // The views watch the project themselves; they must not hear its end.
+    disconnect(&project, nullptr, nullptr, nullptr);
+    player->stop();
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)

@@ -64,9 +64,11 @@ struct RoomPage;
 // its plain member functions. Its code is split by concern, one file each:
 // mainwindow.cpp (construction, close, destruction), mainwindow_workspace.cpp
 // (widget tree and timeline dock), mainwindow_layout.cpp (stored layout,
-// detached preview), mainwindow_menus.cpp, mainwindow_services.cpp,
-// mainwindow_session.cpp, mainwindow_projectsettings.cpp and one file per
-// group of commands below.
+// detached preview), mainwindow_menus.cpp (menus and tool bars),
+// mainwindow_services.cpp (service wiring and job feedback),
+// mainwindow_session.cpp (save, open, autosave, recovery, recent projects,
+// project settings) and one file per group of commands below; commands not
+// written yet have empty bodies in mainwindow_pending.cpp.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -92,6 +94,7 @@ private:
     friend class MainWindowFrameTest;
     friend class MainWindowMenusTest;
     friend class MainWindowServicesTest;
+    friend class MainWindowJobsTest;
 
     // ---- Workspace and timeline dock (mainwindow_workspace.cpp) ----------
     void buildWorkspace();

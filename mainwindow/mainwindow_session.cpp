@@ -3,6 +3,7 @@
 #include "app/text/translation.h"
 #include "document/autosavefinder.h"
 #include "mainwindow/projectsettingsdialog.h"
+#include "views/timeline/timelinewidget.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -197,6 +198,7 @@ void MainWindow::openProject(const QString &path)
     QString error;
     if (project.load(path, &error)) {
         project.name = QFileInfo(path).completeBaseName();
+        timeline->clearInOut();
         undoStack->clear();
         dirty = false;
         addRecentProject(path);
@@ -221,6 +223,7 @@ void MainWindow::newProject()
     if (!maybeSave())
         return;
     project.clear();
+    timeline->clearInOut();
     undoStack->clear();
     dirty = false;
     updateWindowTitle();
@@ -308,11 +311,7 @@ void MainWindow::openRecentProject(const QString &path)
         openProject(path);
 }
 
-} // namespace vvs
-
 // ---- Project settings ------------------------------------------------------
-
-namespace vvs {
 
 void MainWindow::showProjectSettings()
 {

@@ -332,7 +332,7 @@ private slots:
     }
 
     // Destroying the window with the preview detached takes the preview
-    // window with it, and the services' last signals find no window.
+    // window with it.
     void destroyedWhileDetached()
     {
         QPointer<QWidget> detached;
@@ -341,9 +341,27 @@ private slots:
             window.show();
             window.setPreviewDetached(true);
             detached = window.previewWindow;
-            emit window.project.changed();
         }
         QVERIFY(!detached);
+    }
+
+    // The project is gone before the services are deleted: a signal a
+    // service sends while the window is torn down must not reach it.
+    void lateServiceSignalsFindNoWindow()
+    {
+        QPointer<QStatusBar> status;
+        QString messageAfterLateFailure = u"not reached"_s;
+        {
+            auto *window = new MainWindow;
+            status = window->statusBar();
+            AnalysisService *analysis = window->analysisService;
+            connect(window->autoColorService, &QObject::destroyed, analysis, [&, analysis] {
+                emit analysis->failed(u"late"_s);
+                messageAfterLateFailure = status ? status->currentMessage() : u"no status bar"_s;
+            });
+            delete window;
+        }
+        QVERIFY(messageAfterLateFailure.isEmpty());
     }
 };
 

@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDesktopServices>
 #include <QDialog>
 #include <QDir>
 #include <QDockWidget>
@@ -21,6 +22,7 @@
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QUndoStack>
+#include <QUrl>
 
 using namespace Qt::StringLiterals;
 
@@ -58,6 +60,19 @@ QAction *entry(QMainWindow *window, const QString &menuTitle, const QString &tex
     }
     return nullptr;
 }
+
+// Receives the addresses the window asks the desktop to open.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    UrlCatcher() { QDesktopServices::setUrlHandler(u"file"_s, this, "open"); }
+    ~UrlCatcher() override { QDesktopServices::unsetUrlHandler(u"file"_s); }
+    QList<QUrl> opened;
+
+public slots:
+    void open(const QUrl &url) { opened << url; }
+};
 
 vvs::MediaAsset videoAsset()
 {
@@ -414,14 +429,25 @@ private slots:
         QVERIFY(window.statusBar()->currentMessage().isEmpty());
     }
 
-    void logFolderIsMade()
+    // The log folder is made when missing; the export folder falls back to
+    // the movies folder and is never made.
+    void folderEntries()
     {
         MainWindow window;
-        const QString folder =
-            QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + u"/logs"_s;
-        QDir(folder).removeRecursively();
+        UrlCatcher catcher;
+        const QString logs = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + u"/logs"_s;
+        QDir(logs).removeRecursively();
         entry(&window, u"&Help"_s, u"Open the log folder"_s)->trigger();
-        QVERIFY(QFileInfo(folder).isDir());
+        QVERIFY(QFileInfo(logs).isDir());
+
+        entry(&window, u"&Help"_s, u"Open the export folder"_s)->trigger();
+        QSettings().setValue(u"io/exportFolder"_s, u"/no such/exports"_s);
+        entry(&window, u"&Help"_s, u"Open the export folder"_s)->trigger();
+        QCOMPARE(catcher.opened,
+                 (QList<QUrl>{QUrl::fromLocalFile(logs),
+                              QUrl::fromLocalFile(QStandardPaths::writableLocation(QStandardPaths::MoviesLocation)),
+                              QUrl::fromLocalFile(u"/no such/exports"_s)}));
+        QVERIFY(!QFileInfo::exists(u"/no such"_s));
     }
 };
 

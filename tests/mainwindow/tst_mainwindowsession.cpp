@@ -1,5 +1,7 @@
 #include "mainwindow/mainwindow.h"
 
+#include "views/timeline/timelinewidget.h"
+
 #include <QAbstractButton>
 #include <QAction>
 #include <QAudioOutput>
@@ -364,8 +366,13 @@ private slots:
         MainWindow window;
         window.project.addMarker(0, u"edit"_s);
         window.undoStack->push(new QUndoCommand(u"step"_s));
+        window.timeline->setPlayhead(500000);
+        window.timeline->setInPoint(0);
+        QVERIFY(window.timeline->setOutPoint(vvs::TicksPerSecond));
 
         window.openProject(path);
+        QCOMPARE(window.timeline->inPoint(), vvs::Tick(-1));
+        QCOMPARE(window.timeline->outPoint(), vvs::Tick(-1));
         QCOMPARE(onlyMarker(window.project), u"film"_s);
         QCOMPARE(window.project.name, u"film"_s);
         QCOMPARE(window.project.filePath, path);
@@ -422,8 +429,10 @@ private slots:
         MainWindow window;
         window.project.addMarker(0, u"edit"_s);
         window.project.watermarkPath = u"/logo.png"_s;
+        window.timeline->setInPoint(0);
         ModalAnswers answers({ModalAnswers::button(QMessageBox::Discard)});
         actionWithText(&window, u"New"_s)->activate(QAction::Trigger);
+        QCOMPARE(window.timeline->inPoint(), vvs::Tick(-1));
         QVERIFY(window.project.markers.isEmpty());
         QCOMPARE(window.project.watermarkPath, u"/logo.png"_s);
         QVERIFY(!window.dirty);

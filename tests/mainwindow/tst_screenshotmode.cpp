@@ -187,6 +187,48 @@ private slots:
         QCOMPARE(settings.value(u"io/recentProjects"_s).toStringList(), expected);
     }
 
+    // A project on the command line and a chain of View entries: the scopes
+    // tab, then the preview in a window of its own. Both windows are saved
+    // and neither picture is one flat colour.
+    void projectAndMenuChain()
+    {
+        ProgramHome home;
+        {
+            vvs::Project project;
+            project.addMarker(0, u"start"_s);
+            QVERIFY(project.save(home.path(u"film.vvp"_s)));
+            QSettings settings(home.settingsFile(), QSettings::IniFormat);
+            settings.setValue(u"ui/language"_s, u"en"_s);
+        }
+        QProcessEnvironment env = home.environment();
+        const QString shot = home.path(u"chain.png"_s);
+        env.insert(u"VVS_SCREENSHOT"_s, shot);
+        env.insert(u"VVS_SCREENSHOT_ACTION"_s, u"Show the scopes;Put the preview in a window of its own"_s);
+        QProcess program;
+        program.setProcessEnvironment(env);
+        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        program.start(QStringLiteral(VVS_STUDIO_EXECUTABLE), {home.path(u"film.vvp"_s)});
+        QVERIFY(program.waitForFinished(60000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+
+        for (const QString &path : {shot, shot + u".2.png"_s}) {
+            const QImage picture(path);
+            QVERIFY2(!picture.isNull(), qPrintable(path));
+            const QImage small = picture.scaled(32, 32);
+            QSet<QRgb> colours;
+            for (int y = 0; y < small.height(); ++y)
+                for (int x = 0; x < small.width(); ++x)
+                    colours.insert(small.pixel(x, y));
+            QVERIFY2(colours.size() > 4, qPrintable(path));
+        }
+        QCOMPARE(QImage(shot + u".2.png"_s).size(), QSize(960, 600));
+        QVERIFY(QSettings(home.settingsFile(), QSettings::IniFormat)
+                    .value(u"io/recentProjects"_s)
+                    .toStringList()
+                    .contains(home.path(u"film.vvp"_s)));
+    }
+
     // A normal start (an empty VVS_SCREENSHOT counts as unset) marks the
     // first run done and keeps running until closed.
     void normalStartMarksFirstRunDone()

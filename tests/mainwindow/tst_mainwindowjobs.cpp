@@ -1,0 +1,200 @@
+#include "mainwindow/mainwindow.h"
+
+#include "app/busybar.h"
+#include "media/capture/narrationrecorder.h"
+#include "media/capture/screenrecorder.h"
+#include "media/export/exportservice.h"
+#include "media/services/mediaprobe.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFile>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QSettings>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Presses the buttons of the message boxes that come up, in order, and
+// records their titles.
+class BoxAnswers : public QObject
+{
+public:
+    explicit BoxAnswers(QList<QMessageBox::StandardButton> buttons)
+        : m_buttons(std::move(buttons))
+    {
+        connect(&m_poll, &QTimer::timeout, this, [this] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || box == m_last || m_buttons.isEmpty())
+                return;
+            m_last = box;
+            titles << box->windowTitle();
+            box->button(m_buttons.takeFirst())->click();
+        });
+        m_poll.start(5);
+    }
+
+    QStringList titles;
+
+private:
+    QTimer m_poll;
+    QList<QMessageBox::StandardButton> m_buttons;
+    QPointer<QMessageBox> m_last;
+};
+
+bool runFfmpeg(const QStringList &arguments)
+{
+    QProcess ffmpeg;
+    ffmpeg.start(u"ffmpeg"_s, QStringList{u"-nostdin"_s, u"-y"_s, u"-v"_s, u"error"_s} + arguments);
+    return ffmpeg.waitForFinished(60000) && ffmpeg.exitStatus() == QProcess::NormalExit && ffmpeg.exitCode() == 0;
+}
+
+double probedSeconds(const QString &path)
+{
+    QProcess probe;
+    probe.start(u"ffprobe"_s, {u"-v"_s, u"error"_s, u"-show_entries"_s, u"format=duration"_s, u"-of"_s,
+                               u"csv=p=0"_s, path});
+    probe.waitForFinished(20000);
+    return QString::fromLatin1(probe.readAllStandardOutput()).trimmed().toDouble();
+}
+
+quint32 littleEndian32(const QByteArray &bytes, int at)
+{
+    return quint32(quint8(bytes[at])) | quint32(quint8(bytes[at + 1])) << 8 | quint32(quint8(bytes[at + 2])) << 16
+        | quint32(quint8(bytes[at + 3])) << 24;
+}
+
+} // namespace
+
+namespace vvs {
+
+class MainWindowJobsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QCoreApplication::setOrganizationName(u"DizuVadad"_s);
+        QCoreApplication::setApplicationName(u"DizuVadad Studio"_s);
+        QVERIFY(m_dir.isValid());
+        m_clip = m_dir.filePath(u"source clip.mp4"_s);
+        QVERIFY(runFfmpeg({u"-f"_s, u"lavfi"_s, u"-i"_s, u"testsrc2=size=160x90:rate=30"_s, u"-f"_s, u"lavfi"_s,
+                           u"-i"_s, u"sine=frequency=440:sample_rate=48000"_s, u"-t"_s, u"10"_s, u"-c:v"_s,
+                           u"libx264"_s, u"-pix_fmt"_s, u"yuv420p"_s, u"-c:a"_s, u"aac"_s, m_clip}));
+    }
+
+    void init() { QSettings().clear(); }
+
+    // No keeps the export and the window; Yes stops the export even when
+    // the save question then keeps the window open.
+    void closeWhileExporting()
+    {
+        MainWindow window;
+        startLongExport(window);
+
+        {
+            BoxAnswers answers({QMessageBox::No});
+            QCloseEvent event;
+            window.closeEvent(&event);
+            QVERIFY(!event.isAccepted());
+            QCOMPARE(answers.titles, QStringList{u"Export in progress"_s});
+            QVERIFY(window.exportService->isRunning());
+        }
+        {
+            BoxAnswers answers({QMessageBox::Yes, QMessageBox::Cancel});
+            QCloseEvent event;
+            window.closeEvent(&event);
+            QVERIFY(!event.isAccepted());
+            QCOMPARE(answers.titles, (QStringList{u"Export in progress"_s, u"Unsaved changes"_s}));
+            QVERIFY(!window.exportService->isRunning());
+            QVERIFY(!QFile::exists(m_dir.filePath(u"long.mp4"_s)));
+        }
+        BoxAnswers answers({QMessageBox::Discard});
+        QCloseEvent event;
+        window.closeEvent(&event);
+        QVERIFY(event.isAccepted());
+    }
+
+    // The close lets both recordings finish their files: a complete WAV and
+    // a playable MP4.
+    void closeStopsTheRecordings()
+    {
+        const QString wav = m_dir.filePath(u"narration.wav"_s);
+        const QString mp4 = m_dir.filePath(u"screen.mp4"_s);
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QString error;
+        QVERIFY2(window.narrationRecorder->start(wav, &error), qPrintable(error));
+        ScreenRecordingOptions options;
+        options.frameRate = 10;
+        options.region = QRect(0, 0, 160, 120);
+        options.outputPath = mp4;
+        QVERIFY2(window.screenRecorder->start(options, &error), qPrintable(error));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(wav).size() > 4800, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(mp4).size() > 0, 20000);
+        QTest::qWait(1000);
+
+        QCloseEvent event;
+        window.closeEvent(&event);
+        QVERIFY(event.isAccepted());
+        QVERIFY(!window.narrationRecorder->isRecording());
+        QVERIFY(!window.screenRecorder->isRecording());
+
+        QFile file(wav);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        QCOMPARE(qint64(littleEndian32(bytes, 4)), bytes.size() - 8);
+        QVERIFY(probedSeconds(mp4) > 0.5);
+    }
+
+    // The bar's abort button stops a running export.
+    void abortStopsTheExport()
+    {
+        MainWindow window;
+        startLongExport(window);
+        window.busyBar->start(u"export"_s, true);
+        window.busyBar->findChild<QPushButton *>()->click();
+        QVERIFY(!window.exportService->isRunning());
+        QVERIFY(window.busyBar->isHidden());
+        QCOMPARE(window.statusBar()->currentMessage(), u"処理を中止しました"_s);
+        window.dirty = false;
+    }
+
+private:
+    // Ten minutes of a small canvas: long enough to be running throughout.
+    void startLongExport(MainWindow &window)
+    {
+        const MediaAsset asset = MediaProbe::probeFile(m_clip);
+        QVERIFY(asset.kind == MediaKind::Video);
+        window.project.addAsset(asset);
+        window.project.width = 320;
+        window.project.height = 180;
+        const QUuid track = window.project.tracks.first().id;
+        for (int i = 0; i < 60; ++i)
+            QVERIFY(!window.project.addClip(track, asset.id, Tick(i) * 10 * TicksPerSecond).isNull());
+        QString error;
+        QVERIFY2(window.exportService->start(window.project, m_dir.filePath(u"long.mp4"_s), &error, ExportSettings()),
+                 qPrintable(error));
+        QVERIFY(window.exportService->isRunning());
+    }
+
+    QTemporaryDir m_dir;
+    QString m_clip;
+};
+
+} // namespace vvs
+
+QTEST_MAIN(vvs::MainWindowJobsTest)
+#include "tst_mainwindowjobs.moc"
