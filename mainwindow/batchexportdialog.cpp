@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableWidget>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -167,9 +168,12 @@ void BatchExportDialog::stopAndWait()
     connect(service, &BatchExportService::finished, &loop, &QEventLoop::quit);
     service->stop();
     // The export's cancellation ends FFmpeg (terminate, then kill) and then
-    // reports; the batch's finished follows.
-    if (service->isRunning())
+    // reports; the batch's finished follows. The guard only matters if that
+    // report never came.
+    if (service->isRunning()) {
+        QTimer::singleShot(20000, &loop, &QEventLoop::quit);
         loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
 }
 
 void BatchExportDialog::addProjects()
