@@ -36,16 +36,19 @@ inline void answerFileDialog(const QString &path)
             static_cast<QDialog *>(dialog)->reject();
             return;
         }
-        // A full path without a suffix is not taken as typed; name the
-        // folder and the file apart.
+        // A save dialog does not take a full path without a suffix as typed;
+        // name the folder and the file apart there.
         const QFileInfo info(path);
-        if (dialog->fileMode() != QFileDialog::Directory) {
+        if (dialog->acceptMode() == QFileDialog::AcceptSave) {
             dialog->setDirectory(info.absolutePath());
             dialog->selectFile(info.fileName());
         } else {
             dialog->selectFile(path);
         }
-        static_cast<QDialog *>(dialog)->accept(); // public through the base
+        // Finished as accepted without the dialog's own checks: under load its
+        // folder listing can lag, and its "file not found" box would then
+        // wait for an answer nobody gives.
+        static_cast<QDialog *>(dialog)->done(QDialog::Accepted); // public through the base
     });
 }
 

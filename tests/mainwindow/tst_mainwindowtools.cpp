@@ -436,7 +436,7 @@ private slots:
                 dialog->selectNameFilter(filter);
             dialog->setDirectory(out.path());
             dialog->selectFile(typed);
-            static_cast<QDialog *>(dialog)->accept();
+            static_cast<QDialog *>(dialog)->done(QDialog::Accepted);
         });
         window.exportAudioOnly();
         QString outcome;
