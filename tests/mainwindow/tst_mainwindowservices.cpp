@@ -95,112 +95,80 @@ private slots:
 
     void init() { QSettings().clear(); }
 
-    // What each job's signal does to the shared bar and the status line.
+    // What each job's signal does to the shared bar and the status line,
+    // after the signals that bring its job to that point.
     void jobFeedback_data()
     {
-        QTest::addColumn<QString>("signal");
+        QTest::addColumn<QStringList>("sequence"); // signals, in order
         QTest::addColumn<bool>("shown");
         QTest::addColumn<QString>("text");
-        QTest::addColumn<bool>("abortShown");
-        QTest::addColumn<int>("maximum");
+        QTest::addColumn<int>("maximum"); // 0: busy without a percentage
         QTest::addColumn<int>("value");
         QTest::addColumn<QString>("status");
 
-        QTest::newRow("shake started") << u"shake started"_s << true << u"「pier」の手ぶれを解析中"_s << true << 100 << 0
-                                       << QString();
-        QTest::newRow("shake progress") << u"shake progress"_s << true << u"「pier」の手ぶれを解析中"_s << true << 100
-                                        << 40 << QString();
-        QTest::newRow("shake failed") << u"shake failed"_s << false << QString() << true << 100 << 40 << u"no way"_s;
-        QTest::newRow("shake finished") << u"shake finished"_s << false << QString() << true << 100 << 40
-                                        << u"手ぶれ補正の解析が完了しました"_s;
-        QTest::newRow("colour started") << u"colour started"_s << true << u"「pier」の色を測定中"_s << true << 0 << 0
-                                        << QString();
-        QTest::newRow("colour failed") << u"colour failed"_s << false << QString() << true << 0 << 0 << u"no way"_s;
-        QTest::newRow("analysis started") << u"analysis started"_s << true << u"「pier」を解析中"_s << true << 0 << 0
-                                          << QString();
-        QTest::newRow("analysis failed") << u"analysis failed"_s << false << QString() << true << 0 << 0
-                                         << u"no way"_s;
-        QTest::newRow("proxy progress") << u"proxy progress"_s << true << u"プロキシを作成中"_s << true << 100 << 25
-                                        << u"Generating proxy: pier.mp4"_s;
-        QTest::newRow("proxy without total") << u"proxy without total"_s << true << u"プロキシを作成中"_s << true
-                                             << 100 << 0 << u"Generating proxy: pier.mp4"_s;
-        QTest::newRow("proxies cancelled") << u"proxies cancelled"_s << false << QString() << true << 100 << 25
-                                           << u"Proxy generation cancelled"_s;
-        QTest::newRow("proxies done") << u"proxies done"_s << false << QString() << true << 100 << 25
-                                      << u"Proxy generation complete"_s;
-        QTest::newRow("render progress") << u"render progress"_s << true << u"「pier」を解析中"_s << true << 100 << 70
-                                         << QString();
-        QTest::newRow("render cancelled") << u"render cancelled"_s << false << QString() << true << 100 << 70
-                                          << QString();
-        QTest::newRow("export progress") << u"export progress"_s << true << u"「pier」を解析中"_s << true << 100 << 55
-                                         << QString();
+        const auto row = [](const char *name, const QStringList &signalNames, bool shown, const QString &text,
+                            int maximum, int value, const QString &status) {
+            QTest::newRow(name) << signalNames << shown << text << maximum << value << status;
+        };
+        row("shake started", {u"shake started"_s}, true, u"「pier」の手ぶれを解析中"_s, 100, 0, {});
+        row("shake progress", {u"shake started"_s, u"shake 40"_s}, true, u"「pier」の手ぶれを解析中"_s, 100, 40, {});
+        row("shake failed", {u"shake started"_s, u"shake 40"_s, u"shake failed"_s}, false, {}, 0, 0, u"no way"_s);
+        row("shake finished", {u"shake started"_s, u"shake finished"_s}, false, {}, 0, 0,
+            u"手ぶれ補正の解析が完了しました"_s);
+        row("colour started", {u"colour started"_s}, true, u"「pier」の色を測定中"_s, 0, 0, {});
+        row("colour failed", {u"colour started"_s, u"colour failed"_s}, false, {}, 0, 0, u"no way"_s);
+        row("analysis started", {u"analysis started"_s}, true, u"「pier」を解析中"_s, 0, 0, {});
+        row("analysis failed", {u"analysis started"_s, u"analysis failed"_s}, false, {}, 0, 0, u"no way"_s);
+        row("proxy progress", {u"proxy 1 of 4"_s}, true, u"プロキシを作成中"_s, 100, 25,
+            u"Generating proxy: pier.mp4"_s);
+        row("proxy without total", {u"proxy 3 of 0"_s}, true, u"プロキシを作成中"_s, 100, 0,
+            u"Generating proxy: pier.mp4"_s);
+        row("proxies cancelled", {u"proxy 1 of 4"_s, u"proxies cancelled"_s}, false, {}, 0, 0,
+            u"Proxy generation cancelled"_s);
+        row("proxies done", {u"proxy 1 of 4"_s, u"proxies done"_s}, false, {}, 0, 0, u"Proxy generation complete"_s);
+        row("render progress", {u"analysis started"_s, u"render 70"_s}, true, u"「pier」を解析中"_s, 100, 70, {});
+        row("render cancelled", {u"analysis started"_s, u"render 70"_s, u"render cancelled"_s}, false, {}, 0, 0, {});
+        row("export progress", {u"analysis started"_s, u"export 55"_s}, true, u"「pier」を解析中"_s, 100, 55, {});
     }
 
     void jobFeedback()
     {
-        QFETCH(QString, signal);
+        QFETCH(QStringList, sequence);
         QFETCH(bool, shown);
         QFETCH(QString, text);
-        QFETCH(bool, abortShown);
         QFETCH(int, maximum);
         QFETCH(int, value);
         QFETCH(QString, status);
 
         MainWindow window;
         const QString clip = u"pier"_s;
-        // Each row starts from the state its job would be in.
-        if (signal.startsWith(u"shake"_s) && signal != u"shake started"_s)
-            emit window.stabilizationService->started(clip);
-        if (signal == u"shake failed"_s || signal == u"shake finished"_s)
-            emit window.stabilizationService->progress(40);
-        if (signal.startsWith(u"colour"_s) && signal != u"colour started"_s)
-            emit window.autoColorService->started(clip);
-        if (signal == u"analysis failed"_s || signal.startsWith(u"render"_s) || signal.startsWith(u"export"_s))
-            emit window.analysisService->started(clip);
-        if (signal == u"render cancelled"_s)
-            emit window.previewRenderer->timelineRenderProgress(70);
-        if (signal.startsWith(u"proxies"_s))
-            emit window.proxyService->progress(1, 4, u"pier.mp4"_s);
-
-        const QUuid id = QUuid::createUuid();
-        if (signal == u"shake started"_s)
-            emit window.stabilizationService->started(clip);
-        else if (signal == u"shake progress"_s)
-            emit window.stabilizationService->progress(40);
-        else if (signal == u"shake failed"_s)
-            emit window.stabilizationService->failed(u"no way"_s);
-        else if (signal == u"shake finished"_s)
-            emit window.stabilizationService->finished(id);
-        else if (signal == u"colour started"_s)
-            emit window.autoColorService->started(clip);
-        else if (signal == u"colour failed"_s)
-            emit window.autoColorService->failed(u"no way"_s);
-        else if (signal == u"analysis started"_s)
-            emit window.analysisService->started(clip);
-        else if (signal == u"analysis failed"_s)
-            emit window.analysisService->failed(u"no way"_s);
-        else if (signal == u"proxy progress"_s)
-            emit window.proxyService->progress(1, 4, u"pier.mp4"_s);
-        else if (signal == u"proxy without total"_s)
-            emit window.proxyService->progress(3, 0, u"pier.mp4"_s);
-        else if (signal == u"proxies cancelled"_s)
-            emit window.proxyService->finished(true);
-        else if (signal == u"proxies done"_s)
-            emit window.proxyService->finished(false);
-        else if (signal == u"render progress"_s)
-            emit window.previewRenderer->timelineRenderProgress(70);
-        else if (signal == u"render cancelled"_s)
-            emit window.previewRenderer->timelineRenderCancelled();
-        else if (signal == u"export progress"_s)
-            emit window.exportService->progress(55);
-        else
-            QFAIL("unknown signal");
+        const QHash<QString, std::function<void()>> emitters = {
+            {u"shake started"_s, [&] { emit window.stabilizationService->started(clip); }},
+            {u"shake 40"_s, [&] { emit window.stabilizationService->progress(40); }},
+            {u"shake failed"_s, [&] { emit window.stabilizationService->failed(u"no way"_s); }},
+            {u"shake finished"_s, [&] { emit window.stabilizationService->finished(QUuid::createUuid()); }},
+            {u"colour started"_s, [&] { emit window.autoColorService->started(clip); }},
+            {u"colour failed"_s, [&] { emit window.autoColorService->failed(u"no way"_s); }},
+            {u"analysis started"_s, [&] { emit window.analysisService->started(clip); }},
+            {u"analysis failed"_s, [&] { emit window.analysisService->failed(u"no way"_s); }},
+            {u"proxy 1 of 4"_s, [&] { emit window.proxyService->progress(1, 4, u"pier.mp4"_s); }},
+            {u"proxy 3 of 0"_s, [&] { emit window.proxyService->progress(3, 0, u"pier.mp4"_s); }},
+            {u"proxies cancelled"_s, [&] { emit window.proxyService->finished(true); }},
+            {u"proxies done"_s, [&] { emit window.proxyService->finished(false); }},
+            {u"render 70"_s, [&] { emit window.previewRenderer->timelineRenderProgress(70); }},
+            {u"render cancelled"_s, [&] { emit window.previewRenderer->timelineRenderCancelled(); }},
+            {u"export 55"_s, [&] { emit window.exportService->progress(55); }},
+        };
+        for (const QString &name : sequence) {
+            QVERIFY2(emitters.contains(name), qPrintable(name));
+            emitters.value(name)();
+        }
 
         const BarState state = barState(window.busyBar);
         QCOMPARE(state.shown, shown);
         if (shown) {
             QVERIFY2(state.text.startsWith(text), qPrintable(state.text));
-            QCOMPARE(state.abortShown, abortShown);
+            QVERIFY(state.abortShown);
             QCOMPARE(state.maximum, maximum);
             if (maximum > 0)
                 QCOMPARE(state.value, value);
