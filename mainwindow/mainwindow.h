@@ -22,9 +22,11 @@ class QCloseEvent;
 class QImage;
 class QLabel;
 class QLineEdit;
+class QListWidget;
 class QListWidgetItem;
 class QLockFile;
 class QMenu;
+class QPushButton;
 class QSlider;
 class QStackedWidget;
 class QTabWidget;
@@ -57,6 +59,8 @@ class StabilizationService;
 class TimelineWidget;
 class VideoScopeWidget;
 struct ColorMeasurement;
+struct ExportSettings;
+struct RoomPage;
 
 // The application window and the owner of the whole editing session. It has
 // no signals or slots of its own: the widgets and services are connected to
@@ -277,10 +281,23 @@ private:
     void removeMaskPoint(int index);
     void showMaskPoints();
 
-    // ---- Rooms -------------------------------------------------------------
+    // ---- Rooms (mainwindow_rooms.cpp) -------------------------------------
+    friend class MainWindowToolsTest;
+    friend class MainWindowEndToEndTest;
     void buildRooms();
+    RoomPage createRoomPage(const QString &title, const QStringList &texts, int glyph, int listKind);
+    void applyAudioPreset(QListWidgetItem *item);
+    void applyTransition(QListWidgetItem *item);
+    void applyOverlayPreset(QListWidgetItem *item);
+    void applyTemplate(QListWidgetItem *item);
+    void showClipProperties(const QUuid &clipId);
+    // The titles and effects lists and the hand-made subtitle button, for the
+    // clip edit and effect commands to connect to.
+    QListWidget *roomTitleList = nullptr;
+    QListWidget *roomEffectsList = nullptr;
+    QPushButton *roomManualSubtitleButton = nullptr;
 
-    // ---- Import and media tools --------------------------------------------
+    // ---- Import and media tools (mainwindow_mediatools.cpp) ----------------
     void importMediaFiles();
     void importFolder();
     void importPaths(const QStringList &paths);
@@ -289,6 +306,10 @@ private:
     void showMediaInfo();
     void exportSubtitles();
     void importSubtitles();
+    void importSubtitlesFromRoom();
+    void importSubtitlesWith(const QString &caption, const QString &filter, const QString &warningTitle);
+    // False when the analysis service refused; the refusal is shown.
+    bool startClipAnalysis(int mode, double level, double minimumLength);
     void detectSilence();
     void cutSilence(const QUuid &clipId, const QList<std::pair<vvs::Tick, vvs::Tick>> &ranges);
     void detectSceneChanges();
@@ -296,8 +317,10 @@ private:
     void generateProxies();
     void cancelProxies();
 
-    // ---- Narration and screen recording ------------------------------------
+    // ---- Narration and screen recording (mainwindow_recording.cpp) ---------
     void toggleNarrationRecording();
+    // Puts the awaited narration's new asset on an audio track at the playhead.
+    void placeNarration(const QUuid &assetId);
     void onNarrationFinished(const QString &path, double durationSeconds);
     void onNarrationFailed(const QString &message);
     void toggleScreenRecording();
@@ -305,16 +328,18 @@ private:
     void onScreenRecordingFinished(const QString &path);
     void onScreenRecordingFailed(const QString &message);
 
-    // ---- Export ------------------------------------------------------------
+    // ---- Export (mainwindow_export.cpp) -----------------------------------
+    // Starts the export with the busy bar; a refusal is shown.
+    void startExport(const QString &outputPath, const vvs::ExportSettings &settings);
     void exportVideo();
     void exportAudioOnly();
     void saveCurrentFrame();
     void onExportFinished(bool ok, const QString &message);
 
-    // ---- Batch export ------------------------------------------------------
+    // ---- Batch export (mainwindow_export.cpp) -----------------------------
     void showBatchExport();
 
-    // ---- Angles ------------------------------------------------------------
+    // ---- Angles (mainwindow_angles.cpp) -----------------------------------
     void showAngleList();
     void syncAnglesByAudio();
     void switchAngle();

@@ -36,6 +36,8 @@ public:
     bool start(const Project &project, const QString &outputPath, QString *error, const ExportSettings &settings);
     void cancel();
     bool isRunning() const;
+    // Whether the last run was ended by cancel().
+    bool wasCancelled() const { return cancelled; }
 
     // Graphs longer than this go to ffmpeg through a script file.
     static constexpr qsizetype MaxInlineGraphLength = MaxInlineFilterGraphLength;

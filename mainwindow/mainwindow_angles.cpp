@@ -1,0 +1,107 @@
+#include "mainwindow/mainwindow.h"
+
+#include "app/text/translation.h"
+#include "document/snapshotundo.h"
+#include "mainwindow/angleviewer.h"
+#include "media/services/anglesync.h"
+#include "views/timeline/timelinewidget.h"
+
+#include <QStatusBar>
+
+#include <algorithm>
+
+namespace vvs {
+
+void MainWindow::syncAnglesByAudio()
+{
+    const QUuid referenceId = timeline->currentClipId();
+    const QList<QUuid> selected = timeline->selectedClipIds();
+    const Clip *reference = project.findClip(referenceId);
+    if (!reference || selected.size() < 2) {
+        statusBar()->showMessage(vvs::tr("合わせたいクリップを2つ以上選んでください"), 4000);
+        return;
+    }
+    const MediaAsset *referenceAsset = project.asset(reference->assetId);
+    if (!referenceAsset || referenceAsset->waveformPath.isEmpty()) {
+        statusBar()->showMessage(vvs::tr("基準にするクリップに音が入っていません"), 4000);
+        return;
+    }
+    const SyncEnvelope referenceEnvelope = loadSyncEnvelope(referenceAsset->waveformPath);
+    if (referenceEnvelope.isEmpty()) {
+        statusBar()->showMessage(vvs::tr("基準にするクリップの音を読めませんでした"), 4000);
+        return;
+    }
+
+    ProjectEditScope scope(&project, undoStack, vvs::tr("音でアングルを合わせる"));
+    const Tick referenceStart = reference->timelineStart;
+    const Tick referenceIn = reference->sourceIn;
+    const QUuid referenceAssetId = referenceAsset->id;
+    const Tick referenceDuration = referenceAsset->duration;
+    int aligned = 0;
+    int notFound = 0;
+    for (const QUuid &id : selected) {
+        if (id == referenceId)
+            continue;
+        Clip *clip = project.findClip(id);
+        const MediaAsset *asset = clip ? project.asset(clip->assetId) : nullptr;
+        bool done = false;
+        if (asset && !asset->waveformPath.isEmpty() && asset->id != referenceAssetId) {
+            const SyncEnvelope envelope = loadSyncEnvelope(asset->waveformPath);
+            if (!envelope.isEmpty()) {
+                const SyncEstimate estimate =
+                    estimateSyncOffset(referenceEnvelope, envelope, std::max(referenceDuration, asset->duration));
+                if (estimate.reliable) {
+                    clip->timelineStart = std::max<Tick>(
+                        0, alignedClipStart(referenceStart, referenceIn, clip->sourceIn, estimate.offset));
+                    done = true;
+                }
+            }
+        }
+        done ? ++aligned : ++notFound;
+    }
+    if (aligned == 0) {
+        scope.dismiss();
+        statusBar()->showMessage(vvs::tr("音が合う場所を見つけられませんでした。手で合わせてください"), 6000);
+        return;
+    }
+    project.markModified();
+    emit project.structureChanged();
+    statusBar()->showMessage(notFound == 0 ? vvs::tr("%1本を音で合わせました").arg(aligned)
+                                           : vvs::tr("%1本を音で合わせました。%2本は合う場所が見つかりません")
+                                                 .arg(aligned)
+                                                 .arg(notFound),
+                             6000);
+}
+
+void MainWindow::switchAngle()
+{
+    const QUuid clipId = timeline->currentClipId();
+    if (clipId.isNull()) {
+        statusBar()->showMessage(vvs::tr("切り替え先のクリップを選んでください"), 4000);
+        return;
+    }
+    const int stacked = int(project.videoClipsAt(timeline->playhead()).size());
+    if (stacked <= 1) {
+        statusBar()->showMessage(vvs::tr("再生位置に重なっているクリップが2つ以上必要です"), 4000);
+        return;
+    }
+    ProjectEditScope scope(&project, undoStack, vvs::tr("アングルを切り替え"));
+    if (project.switchAngle(timeline->playhead(), clipId))
+        statusBar()->showMessage(vvs::tr("%1本のうち、選んだものだけを使います").arg(stacked), 4000);
+    else
+        statusBar()->showMessage(vvs::tr("ここでは切り替えられません"), 4000);
+}
+
+void MainWindow::showAngleList()
+{
+    if (!angleViewer) {
+        angleViewer = new AngleViewer(&project, undoStack, this);
+        connect(timeline, &TimelineWidget::playheadChanged, angleViewer, &AngleViewer::setPlayhead);
+    }
+    angleViewer->setPlayhead(timeline->playhead());
+    angleViewer->show();
+    angleViewer->raise();
+    angleViewer->activateWindow();
+}
+
+} // namespace vvs

@@ -1,0 +1,177 @@
+#include "mainwindow/mainwindow.h"
+
+#include "app/busybar.h"
+#include "app/text/translation.h"
+#include "mainwindow/batchexportdialog.h"
+#include "mainwindow/exportsettingsdialog.h"
+#include "media/export/exportformats.h"
+#include "media/export/exportservice.h"
+#include "media/export/filtergraphfile.h"
+#include "media/render/rendergraph.h"
+#include "media/services/ffmpegprogram.h"
+#include "views/timeline/timelinewidget.h"
+
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QProcess>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QStatusBar>
+
+namespace vvs {
+
+namespace {
+
+bool timelineHasRange(const TimelineWidget *timeline)
+{
+    return timeline->inPoint() >= 0 && timeline->outPoint() > timeline->inPoint();
+}
+
+} // namespace
+
+void MainWindow::startExport(const QString &outputPath, const ExportSettings &settings)
+{
+    // A second export must not take over the bar of the one that runs.
+    if (exportService->isRunning()) {
+        QString error;
+        exportService->start(project, outputPath, &error, settings);
+        QMessageBox::critical(this, tr("Export error"), error, QMessageBox::Ok);
+        return;
+    }
+    busyBar->start(vvs::tr("書き出し中"), true);
+    QString error;
+    if (!exportService->start(project, outputPath, &error, settings)) {
+        busyBar->finish();
+        QMessageBox::critical(this, tr("Export error"), error, QMessageBox::Ok);
+    }
+}
+
+void MainWindow::exportVideo()
+{
+    const bool hasRange = timelineHasRange(timeline);
+    const ExportDialogResult result =
+        exportSettingsDialog(this, project, hasRange, timeline->inPoint(), timeline->outPoint());
+    if (!result.accepted)
+        return;
+    startExport(result.outputPath, result.settings);
+}
+
+void MainWindow::onExportFinished(bool ok, const QString &message)
+{
+    busyBar->finish();
+    if (exportService->wasCancelled()) {
+        statusBar()->showMessage(message, 6000);
+        return;
+    }
+    QMessageBox::information(this, ok ? tr("Export") : tr("Export error"), message, QMessageBox::Ok);
+}
+
+void MainWindow::exportAudioOnly()
+{
+    const QList<AudioExportFormat> &formats = audioExportFormats();
+    QStringList filters;
+    for (const AudioExportFormat &format : formats)
+        filters << format.fileFilter;
+    QString selectedFilter = formats.first().fileFilter;
+    QString path = QFileDialog::getSaveFileName(this, vvs::tr("音声だけを書き出し"),
+                                                project.name + formats.first().extension,
+                                                filters.join(QStringLiteral(";;")), &selectedFilter);
+    if (path.isEmpty())
+        return;
+
+    const AudioExportFormat *chosen = nullptr;
+    for (const AudioExportFormat &format : formats) {
+        if (path.endsWith(format.extension, Qt::CaseInsensitive)) {
+            chosen = &format;
+            break;
+        }
+    }
+    for (const AudioExportFormat &format : formats) {
+        if (!chosen && format.fileFilter == selectedFilter)
+            chosen = &format;
+    }
+    if (!chosen)
+        chosen = &formats.first();
+    if (!path.endsWith(chosen->extension, Qt::CaseInsensitive))
+        path += chosen->extension;
+
+    ExportSettings settings;
+    settings.codec = VideoCodec::H264;
+    settings.container = ExportContainer::MP4;
+    settings.encoder = EncoderVendor::Software;
+    settings.crf = 20;
+    settings.audioOnly = true;
+    settings.audioFormat = chosen->kind;
+    if (timelineHasRange(timeline)) {
+        settings.rangeStart = timeline->inPoint();
+        settings.rangeEnd = timeline->outPoint();
+    }
+    startExport(path, settings);
+}
+
+void MainWindow::saveCurrentFrame()
+{
+    if (project.duration() <= 0) {
+        statusBar()->showMessage(vvs::tr("タイムラインに素材がありません"), 3000);
+        return;
+    }
+    QString path = QFileDialog::getSaveFileName(this, vvs::tr("現在のフレームを画像で保存"),
+                                                project.name + QStringLiteral(".png"), vvs::tr("PNG画像 (*.png)"));
+    if (path.isEmpty())
+        return;
+    if (!path.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive))
+        path += QStringLiteral(".png");
+
+    RenderGraph graph;
+    QString error;
+    if (!buildRenderGraph(project, graph, &error, timeline->playhead(), false, false)) {
+        QMessageBox::warning(this, vvs::tr("画像の保存"), error, QMessageBox::Ok);
+        return;
+    }
+    // Long graphs go through a script file, as the export does.
+    QString graphFile;
+    QStringList arguments{QStringLiteral("-y")};
+    arguments << graph.inputArgs << filterGraphArguments(graph.filterGraph, &graphFile) << QStringLiteral("-map")
+              << QStringLiteral("[%1]").arg(graph.videoLabel) << QStringLiteral("-an") << QStringLiteral("-frames:v")
+              << QStringLiteral("1") << QStringLiteral("-update") << QStringLiteral("1") << path;
+    bool written = false;
+    {
+        QProcess ffmpeg;
+        ffmpeg.start(ffmpegExecutable(), arguments);
+        written = ffmpeg.waitForFinished(120000) && ffmpeg.exitStatus() == QProcess::NormalExit
+                  && ffmpeg.exitCode() == 0;
+    }
+    if (!graphFile.isEmpty())
+        QFile::remove(graphFile);
+    if (!written) {
+        QMessageBox::warning(this, vvs::tr("画像の保存"), vvs::tr("画像を書き出せませんでした"), QMessageBox::Ok);
+        return;
+    }
+    statusBar()->showMessage(vvs::tr("画像を保存しました: %1").arg(QFileInfo(path).fileName()), 4000);
+}
+
+void MainWindow::showBatchExport()
+{
+    if (dirty || project.filePath.isEmpty()) {
+        const auto answer = QMessageBox::question(
+            this, vvs::tr("まとめて書き出し"),
+            vvs::tr("まとめて書き出しは保存したファイルを読みます。開いているプロジェクトを先に保存しますか？"),
+            QMessageBox::Save | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Save);
+        if (answer == QMessageBox::Save) {
+            if (!saveProject(false))
+                return;
+        } else if (answer != QMessageBox::No) {
+            return;
+        }
+    }
+    const QString folder = QSettings()
+                               .value(QStringLiteral("io/exportFolder"),
+                                      QStandardPaths::writableLocation(QStandardPaths::MoviesLocation))
+                               .toString();
+    BatchExportDialog dialog(this, project.filePath, folder);
+    dialog.exec();
+}
+
+} // namespace vvs

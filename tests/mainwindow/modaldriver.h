@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <functional>
+
+// Runs the handler once on the first modal dialog of type T that comes up,
+// so a chain of dialogs opened inside one call can be answered in order.
+template <typename T>
+void whenModal(std::function<void(T *)> handler)
+{
+    auto *poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, handler] {
+        if (auto *dialog = qobject_cast<T *>(QApplication::activeModalWidget())) {
+            if (!dialog->isVisible())
+                return;
+            poll->stop();
+            poll->deleteLater();
+            handler(dialog);
+        }
+    });
+    poll->start(10);
+}
+
+// Answers the next file dialog with the path (empty: cancel).
+inline void answerFileDialog(const QString &path)
+{
+    whenModal<QFileDialog>([path](QFileDialog *dialog) {
+        if (path.isEmpty()) {
+            static_cast<QDialog *>(dialog)->reject();
+            return;
+        }
+        // A save dialog does not take a full path without a suffix as typed;
+        // name the folder and the file apart there.
+        const QFileInfo info(path);
+        if (dialog->acceptMode() == QFileDialog::AcceptSave) {
+            dialog->setDirectory(info.absolutePath());
+            dialog->selectFile(info.fileName());
+        } else {
+            dialog->selectFile(path);
+        }
+        // Finished as accepted without the dialog's own checks: under load its
+        // folder listing can lag, and its "file not found" box would then
+        // wait for an answer nobody gives.
+        static_cast<QDialog *>(dialog)->done(QDialog::Accepted); // public through the base
+    });
+}
+
+// Presses the button of the next message box.
+inline void answerMessageBox(QMessageBox::StandardButton button, QString *text = nullptr)
+{
+    whenModal<QMessageBox>([button, text](QMessageBox *box) {
+        if (text)
+            *text = box->text();
+        if (QAbstractButton *b = box->button(button))
+            b->click();
+        else
+            box->reject();
+    });
+}
