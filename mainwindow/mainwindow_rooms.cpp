@@ -44,8 +44,10 @@ void MainWindow::buildRooms()
     };
     const Room audio{vvs::tr("音声"), audioRoomTexts(), 1, RoomListKind::AudioPreset,
                      vvs::tr("ダブルクリック、または音声付きクリップへドラッグして適用"), &MainWindow::applyAudioPreset};
-    const Room titles{vvs::tr("タイトル"), titleRoomTexts(), 2, RoomListKind::Plain, QString(), nullptr};
-    const Room effects{vvs::tr("エフェクト"), effectsRoomTexts(), 4, RoomListKind::Plain, QString(), nullptr};
+    const Room titles{vvs::tr("タイトル"), titleRoomTexts(), 2, RoomListKind::Plain, QString(),
+                      &MainWindow::addTitleFromRoom};
+    const Room effects{vvs::tr("エフェクト"), effectsRoomTexts(), 4, RoomListKind::Plain, QString(),
+                       &MainWindow::applyEffectsRoomItem};
     const Room transitions{vvs::tr("トランジション"), transitionRoomTexts(), 3, RoomListKind::Transition,
                            vvs::tr("ダブルクリック、またはタイムラインのクリップへドラッグして適用"),
                            &MainWindow::applyTransition};
@@ -78,6 +80,7 @@ void MainWindow::buildRooms()
     layout->addWidget(importButton);
     layout->addStretch();
     roomStack->addWidget(subtitles);
+    connect(roomManualSubtitleButton, &QPushButton::clicked, this, &MainWindow::addManualSubtitle);
     connect(importButton, &QPushButton::clicked, this, &MainWindow::importSubtitlesFromRoom);
 
     addRoom(transitions);

@@ -118,6 +118,7 @@ private slots:
         QTest::addColumn<bool>("changes");
         QTest::addColumn<QString>("status");
         QTest::newRow("audio preset") << 1 << "フェードイン 1秒" << false << true << "音声プリセット「フェードイン 1秒」を適用しました";
+        QTest::newRow("effect") << 3 << "ガウスぼかし" << false << true << "「ガウスぼかし」を適用しました";
         QTest::newRow("placement") << 6 << "左上" << false << true << "「左上」を適用しました";
         QTest::newRow("mask") << 6 << "楕円マスク" << false << true << "「楕円マスク」を適用しました";
         QTest::newRow("closing transition") << 5 << "円形に閉じる" << false << true << "トランジション「円形に閉じる」を適用しました";
