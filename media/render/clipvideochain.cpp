@@ -104,6 +104,25 @@ QString animatedScaleStep(const Clip &clip, const ClipChainContext &context, con
         .arg(sx, sy, matrix);
 }
 
+// The size of a picture whose scale does not move, evaluated once: one
+// already at that size passes through untouched. A source whose size implies
+// another matrix than the canvas's is converted to the canvas's on the way.
+QString fixedScaleStep(const Clip &clip, const BaseSize &base, const MediaAsset &asset, const Project &project)
+{
+    QString step = QStringLiteral("scale=w='max(2,%1*(%2))':h='max(2,%3*(%4))'")
+                       .arg(fixedNumber(base.width, 6), fixedNumber(clip.transform.scaleX.value, 8),
+                            fixedNumber(base.height, 6), fixedNumber(clip.transform.scaleY.value, 8));
+    const QString matrix = canvasColorMatrix(project.height);
+    if (asset.height > 0 && canvasColorMatrix(asset.height) != matrix)
+        step += QStringLiteral(":out_color_matrix=%1:out_range=tv").arg(matrix);
+    return step;
+}
+
+bool hasEffects(const Clip &clip)
+{
+    return std::any_of(clip.effects.cbegin(), clip.effects.cend(), [](const Effect &effect) { return effect.enabled; });
+}
+
 bool isRotated(const Clip &clip)
 {
     return clip.transform.rotation.isAnimated() || std::fabs(clip.transform.rotation.value) > 0.001;
@@ -135,6 +154,24 @@ void appendOverlay(RenderBuildState &state, const Clip &clip, const ClipChainCon
     state.statements << QStringLiteral("[%1][%2]overlay=x='%3':y='%4':eof_action=pass%5[%6]")
                             .arg(state.videoLabel, context.pictureLabel, x, y, enable, overlayLabel);
     state.videoLabel = overlayLabel;
+}
+
+// Sizing, effects, turning and alpha in RGBA, then back into YUV with alpha
+// by the canvas's matrix.
+void appendRgbStages(RenderBuildState &state, const ClipChainContext &context, const BaseSize &base, QString &chain)
+{
+    const Clip &clip = state.clipInputs.at(static_cast<std::size_t>(context.index)).clip;
+    chain += scaleStep(clip, base, context);
+    appendEffectFilters(clip, chain);
+    if (isRotated(clip))
+        chain += rotationStep(clip, context);
+    chain += QStringLiteral(",format=rgba");
+    appendAlphaStage(state, context, chain);
+    const QString matrix = canvasColorMatrix(state.project.height);
+    if (hasScaleKeys(clip))
+        chain += animatedScaleStep(clip, context, matrix);
+    else
+        chain += toYuvWithAlphaStep(matrix);
 }
 
 } // namespace
@@ -179,17 +216,16 @@ void appendClipPicture(RenderBuildState &state, int index)
         chain += QStringLiteral("hflip,");
     if (clip.flipVertical)
         chain += QStringLiteral("vflip,");
-    chain += scaleStep(clip, baseSize(crop, input.asset, state.project), context);
-    appendEffectFilters(clip, chain);
-    if (isRotated(clip))
-        chain += rotationStep(clip, context);
-    chain += QStringLiteral(",format=rgba");
-    appendAlphaStage(state, context, chain);
-    const QString matrix = canvasColorMatrix(state.project.height);
-    if (hasScaleKeys(clip))
-        chain += animatedScaleStep(clip, context, matrix);
+    const BaseSize base = baseSize(crop, input.asset, state.project);
+    // A video picture that is only placed, cut and sized stays in its own
+    // YUV all the way to the encoder: the overlay takes it as it is, and a
+    // full-frame clip's pixels come out as the source's.
+    const bool needsRgb = input.asset.kind != MediaKind::Video || hasScaleKeys(clip) || hasEffects(clip)
+                          || isRotated(clip) || changesAlpha(state, context);
+    if (needsRgb)
+        appendRgbStages(state, context, base, chain);
     else
-        chain += toYuvWithAlphaStep(matrix);
+        chain += fixedScaleStep(clip, base, input.asset, state.project);
     chain += QStringLiteral(",setpts=%1[%2]").arg(setptsExpression(clip, context.offsetSeconds), context.pictureLabel);
     state.statements << chain;
 

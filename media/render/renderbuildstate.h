@@ -72,6 +72,8 @@ struct ClipChainContext
 // Masks and transitions (rendermasks.cpp).
 void addMaskSources(RenderBuildState &state);
 void appendAlphaStage(RenderBuildState &state, const ClipChainContext &context, QString &chain);
+// Whether the alpha stage has anything to do for the clip: opacity, fades, masks.
+bool changesAlpha(const RenderBuildState &state, const ClipChainContext &context);
 void applySlideTransition(const RenderBuildState &state, const ClipChainContext &context,
                           QString &x, QString &y);
 // Effect filters (rendereffects.cpp): each begins with ",".
