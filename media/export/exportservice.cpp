@@ -267,8 +267,11 @@ bool ExportService::planWindowedRuns(const Project &project, const ExportSetting
     const auto clipWindow = [&](const ExportWindow &window) {
         return TimelineWindow{std::max<Tick>(0, origin + window.start - margin), origin + window.end + margin};
     };
+    // Each window's canvas starts just before the window, so no window pays
+    // for the frames before it and the work grows with the timeline's length.
     const auto windowGraph = [&](const ExportWindow &window, RenderGraph &graph) {
-        return buildRenderGraph(project, graph, nullptr, -1, false, true, clipWindow(window));
+        const TimelineWindow clips = clipWindow(window);
+        return buildRenderGraph(project, graph, nullptr, -1, false, true, clips, clips.start);
     };
 
     std::vector<Tick> cutPoints;
