@@ -5,6 +5,8 @@
 #include "media/render/rendergraph.h"
 #include "media/services/mediaprobe.h"
 
+#include "benchsupport.h"
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QProcess>
@@ -127,13 +129,5 @@ BENCHMARK(BM_ProbeAtOnce)->Iterations(1)->Unit(benchmark::kMillisecond)->UseReal
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    QTemporaryDir dir;
-    workDir = &dir;
-    if (!makeProbeInputs())
-        return 1;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    workDir = nullptr;
-    return 0;
+    return benchsupport::runBenchmarks(argc, argv, workDir, makeProbeInputs);
 }
