@@ -4,7 +4,8 @@
 // Run by hand: ./bench/bench_export [--benchmark_filter=...]
 // The cases come in pairs, the editor's export and the plain ffmpeg command
 // doing the same work with the same encoder arguments; divide the two times.
-// VVS_BENCH_SECONDS sets the length of the source clip (20 by default).
+// VVS_BENCH_SECONDS sets the length of the source clip (20 by default, at
+// least 12 for the crossfades).
 #include "benchmain.h"
 
 #include "document/project.h"
@@ -32,7 +33,7 @@ using namespace vvs;
 namespace {
 
 constexpr Tick Second = TicksPerSecond;
-const int SourceSeconds = std::max(3, qEnvironmentVariableIntValue("VVS_BENCH_SECONDS") > 0
+const int SourceSeconds = std::max(12, qEnvironmentVariableIntValue("VVS_BENCH_SECONDS") > 0
                                           ? qEnvironmentVariableIntValue("VVS_BENCH_SECONDS")
                                           : 20);
 
