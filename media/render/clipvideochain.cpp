@@ -156,6 +156,14 @@ void appendOverlay(RenderBuildState &state, const Clip &clip, const ClipChainCon
     state.videoLabel = overlayLabel;
 }
 
+bool needsRgb(const RenderBuildState &state, const ClipChainContext &context)
+{
+    const ClipInput &input = state.clipInputs.at(static_cast<std::size_t>(context.index));
+    const Clip &clip = input.clip;
+    return input.asset.kind != MediaKind::Video || hasScaleKeys(clip) || hasEffects(clip) || isRotated(clip)
+           || changesAlpha(state, context);
+}
+
 // Sizing, effects, turning and alpha in RGBA, then back into YUV with alpha
 // by the canvas's matrix.
 void appendRgbStages(RenderBuildState &state, const ClipChainContext &context, const BaseSize &base, QString &chain)
@@ -175,6 +183,29 @@ void appendRgbStages(RenderBuildState &state, const ClipChainContext &context, c
 }
 
 } // namespace
+
+bool fillsCanvasAsIs(const RenderBuildState &state, int index)
+{
+    const ClipInput &input = state.clipInputs.at(static_cast<std::size_t>(index));
+    const Clip &clip = input.clip;
+    const Project &project = state.project;
+    const ClipTransform &t = clip.transform;
+    const auto still = [](const AnimatedValue &value, double expected) {
+        return !value.isAnimated() && std::fabs(value.value - expected) < 0.000001;
+    };
+    const auto none = [](const QString &transition) {
+        return transition.isEmpty() || transition == QLatin1String("none");
+    };
+    const Crop crop = cropOf(clip);
+    return !state.singleFrame && input.asset.kind == MediaKind::Video && !input.asset.interlaced
+           && input.asset.width == project.width && input.asset.height == project.height
+           && std::fabs(input.asset.frameRate - project.frameRate) < 0.000001 && still(t.scaleX, 1)
+           && still(t.scaleY, 1) && still(t.x, 0) && still(t.y, 0) && crop.keptWidth() >= 0.999
+           && crop.keptHeight() >= 0.999 && std::fabs(clip.speed - 1.0) < 0.000001 && !isRamp(clip)
+           && !clip.freezeFrame && !clip.reverse && !hasValidStabilizationData(clip) && none(clip.transitionIn)
+           && none(clip.transitionOut) && !clip.flipHorizontal && !clip.flipVertical
+           && !needsRgb(state, chainContext(state, clip, index));
+}
 
 QString setptsExpression(const Clip &clip, double offsetSeconds)
 {
@@ -220,9 +251,7 @@ void appendClipPicture(RenderBuildState &state, int index)
     // A video picture that is only placed, cut and sized stays in its own
     // YUV all the way to the encoder: the overlay takes it as it is, and a
     // full-frame clip's pixels come out as the source's.
-    const bool needsRgb = input.asset.kind != MediaKind::Video || hasScaleKeys(clip) || hasEffects(clip)
-                          || isRotated(clip) || changesAlpha(state, context);
-    if (needsRgb)
+    if (needsRgb(state, context))
         appendRgbStages(state, context, base, chain);
     else
         chain += fixedScaleStep(clip, base, input.asset, state.project);

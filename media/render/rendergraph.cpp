@@ -255,11 +255,12 @@ bool buildRenderGraph(const Project &project, RenderGraph &graph, QString *error
     appendInputArguments(state);
     addMaskSources(state);
 
-    if (!audioOnly)
+    const bool composed = !audioOnly && !appendCutList(state);
+    if (composed)
         appendCanvas(state);
     for (int index = 0; index < static_cast<int>(state.clipInputs.size()); ++index) {
         const ClipInput &input = state.clipInputs.at(static_cast<std::size_t>(index));
-        if (!audioOnly && !input.onAudioTrack && input.asset.kind != MediaKind::Audio && input.pictureVisible)
+        if (composed && !input.onAudioTrack && input.asset.kind != MediaKind::Audio && input.pictureVisible)
             appendClipPicture(state, index);
         if (!state.singleFrame && !noAudio)
             appendClipAudio(state, index);

@@ -240,6 +240,18 @@ void TestExportWindowed::windowCanvasStartsAtItsWindow()
     Project project;
     buildTimeline(project);
     const Tick from = TicksPerSecond * 5 / 4;
+
+    // Plain cuts are joined from the window on: the clip under its start
+    // gives only its frames from there.
+    RenderGraph joined;
+    QVERIFY(buildRenderGraph(project, joined, nullptr, -1, false, true, TimelineWindow{from, 2 * TicksPerSecond}, from));
+    QVERIFY2(joined.filterGraph.contains(QLatin1String("trim=start_frame=5:end_frame=7,"))
+                 && joined.filterGraph.contains(QLatin1String("setpts=N+12[base]")),
+             qPrintable(joined.filterGraph));
+
+    // Moved clips are composed on a canvas that starts there.
+    for (Clip &clip : project.tracks.first().clips)
+        clip.transform.x.value = 10;
     RenderGraph graph;
     QVERIFY(buildRenderGraph(project, graph, nullptr, -1, false, true, TimelineWindow{from, 2 * TicksPerSecond}, from));
     const QString canvas = graph.filterGraph.section(QLatin1Char(';'), 0, 0);

@@ -66,7 +66,7 @@ private:
     QString media(const QString &name) const { return m_dir.filePath(name); }
     void make(const QStringList &args) { QVERIFY2(testing::runFfmpeg(args), qPrintable(args.join(' '))); }
     // Cuts of the tone-and-picture source placed one after another.
-    void fillCutList(Project &project, const QList<Cut> &cuts) const;
+    void fillCutList(Project &project, const QList<Cut> &cuts, Tick gap) const;
 
     QTemporaryDir m_dir;
     MediaAsset m_source;
@@ -84,7 +84,7 @@ void TestTranscodeEquality::initTestCase()
     QCOMPARE(m_source.width, 160);
 }
 
-void TestTranscodeEquality::fillCutList(Project &project, const QList<Cut> &cuts) const
+void TestTranscodeEquality::fillCutList(Project &project, const QList<Cut> &cuts, Tick gap) const
 {
     project.width = 160;
     project.height = 90;
@@ -97,24 +97,32 @@ void TestTranscodeEquality::fillCutList(Project &project, const QList<Cut> &cuts
             return;
         clip->sourceIn = cut.in;
         clip->sourceOut = cut.out;
-        start += cut.out - cut.in;
+        start += cut.out - cut.in + gap;
     }
 }
 
 void TestTranscodeEquality::cutsEqualPlainTranscode_data()
 {
     QTest::addColumn<QList<Cut>>("cuts");
-    QTest::newRow("one clip") << QList<Cut>{{0, 3 * Second}};
-    QTest::newRow("three cuts, out of order")
-        << QList<Cut>{{Second * 2 / 5, Second * 6 / 5}, {2 * Second, Second * 14 / 5}, {Second * 6 / 5, 2 * Second}};
+    QTest::addColumn<Tick>("gap"); // black between the clips
+    const QList<Cut> threeCuts{{Second * 2 / 5, Second * 6 / 5}, {2 * Second, Second * 14 / 5}, {Second * 6 / 5, 2 * Second}};
+    QTest::newRow("one clip") << QList<Cut>{{0, 3 * Second}} << Tick(0);
+    QTest::newRow("three cuts, out of order") << threeCuts << Tick(0);
+    QTest::newRow("three cuts with gaps") << threeCuts << Second * 2 / 5;
 }
 
 void TestTranscodeEquality::cutsEqualPlainTranscode()
 {
     QFETCH(QList<Cut>, cuts);
+    QFETCH(Tick, gap);
     Project project;
-    fillCutList(project, cuts);
-    const QString out = media(QStringLiteral("cuts-%1.mp4").arg(cuts.size()));
+    fillCutList(project, cuts, gap);
+    RenderGraph graph;
+    QVERIFY(buildRenderGraph(project, graph, nullptr, -1, false, false));
+    // Nothing composed: the pictures are joined as they are.
+    QVERIFY2(!graph.filterGraph.contains(QLatin1String("overlay")) && !graph.filterGraph.contains(QLatin1String("format=")),
+             qPrintable(graph.filterGraph));
+    const QString out = media(QStringLiteral("cuts-%1-%2.mp4").arg(cuts.size()).arg(gap));
     ExportSettings lossless;
     lossless.crf = 0;
     ExportService service;
@@ -123,14 +131,21 @@ void TestTranscodeEquality::cutsEqualPlainTranscode()
 
     // The plain transcode reads the same stretches of the source.
     QStringList plain;
-    for (const Cut &cut : cuts)
+    const QStringList black = pictureSums({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                           QStringLiteral("color=c=black:s=160x90:r=25:d=%1").arg(gap / 1e6)});
+    for (const Cut &cut : cuts) {
+        if (&cut != &cuts.first())
+            plain << black;
         plain << pictureSums({QStringLiteral("-ss"), QString::number(cut.in / 1e6, 'f', 6), QStringLiteral("-t"),
                               QString::number((cut.out - cut.in) / 1e6, 'f', 6), QStringLiteral("-i"),
                               media(QStringLiteral("source.mkv"))});
+    }
     QCOMPARE(pictureSums({QStringLiteral("-i"), out}), plain);
 
     // The tone runs on through every cut: no silence anywhere before the
     // encoder's padding of the last block.
+    if (gap > 0)
+        return; // the gaps are silent
     Tick length = 0;
     for (const Cut &cut : cuts)
         length += cut.out - cut.in;
@@ -148,7 +163,6 @@ void TestTranscodeEquality::placedPicturesMatchTheRgbRoute_data()
     QTest::addColumn<double>("x");
     QTest::addColumn<bool>("flip");
     QTest::addColumn<double>("crop");
-    QTest::newRow("full frame") << "source.mkv" << 1.0 << 0.0 << false << 0.0;
     QTest::newRow("half size, moved") << "source.mkv" << 0.5 << 30.0 << false << 0.0;
     QTest::newRow("larger source fitted") << "large.mkv" << 1.0 << 0.0 << false << 0.0;
     QTest::newRow("cropped and flipped") << "source.mkv" << 1.0 << 0.0 << true << 0.2;
