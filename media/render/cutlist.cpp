@@ -36,14 +36,17 @@ QString blackPiece(const Project &project, std::int64_t frames, const QString &l
 
 // The clip's frames from its first, held at its end as the overlay would
 // hold them, then black where the source has run out; exactly `frames` long.
-QString clipPiece(const ClipInput &input, const Piece &piece, const QString &label)
+// The scale passes a picture of the canvas's size through untouched; it
+// widens one stored with non-square pixels.
+QString clipPiece(const Project &project, const ClipInput &input, const Piece &piece, const QString &label)
 {
     const Clip &clip = input.clip;
     const double readSeconds = static_cast<double>(std::max<Tick>(0, clip.sourceOut - clip.sourceIn)) / TicksPerSecond;
     return QStringLiteral("[%1:v]tpad=stop_mode=clone:stop_duration=1,trim=duration=%2,setpts=PTS-STARTPTS,"
-                          "tpad=stop=-1:color=black,trim=start_frame=%3:end_frame=%4,setsar=1[%5]")
+                          "tpad=stop=-1:color=black,trim=start_frame=%3:end_frame=%4,scale=w=%5:h=%6,setsar=1[%7]")
         .arg(QString::number(piece.index), fixedNumber(readSeconds, 6), QString::number(piece.skipped),
-             QString::number(piece.skipped + piece.frames), label);
+             QString::number(piece.skipped + piece.frames), QString::number(project.width),
+             QString::number(project.height), label);
 }
 
 } // namespace
@@ -104,7 +107,7 @@ bool appendCutList(RenderBuildState &state)
         const QString label = QStringLiteral("cut%1").arg(i);
         const Piece &piece = pieces[i];
         state.statements << (piece.index < 0 ? blackPiece(project, piece.frames, label)
-                                             : clipPiece(state.clipInputs.at(static_cast<std::size_t>(piece.index)),
+                                             : clipPiece(project, state.clipInputs.at(static_cast<std::size_t>(piece.index)),
                                                          piece, label));
         inputs += QLatin1Char('[') + label + QLatin1Char(']');
     }

@@ -59,6 +59,7 @@ private slots:
     void initTestCase();
     void cutsEqualPlainTranscode_data();
     void cutsEqualPlainTranscode();
+    void nonSquarePixelsAreWidened();
     void placedPicturesMatchTheRgbRoute_data();
     void placedPicturesMatchTheRgbRoute();
 
@@ -154,6 +155,41 @@ void TestTranscodeEquality::cutsEqualPlainTranscode()
                                      QStringLiteral("-af"), QStringLiteral("silencedetect=noise=-50dB:d=0.002"),
                                      QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")});
     QVERIFY2(!silence.contains(QLatin1String("silence_start")), qPrintable(silence.right(600)));
+}
+
+// Stored 120 wide, shown 160 wide: it fills the canvas once widened.
+void TestTranscodeEquality::nonSquarePixelsAreWidened()
+{
+    make({"-f", "lavfi", "-i", "color=c=red:s=120x90:r=25:d=1", "-vf", "setsar=4/3", "-c:v", "libx264", "-pix_fmt",
+          "yuv420p", media("anamorphic.mp4")});
+    const MediaAsset asset = MediaProbe::probeFile(media("anamorphic.mp4"));
+    QCOMPARE(asset.width, 160);
+    Project project;
+    project.width = 160;
+    project.height = 90;
+    project.frameRate = 25;
+    project.addAsset(asset);
+    // After a black gap, so the join has pieces of both kinds to match.
+    QVERIFY(!project.addClip(project.tracks.first().id, asset.id, Second / 2).isNull());
+    RenderGraph graph;
+    QVERIFY(buildRenderGraph(project, graph, nullptr, -1, false, false));
+    QVERIFY2(graph.filterGraph.contains(QLatin1String("concat=")), qPrintable(graph.filterGraph));
+    const QString out = media(QStringLiteral("anamorphic-out.mp4"));
+    ExportService service;
+    const testing::ExportOutcome outcome = testing::runExport(service, project, out, ExportSettings(), ExportWaitMs);
+    QVERIFY2(outcome.ok, qPrintable(outcome.startError + outcome.message));
+    // The right edge is picture, not canvas.
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-ss"),
+                                            QStringLiteral("1"), QStringLiteral("-i"), out, QStringLiteral("-frames:v"), QStringLiteral("1"), QStringLiteral("-vf"),
+                                            QStringLiteral("format=rgb24,crop=1:1:155:45"), QStringLiteral("-f"),
+                                            QStringLiteral("rawvideo"), QStringLiteral("-pix_fmt"),
+                                            QStringLiteral("rgb24"), QStringLiteral("-")});
+    QVERIFY(ffmpeg.waitForFinished(30000));
+    const QByteArray pixel = ffmpeg.readAllStandardOutput();
+    QCOMPARE(pixel.size(), 3);
+    QVERIFY2(static_cast<unsigned char>(pixel[0]) > 180 && static_cast<unsigned char>(pixel[1]) < 80,
+             pixel.toHex().constData());
 }
 
 void TestTranscodeEquality::placedPicturesMatchTheRgbRoute_data()
