@@ -2,6 +2,10 @@
 // Every case runs once (exports take seconds); wall time is what counts.
 // peak_MB is the highest resident set of any single ffmpeg run of the case.
 // Run by hand: ./bench/bench_export [--benchmark_filter=...]
+// The cases come in pairs, the editor's export and the plain ffmpeg command
+// doing the same work with the same encoder arguments; divide the two times.
+// VVS_BENCH_SECONDS sets the length of the source clip (20 by default, at
+// least 12 for the crossfades).
 #include "benchmain.h"
 
 #include "document/project.h"
@@ -29,7 +33,9 @@ using namespace vvs;
 namespace {
 
 constexpr Tick Second = TicksPerSecond;
-constexpr int SourceSeconds = 10;
+const int SourceSeconds = std::max(12, qEnvironmentVariableIntValue("VVS_BENCH_SECONDS") > 0
+                                          ? qEnvironmentVariableIntValue("VVS_BENCH_SECONDS")
+                                          : 20);
 
 QTemporaryDir *workDir = nullptr;
 QString sourceClip;
@@ -100,10 +106,8 @@ void fillTimeline(Project &project, const QList<std::pair<Tick, Tick>> &pieces)
     bench::placePieces(project, asset, pieces);
 }
 
-void runExport(benchmark::State &state, const QList<std::pair<Tick, Tick>> &pieces)
+void runProject(benchmark::State &state, const Project &project, qsizetype clips)
 {
-    Project project;
-    fillTimeline(project, pieces);
     const QString output = workDir->filePath(QStringLiteral("export.mp4"));
     for (auto _ : state) {
         ExportService service;
@@ -123,11 +127,18 @@ void runExport(benchmark::State &state, const QList<std::pair<Tick, Tick>> &piec
             return;
         }
         state.counters["peak_MB"] = double(waitSampling(&service, &ExportService::finished)) / 1024.0;
-        state.counters["clips"] = double(pieces.size());
+        state.counters["clips"] = double(clips);
         state.counters["ffmpeg_runs"] = double(runs);
         if (!ok)
             return;
     }
+}
+
+void runExport(benchmark::State &state, const QList<std::pair<Tick, Tick>> &pieces)
+{
+    Project project;
+    fillTimeline(project, pieces);
+    runProject(state, project, pieces.size());
 }
 
 void runPlain(benchmark::State &state, const QStringList &inputSide)
@@ -146,6 +157,15 @@ void runPlain(benchmark::State &state, const QStringList &inputSide)
 }
 
 const QList<std::pair<Tick, Tick>> ThreeCuts{{0, 3 * Second}, {4 * Second, 7 * Second}, {7500000, 10 * Second}};
+
+// One-second pieces of the source, as many as asked.
+QList<std::pair<Tick, Tick>> secondPieces(qint64 count)
+{
+    QList<std::pair<Tick, Tick>> pieces;
+    for (qint64 i = 0; i < count; ++i)
+        pieces.append({(i % (SourceSeconds - 1)) * Second, (i % (SourceSeconds - 1) + 1) * Second});
+    return pieces;
+}
 
 void BM_ExportOneClip(benchmark::State &state)
 {
@@ -184,10 +204,91 @@ void BM_PlainThreeCuts(benchmark::State &state)
 
 void BM_ExportManyClips(benchmark::State &state)
 {
-    QList<std::pair<Tick, Tick>> pieces;
-    for (int i = 0; i < state.range(0); ++i)
-        pieces.append({(i % (SourceSeconds - 1)) * Second, (i % (SourceSeconds - 1) + 1) * Second});
-    runExport(state, pieces);
+    runExport(state, secondPieces(state.range(0)));
+}
+
+// The same pieces through the concat demuxer, ffmpeg's cheapest join.
+void BM_PlainManyClips(benchmark::State &state)
+{
+    QByteArray list("ffconcat version 1.0\n");
+    for (const auto &[in, out] : secondPieces(state.range(0)))
+        list += QStringLiteral("file '%1'\ninpoint %2\noutpoint %3\n")
+                    .arg(sourceClip, QString::number(double(in) / Second), QString::number(double(out) / Second))
+                    .toUtf8();
+    const QString listPath = workDir->filePath(QStringLiteral("pieces.ffconcat"));
+    QFile file(listPath);
+    if (!file.open(QIODevice::WriteOnly) || file.write(list) != list.size()) {
+        state.SkipWithError("cannot write the concat list");
+        return;
+    }
+    file.close();
+    runPlain(state, {QStringLiteral("-f"), QStringLiteral("concat"), QStringLiteral("-safe"), QStringLiteral("0"),
+                     QStringLiteral("-i"), listPath});
+}
+
+// Three 4 s clips, each opening with a 1 s crossfade over the one before.
+void BM_ExportCrossfades(benchmark::State &state)
+{
+    Project project;
+    fillTimeline(project, {{0, 4 * Second}, {4 * Second, 8 * Second}, {8 * Second, 12 * Second}});
+    QList<Clip> &clips = project.tracks.first().clips;
+    for (qsizetype i = 1; i < clips.size(); ++i) {
+        clips[i].timelineStart = clips[i - 1].timelineStart + 3 * Second;
+        clips[i].transitionIn = QStringLiteral("crossfade");
+        clips[i].transitionInDuration = Second;
+    }
+    runProject(state, project, clips.size());
+}
+
+void BM_PlainCrossfades(benchmark::State &state)
+{
+    QString graph;
+    for (int i = 0; i < 3; ++i)
+        graph += QStringLiteral("[0:v]trim=%1:%2,setpts=PTS-STARTPTS[v%3];[0:a]atrim=%1:%2,asetpts=PTS-STARTPTS[a%3];")
+                     .arg(4 * i)
+                     .arg(4 * i + 4)
+                     .arg(i);
+    graph += QStringLiteral("[v0][v1]xfade=transition=fade:duration=1:offset=3[x1];"
+                            "[x1][v2]xfade=transition=fade:duration=1:offset=6[v];"
+                            "[a0][a1]acrossfade=d=1[y1];[y1][a2]acrossfade=d=1[a]");
+    runPlain(state, {QStringLiteral("-i"), sourceClip, QStringLiteral("-filter_complex"), graph, QStringLiteral("-map"),
+                     QStringLiteral("[v]"), QStringLiteral("-map"), QStringLiteral("[a]")});
+}
+
+// The whole source with a smaller copy of it over the corner, its opacity
+// keyframed, and a title across the middle.
+void BM_ExportPictureInPicture(benchmark::State &state)
+{
+    Project project;
+    fillTimeline(project, {{0, SourceSeconds * Second}});
+    Clip inset = project.tracks.first().clips.first();
+    inset.id = QUuid::createUuid();
+    inset.transform.scaleX.value = 0.3;
+    inset.transform.scaleY.value = 0.3;
+    inset.transform.x.value = 600;
+    inset.transform.y.value = -300;
+    inset.transform.opacity.keyframes = {Keyframe{0, 0.2, Interpolation::Linear},
+                                         Keyframe{SourceSeconds * Second, 1.0, Interpolation::Linear}};
+    project.track(project.addTrack(TrackKind::Video))->clips << inset;
+    Clip title;
+    title.text = QStringLiteral("Benchmark");
+    title.fontFamily = QStringLiteral("DejaVu Sans");
+    title.fontSize = 72;
+    title.sourceOut = SourceSeconds * Second;
+    project.track(project.addTrack(TrackKind::Title))->clips << title;
+    runProject(state, project, 3);
+}
+
+void BM_PlainPictureInPicture(benchmark::State &state)
+{
+    const QString graph = QStringLiteral(
+        "[0:v]split[main][copy];[copy]scale=576:324,format=yuva420p,"
+        "geq=lum='p(X,Y)':cb='p(X,Y)':cr='p(X,Y)':a='255*(0.2+0.8*T/%1)'[inset];"
+        "[main][inset]overlay=x=1272:y=78[pip];"
+        "[pip]drawtext=text=Benchmark:fontsize=72:x=(w-tw)/2:y=(h-th)/2:fontcolor=white[v]")
+                              .arg(SourceSeconds);
+    runPlain(state, {QStringLiteral("-i"), sourceClip, QStringLiteral("-filter_complex"), graph, QStringLiteral("-map"),
+                     QStringLiteral("[v]"), QStringLiteral("-map"), QStringLiteral("0:a")});
 }
 
 } // namespace
@@ -196,7 +297,12 @@ BENCHMARK(BM_ExportOneClip)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTim
 BENCHMARK(BM_PlainOneClip)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_ExportThreeCuts)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_PlainThreeCuts)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
-BENCHMARK(BM_ExportManyClips)->Arg(10)->Arg(50)->Arg(150)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_ExportCrossfades)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_PlainCrossfades)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_ExportPictureInPicture)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_PlainPictureInPicture)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_ExportManyClips)->Arg(150)->Arg(1000)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_PlainManyClips)->Arg(150)->Arg(1000)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 int main(int argc, char **argv)
 {

@@ -267,8 +267,11 @@ bool ExportService::planWindowedRuns(const Project &project, const ExportSetting
     const auto clipWindow = [&](const ExportWindow &window) {
         return TimelineWindow{std::max<Tick>(0, origin + window.start - margin), origin + window.end + margin};
     };
+    // Each window's canvas starts just before the window, so no window pays
+    // for the frames before it and the work grows with the timeline's length.
     const auto windowGraph = [&](const ExportWindow &window, RenderGraph &graph) {
-        return buildRenderGraph(project, graph, nullptr, -1, false, true, clipWindow(window));
+        const TimelineWindow clips = clipWindow(window);
+        return buildRenderGraph(project, graph, nullptr, -1, false, true, clips, clips.start);
     };
 
     std::vector<Tick> cutPoints;
@@ -464,13 +467,13 @@ void ExportService::readProgress()
         log(trimmed);
     if (runIndex >= runs.size() || runsTotal <= 0)
         return;
-    const int runPercent = exportProgressPercent(chunk, runs[runIndex].duration);
-    if (runPercent < 0)
+    const Tick runTime = exportProgressTime(chunk);
+    if (runTime < 0)
         return;
-    // Each run counts by its length, so the whole rises steadily across runs.
-    const double done = static_cast<double>(runsDone) + runPercent / 100.0 * runs[runIndex].duration;
-    const int percent = std::clamp(static_cast<int>(done * 100.0 / runsTotal), 0, 100);
-    lastPercent = std::max(lastPercent, percent);
+    // Each run counts by its length, so the whole rises steadily across runs;
+    // whole numbers throughout, so no rounding takes a percent off.
+    const Tick done = runsDone + std::clamp<Tick>(runTime, 0, runs[runIndex].duration);
+    lastPercent = std::max(lastPercent, wholePercent(done, runsTotal));
     emit progress(lastPercent);
 }
 

@@ -104,6 +104,25 @@ QString animatedScaleStep(const Clip &clip, const ClipChainContext &context, con
         .arg(sx, sy, matrix);
 }
 
+// The size of a picture whose scale does not move, evaluated once: one
+// already at that size passes through untouched. A source whose size implies
+// another matrix than the canvas's is converted to the canvas's on the way.
+QString fixedScaleStep(const Clip &clip, const BaseSize &base, const MediaAsset &asset, const Project &project)
+{
+    QString step = QStringLiteral("scale=w='max(2,%1*(%2))':h='max(2,%3*(%4))'")
+                       .arg(fixedNumber(base.width, 6), fixedNumber(clip.transform.scaleX.value, 8),
+                            fixedNumber(base.height, 6), fixedNumber(clip.transform.scaleY.value, 8));
+    const QString matrix = canvasColorMatrix(project.height);
+    if (asset.height > 0 && canvasColorMatrix(asset.height) != matrix)
+        step += QStringLiteral(":out_color_matrix=%1:out_range=tv").arg(matrix);
+    return step;
+}
+
+bool hasEffects(const Clip &clip)
+{
+    return std::any_of(clip.effects.cbegin(), clip.effects.cend(), [](const Effect &effect) { return effect.enabled; });
+}
+
 bool isRotated(const Clip &clip)
 {
     return clip.transform.rotation.isAnimated() || std::fabs(clip.transform.rotation.value) > 0.001;
@@ -137,7 +156,56 @@ void appendOverlay(RenderBuildState &state, const Clip &clip, const ClipChainCon
     state.videoLabel = overlayLabel;
 }
 
+bool needsRgb(const RenderBuildState &state, const ClipChainContext &context)
+{
+    const ClipInput &input = state.clipInputs.at(static_cast<std::size_t>(context.index));
+    const Clip &clip = input.clip;
+    return input.asset.kind != MediaKind::Video || hasScaleKeys(clip) || hasEffects(clip) || isRotated(clip)
+           || changesAlpha(state, context);
+}
+
+// Sizing, effects, turning and alpha in RGBA, then back into YUV with alpha
+// by the canvas's matrix.
+void appendRgbStages(RenderBuildState &state, const ClipChainContext &context, const BaseSize &base, QString &chain)
+{
+    const Clip &clip = state.clipInputs.at(static_cast<std::size_t>(context.index)).clip;
+    chain += scaleStep(clip, base, context);
+    appendEffectFilters(clip, chain);
+    if (isRotated(clip))
+        chain += rotationStep(clip, context);
+    chain += QStringLiteral(",format=rgba");
+    appendAlphaStage(state, context, chain);
+    const QString matrix = canvasColorMatrix(state.project.height);
+    if (hasScaleKeys(clip))
+        chain += animatedScaleStep(clip, context, matrix);
+    else
+        chain += toYuvWithAlphaStep(matrix);
+}
+
 } // namespace
+
+bool fillsCanvasAsIs(const RenderBuildState &state, int index)
+{
+    const ClipInput &input = state.clipInputs.at(static_cast<std::size_t>(index));
+    const Clip &clip = input.clip;
+    const Project &project = state.project;
+    const ClipTransform &t = clip.transform;
+    const auto still = [](const AnimatedValue &value, double expected) {
+        return !value.isAnimated() && std::fabs(value.value - expected) < 0.000001;
+    };
+    const auto none = [](const QString &transition) {
+        return transition.isEmpty() || transition == QLatin1String("none");
+    };
+    const Crop crop = cropOf(clip);
+    return !state.singleFrame && input.asset.kind == MediaKind::Video && !input.asset.interlaced
+           && input.asset.width == project.width && input.asset.height == project.height
+           && std::fabs(input.asset.frameRate - project.frameRate) < 0.000001 && still(t.scaleX, 1)
+           && still(t.scaleY, 1) && still(t.x, 0) && still(t.y, 0) && crop.keptWidth() >= 0.999
+           && crop.keptHeight() >= 0.999 && std::fabs(clip.speed - 1.0) < 0.000001 && !isRamp(clip)
+           && !clip.freezeFrame && !clip.reverse && !hasValidStabilizationData(clip) && none(clip.transitionIn)
+           && none(clip.transitionOut) && !clip.flipHorizontal && !clip.flipVertical
+           && !needsRgb(state, chainContext(state, clip, index));
+}
 
 QString setptsExpression(const Clip &clip, double offsetSeconds)
 {
@@ -179,17 +247,14 @@ void appendClipPicture(RenderBuildState &state, int index)
         chain += QStringLiteral("hflip,");
     if (clip.flipVertical)
         chain += QStringLiteral("vflip,");
-    chain += scaleStep(clip, baseSize(crop, input.asset, state.project), context);
-    appendEffectFilters(clip, chain);
-    if (isRotated(clip))
-        chain += rotationStep(clip, context);
-    chain += QStringLiteral(",format=rgba");
-    appendAlphaStage(state, context, chain);
-    const QString matrix = canvasColorMatrix(state.project.height);
-    if (hasScaleKeys(clip))
-        chain += animatedScaleStep(clip, context, matrix);
+    const BaseSize base = baseSize(crop, input.asset, state.project);
+    // A video picture that is only placed, cut and sized stays in its own
+    // YUV all the way to the encoder: the overlay takes it as it is, and a
+    // full-frame clip's pixels come out as the source's.
+    if (needsRgb(state, context))
+        appendRgbStages(state, context, base, chain);
     else
-        chain += toYuvWithAlphaStep(matrix);
+        chain += fixedScaleStep(clip, base, input.asset, state.project);
     chain += QStringLiteral(",setpts=%1[%2]").arg(setptsExpression(clip, context.offsetSeconds), context.pictureLabel);
     state.statements << chain;
 

@@ -1,5 +1,6 @@
 #include "media/render/filternumbers.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -88,11 +89,39 @@ bool isWritable(double value)
 
 } // namespace
 
+namespace {
+
+// to_chars rounds the exact binary value correctly, but an exact tie to the
+// even digit; a tie shows as a 5 in the next place, which then takes the
+// exact route. Empty when that route is needed.
+QString quickFixedNumber(double value, int decimals)
+{
+    char buffer[400];
+    const auto next = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals + 1);
+    if (next.ec != std::errc() || next.ptr[-1] == '5')
+        return {};
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    if (ec != std::errc())
+        return {};
+    const char *start = buffer;
+    // A negative value that rounds to zero is written without its sign.
+    if (*start == '-' && std::all_of(start + 1, static_cast<const char *>(end), [](char c) { return c == '0' || c == '.'; }))
+        ++start;
+    return QString::fromLatin1(start, end - start);
+}
+
+} // namespace
+
 QString fixedNumber(double value, int decimals)
 {
     decimals = std::max(0, decimals);
     if (!isWritable(value))
         value = 0.0;
+    if (decimals < 40) {
+        const QString quick = quickFixedNumber(value, decimals);
+        if (!quick.isEmpty())
+            return quick;
+    }
     const ExactDecimal number = exactDecimal(value);
 
     // Pad with leading zeros so that the kept digits include the units digit.

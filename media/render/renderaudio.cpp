@@ -118,7 +118,12 @@ QString atempoChain(double speed)
         text += QStringLiteral(",atempo=0.5");
         remaining *= 2;
     }
-    return text + QStringLiteral(",atempo=%1").arg(fixedNumber(remaining, 6));
+    // An identity tempo is no filter: atempo before amix also loses samples
+    // at the end of a clip, a gap at every cut.
+    const QString last = fixedNumber(remaining, 6);
+    if (last == QLatin1String("1.000000"))
+        return text;
+    return text + QStringLiteral(",atempo=%1").arg(last);
 }
 
 QString mcompandBand(double thresholdDb, double ratio, double attack, double decay, double crossover)

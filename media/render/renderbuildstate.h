@@ -72,6 +72,8 @@ struct ClipChainContext
 // Masks and transitions (rendermasks.cpp).
 void addMaskSources(RenderBuildState &state);
 void appendAlphaStage(RenderBuildState &state, const ClipChainContext &context, QString &chain);
+// Whether the alpha stage has anything to do for the clip: opacity, fades, masks.
+bool changesAlpha(const RenderBuildState &state, const ClipChainContext &context);
 void applySlideTransition(const RenderBuildState &state, const ClipChainContext &context,
                           QString &x, QString &y);
 // Effect filters (rendereffects.cpp): each begins with ",".
@@ -96,5 +98,12 @@ bool passesSoloAndMute(const Track &track, bool soloInForce);
 
 // The picture chain of clip input `index` and its overlay (clipvideochain.cpp).
 void appendClipPicture(RenderBuildState &state, int index);
+// The clip's picture is the whole canvas as the source has it: its size and
+// rate, unmoved, unscaled, opaque, untimed, nothing drawn on it.
+bool fillsCanvasAsIs(const RenderBuildState &state, int index);
+// When every picture fills the canvas as is and none overlaps another, the
+// canvas is their pictures and black gaps joined end to end, with no overlay
+// (cutlist.cpp). False, adding nothing, otherwise.
+bool appendCutList(RenderBuildState &state);
 
 } // namespace vvs

@@ -138,10 +138,22 @@ void appendInputArguments(RenderBuildState &state)
 void appendCanvas(RenderBuildState &state)
 {
     const Project &project = state.project;
-    state.statements << QStringLiteral("color=c=black:s=%1x%2:r=%3:d=%4[base]")
+    const std::int64_t first = state.graph.firstFrame;
+    const Tick skipped = framesToTicks(first, project.frameRate);
+    // The canvas counts in frames of its rate: moving it on by whole frames is exact.
+    const QString shift = first > 0 ? QStringLiteral(",setpts=PTS+%1").arg(first) : QString();
+    state.statements << QStringLiteral("color=c=black:s=%1x%2:r=%3:d=%4%5[base]")
                             .arg(QString::number(project.width), QString::number(project.height),
-                                 shortNumber(project.frameRate), seconds6(state.graph.duration));
+                                 shortNumber(project.frameRate),
+                                 seconds6(std::max<Tick>(state.graph.duration - skipped, state.frameTicks)), shift);
     state.videoLabel = QStringLiteral("base");
+}
+
+// The canvas frame a trim starting at `t` keeps first: trim rounds its start
+// to the nearest timestamp of the stream.
+std::int64_t frameAtOrAfter(Tick t, double rate)
+{
+    return std::llround(static_cast<double>(t) / TicksPerSecond * rate);
 }
 
 void appendWatermark(RenderBuildState &state, QString &filterGraph)
@@ -220,9 +232,13 @@ int RenderBuildState::takeAddedInputIndex()
 }
 
 bool buildRenderGraph(const Project &project, RenderGraph &graph, QString *error, Tick atTick, bool audioOnly,
-                      bool noAudio, TimelineWindow clipWindow)
+                      bool noAudio, TimelineWindow clipWindow, Tick canvasFrom)
 {
     graph = RenderGraph();
+    graph.frameRate = project.frameRate;
+    if (canvasFrom > 0 && atTick < 0 && project.frameRate > 0)
+        graph.firstFrame = static_cast<std::int64_t>(
+            std::floor(static_cast<double>(canvasFrom) / TicksPerSecond * project.frameRate));
     RenderBuildState state(project, graph, atTick, audioOnly, noAudio);
     state.clipWindow = clipWindow;
 
@@ -239,11 +255,12 @@ bool buildRenderGraph(const Project &project, RenderGraph &graph, QString *error
     appendInputArguments(state);
     addMaskSources(state);
 
-    if (!audioOnly)
+    const bool composed = !audioOnly && !appendCutList(state);
+    if (composed)
         appendCanvas(state);
     for (int index = 0; index < static_cast<int>(state.clipInputs.size()); ++index) {
         const ClipInput &input = state.clipInputs.at(static_cast<std::size_t>(index));
-        if (!audioOnly && !input.onAudioTrack && input.asset.kind != MediaKind::Audio && input.pictureVisible)
+        if (composed && !input.onAudioTrack && input.asset.kind != MediaKind::Audio && input.pictureVisible)
             appendClipPicture(state, index);
         if (!state.singleFrame && !noAudio)
             appendClipAudio(state, index);
@@ -277,7 +294,11 @@ bool RenderGraph::applyRange(const ExportSettings &settings)
     const QString start = seconds6(settings.rangeStart);
     const QString end = seconds6(settings.rangeEnd);
     if (!videoLabel.isEmpty()) {
-        filterGraph += QStringLiteral(";[%1]trim=start=%2:end=%3,setpts=PTS-STARTPTS[vr]").arg(videoLabel, start, end);
+        // A canvas that starts late still counts from the range's first frame.
+        const QString zero = firstFrame > 0
+                                 ? QStringLiteral("PTS-%1").arg(frameAtOrAfter(settings.rangeStart, frameRate))
+                                 : QStringLiteral("PTS-STARTPTS");
+        filterGraph += QStringLiteral(";[%1]trim=start=%2:end=%3,setpts=%4[vr]").arg(videoLabel, start, end, zero);
         videoLabel = QStringLiteral("vr");
     }
     if (!audioLabel.isEmpty()) {
@@ -298,6 +319,8 @@ void RenderGraph::applyOutputShape(const ExportSettings &settings)
         return;
 
     QStringList filters;
+    // fps counts in whole frames of its own rate from the stream's zero, so a
+    // canvas that starts late keeps the same output frames.
     if (settings.fps > 0)
         filters << QStringLiteral("fps=%1").arg(fixedNumber(settings.fps, 6));
     const QString width = QString::number(settings.width);

@@ -20,6 +20,8 @@ struct RenderGraph
     QString videoLabel;
     QString audioLabel;
     Tick duration = 0;
+    double frameRate = 0;        // the canvas's
+    std::int64_t firstFrame = 0; // the canvas's first frame, counted from the timeline's start
 
     // Trims the finished graph to the export range; false when no range applies.
     bool applyRange(const ExportSettings &settings);
@@ -42,8 +44,11 @@ struct TimelineWindow
 // at atTick. On failure returns false with the user-facing reason in *error.
 // With a clip window set, only the clips overlapping it become inputs; the
 // graph still spans the whole timeline, so it may have no clip at all.
+// With canvasFrom > 0 the canvas starts at the last frame at or before that
+// tick instead of at 0, with the timeline's own timestamps, so that a part of
+// a long timeline costs only its own frames.
 bool buildRenderGraph(const Project &project, RenderGraph &graph, QString *error, Tick atTick,
-                      bool audioOnly, bool noAudio, TimelineWindow clipWindow = {});
+                      bool audioOnly, bool noAudio, TimelineWindow clipWindow = {}, Tick canvasFrom = 0);
 
 // Input options that hold a still image for as long as it is read.
 QStringList stillImageInputOptions(const QString &path);

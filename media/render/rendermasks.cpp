@@ -328,9 +328,13 @@ double fadeFactor(const Clip &clip, const Timing &timing, double local)
     return factor;
 }
 
+// Nothing when the factor is 1: multiplying the alpha by 1 changes no pixel.
 QString opacityMixer(double factor, const Clip &clip)
 {
-    return QStringLiteral(",colorchannelmixer=aa=%1").arg(shortNumber(factor * clip.transform.opacity.value));
+    const QString value = shortNumber(factor * clip.transform.opacity.value);
+    if (value == QLatin1String("1"))
+        return {};
+    return QStringLiteral(",colorchannelmixer=aa=%1").arg(value);
 }
 
 // The white shape of an iris or box, scaled by the progress `scale` and
@@ -517,6 +521,19 @@ void appendAlphaStage(RenderBuildState &state, const ClipChainContext &context, 
         return;
     }
     chain += opacityMixer(fade, clip);
+}
+
+bool changesAlpha(const RenderBuildState &state, const ClipChainContext &context)
+{
+    const ClipInput &input = state.clipInputs.at(static_cast<std::size_t>(context.index));
+    const Clip &clip = input.clip;
+    if (input.clipMaskInput >= 0 || input.transitionInBlackInput >= 0 || input.transitionOutBlackInput >= 0
+        || clip.transform.opacity.isAnimated() || hasMask(clip))
+        return true;
+    const Timing timing = timingOf(state, clip, context.durationSeconds);
+    if (state.singleFrame)
+        return !opacityMixer(fadeFactor(clip, timing, context.localSeconds), clip).isEmpty();
+    return !fadeFilters(clip, timing).isEmpty() || !opacityMixer(1.0, clip).isEmpty();
 }
 
 void applySlideTransition(const RenderBuildState &state, const ClipChainContext &context, QString &x, QString &y)

@@ -109,6 +109,8 @@ private slots:
     void refusedStartLeavesNothing();
     void progressFromChunks_data();
     void progressFromChunks();
+    void wholePercents_data();
+    void wholePercents();
     void sequencePatterns_data();
     void sequencePatterns();
     void decoderThreadsBeforeEveryInput();
@@ -331,6 +333,27 @@ void TestExportService::progressFromChunks()
     QFETCH(qint64, duration);
     QFETCH(int, percent);
     QCOMPARE(exportProgressPercent(chunk, duration), percent);
+}
+
+void TestExportService::wholePercents_data()
+{
+    QTest::addColumn<qint64>("done");
+    QTest::addColumn<qint64>("total");
+    QTest::addColumn<int>("percent");
+    // Through doubles (29 % of the run, back to time, over the total) this came out 28.
+    QTest::newRow("870,000 us of 3 s") << qint64(870000) << qint64(3000000) << 29;
+    QTest::newRow("first of two runs done, second half way") << qint64(2000000 + 1000000) << qint64(4000000) << 75;
+    QTest::newRow("just short of the end") << qint64(2999999) << qint64(3000000) << 99;
+    QTest::newRow("past the end") << qint64(3000001) << qint64(3000000) << 100;
+    QTest::newRow("nothing to do") << qint64(0) << qint64(0) << -1;
+}
+
+void TestExportService::wholePercents()
+{
+    QFETCH(qint64, done);
+    QFETCH(qint64, total);
+    QFETCH(int, percent);
+    QCOMPARE(wholePercent(done, total), percent);
 }
 
 void TestExportService::sequencePatterns_data()

@@ -5,6 +5,7 @@
 #include "media/export/exportservice.h"
 #include "media/export/exportsettings.h"
 #include "media/export/exportwindows.h"
+#include "media/render/rendergraph.h"
 
 #include "exportfixture.h"
 
@@ -129,6 +130,7 @@ private slots:
     void concatListQuotesPaths();
     void windowedMatchesSingleRun_data();
     void windowedMatchesSingleRun();
+    void windowCanvasStartsAtItsWindow();
     void smallTimelineRunsOnce();
     void cancelRemovesEveryTemporaryFile();
     void failingWindowFailsTheExport();
@@ -230,6 +232,45 @@ void TestExportWindowed::windowsFollowInputLimit()
     QCOMPARE(snapped[1].end, TicksPerSecond);
 }
 
+// A window's graph makes no frame before it: its canvas starts on the frame
+// at or before the window with the timeline's timestamps, and only the
+// clips near the window are read.
+void TestExportWindowed::windowCanvasStartsAtItsWindow()
+{
+    Project project;
+    buildTimeline(project);
+    const Tick from = TicksPerSecond * 5 / 4;
+
+    // Plain cuts are joined from the window on: the clip under its start
+    // gives only its frames from there.
+    RenderGraph joined;
+    QVERIFY(buildRenderGraph(project, joined, nullptr, -1, false, true, TimelineWindow{from, 2 * TicksPerSecond}, from));
+    QVERIFY2(joined.filterGraph.contains(QLatin1String("trim=start_frame=5:end_frame=7,"))
+                 && joined.filterGraph.contains(QLatin1String("setpts=N+12[base]")),
+             qPrintable(joined.filterGraph));
+
+    // Moved clips are composed on a canvas that starts there.
+    for (Clip &clip : project.tracks.first().clips)
+        clip.transform.x.value = 10;
+    RenderGraph graph;
+    QVERIFY(buildRenderGraph(project, graph, nullptr, -1, false, true, TimelineWindow{from, 2 * TicksPerSecond}, from));
+    const QString canvas = graph.filterGraph.section(QLatin1Char(';'), 0, 0);
+    const Tick rest = project.duration() - TicksPerSecond * 12 / 10;
+    QCOMPARE(canvas, QStringLiteral("color=c=black:s=%1x%2:r=10:d=%3,setpts=PTS+12[base]")
+                         .arg(Width)
+                         .arg(Height)
+                         .arg(QString::number(static_cast<double>(rest) / TicksPerSecond, 'f', 6)));
+    QCOMPARE(graph.inputArgs.count(QStringLiteral("-i")), 2); // the clips at 0.7-1.4 and 1.4-2.1 s
+
+    // A range counts from its own first frame, not from the late canvas's.
+    ExportSettings ranged;
+    ranged.rangeStart = TicksPerSecond / 2;
+    ranged.rangeEnd = 3 * TicksPerSecond;
+    QVERIFY(graph.applyRange(ranged));
+    QVERIFY2(graph.filterGraph.endsWith(QLatin1String("trim=start=0.500000:end=3.000000,setpts=PTS-5[vr]")),
+             qPrintable(graph.filterGraph.right(80)));
+}
+
 void TestExportWindowed::concatListQuotesPaths_data()
 {
     QTest::addColumn<QString>("path");
@@ -269,6 +310,13 @@ void TestExportWindowed::windowedMatchesSingleRun_data()
     QTest::newRow("mp4") << mp4 << QStringLiteral("mp4") << true << false;
     QTest::newRow("mkv") << mkv << QStringLiteral("mkv") << true << false;
     QTest::newRow("mp4, other rate, range") << rateAndRange << QStringLiteral("mp4") << true << false;
+    // Each window's canvas starts late: the output frames must fall as in one run.
+    ExportSettings rateOnly = mp4;
+    rateOnly.fps = 15;
+    ExportSettings rangeOnly = rateAndRange;
+    rangeOnly.fps = 0;
+    QTest::newRow("mp4, other rate") << rateOnly << QStringLiteral("mp4") << true << false;
+    QTest::newRow("mp4, range") << rangeOnly << QStringLiteral("mp4") << true << false;
     QTest::newRow("mp4, lossy") << lossy << QStringLiteral("mp4") << false << false;
     QTest::newRow("mp4, titles across windows") << mp4 << QStringLiteral("mp4") << true << true;
 }

@@ -41,6 +41,8 @@ QString holdStep(const Clip &clip)
 }
 
 const QString SetptsAtZero = QStringLiteral(",scale=out_color_matrix=bt709:out_range=tv,format=yuva420p,setpts=(PTS-STARTPTS)/1.000000+0.000000/TB[v0]");
+// A picture that is only sized and placed stays in its own YUV.
+const QString YuvAtZero = QStringLiteral(",setpts=(PTS-STARTPTS)/1.000000+0.000000/TB[v0]");
 const QString PlainOverlay = QStringLiteral(
     "[base][v0]overlay=x='(main_w-overlay_w)/2+(0.00000000)':y='(main_h-overlay_h)/2+(0.00000000)':eof_action=pass"
     ":enable='between(t,0.000000,5.000000)'[vo0]");
@@ -76,23 +78,20 @@ void TestClipVideoChain::chainText_data()
 
     QTest::newRow("plain clip fitted to the canvas")
         << plain << hd << small << Tick(-1)
-        << "[0:v]scale=w='max(2,640.000000*(1.00000000))':h='max(2,360.000000*(1.00000000))':eval=frame,format=rgba,colorchannelmixer=aa=1"
-               + SetptsAtZero
+        << "[0:v]scale=w='max(2,640.000000*(1.00000000))':h='max(2,360.000000*(1.00000000))'"
+           ":out_color_matrix=bt709:out_range=tv" + YuvAtZero
         << PlainOverlay;
     QTest::newRow("4:3 keeps its height")
         << plain << QSize(1440, 1080) << full << Tick(-1)
-        << "[0:v]scale=w='max(2,1440.000000*(1.00000000))':h='max(2,1080.000000*(1.00000000))':eval=frame,"
-           "format=rgba,colorchannelmixer=aa=1" + SetptsAtZero
+        << "[0:v]scale=w='max(2,1440.000000*(1.00000000))':h='max(2,1080.000000*(1.00000000))'" + YuvAtZero
         << QString();
     QTest::newRow("4K halves")
         << plain << QSize(3840, 2160) << full << Tick(-1)
-        << "[0:v]scale=w='max(2,1920.000000*(1.00000000))':h='max(2,1080.000000*(1.00000000))':eval=frame,"
-           "format=rgba,colorchannelmixer=aa=1" + SetptsAtZero
+        << "[0:v]scale=w='max(2,1920.000000*(1.00000000))':h='max(2,1080.000000*(1.00000000))'" + YuvAtZero
         << QString();
     QTest::newRow("unknown size scales from the canvas")
         << plain << QSize(0, 0) << full << Tick(-1)
-        << "[0:v]scale=w='max(2,1920.000000*(1.00000000))':h='max(2,1080.000000*(1.00000000))':eval=frame,"
-           "format=rgba,colorchannelmixer=aa=1" + SetptsAtZero
+        << "[0:v]scale=w='max(2,1920.000000*(1.00000000))':h='max(2,1080.000000*(1.00000000))'" + YuvAtZero
         << QString();
 
     Clip cropped = plain;
@@ -102,14 +101,14 @@ void TestClipVideoChain::chainText_data()
         << cropped << hd << small << Tick(-1)
         << "[0:v]crop=w='max(2,floor(iw*0.510000/2)*2)':h='max(2,floor(ih*0.900000/2)*2)':x='floor(iw*0.490000)'"
            ":y='floor(ih*0.100000)',scale=w='max(2,362.666667*(1.00000000))':h='max(2,360.000000*(1.00000000))'"
-           ":eval=frame,format=rgba,colorchannelmixer=aa=1" + SetptsAtZero
+           ":out_color_matrix=bt709:out_range=tv" + YuvAtZero
         << QString();
     Clip barelyCropped = plain;
     barelyCropped.cropRight = 0.0005;
     QTest::newRow("crop keeping 0.999 adds no filter")
         << barelyCropped << hd << small << Tick(-1)
-        << "[0:v]scale=w='max(2,639.680000*(1.00000000))':h='max(2,360.000000*(1.00000000))':eval=frame,format=rgba,colorchannelmixer=aa=1"
-               + SetptsAtZero
+        << "[0:v]scale=w='max(2,639.680000*(1.00000000))':h='max(2,360.000000*(1.00000000))'"
+           ":out_color_matrix=bt709:out_range=tv" + YuvAtZero
         << QString();
 
     Clip frozen = plain;
@@ -126,7 +125,7 @@ void TestClipVideoChain::chainText_data()
         << frozen << hd << small << Tick(-1)
         << "[0:v]trim=duration=0.03333333,setpts=PTS-STARTPTS,tpad=stop_mode=clone:stop_duration=2.96666667,"
            "reverse,hflip,vflip,scale=w='max(2,640.000000*(1.00000000))':h='max(2,360.000000*(1.00000000))'"
-           ":eval=frame,format=rgba,colorchannelmixer=aa=1" + SetptsAtZero
+           ":out_color_matrix=bt709:out_range=tv" + YuvAtZero
         << "[base][v0]overlay=x='(main_w-overlay_w)/2+(0.00000000)':y='(main_h-overlay_h)/2+(0.00000000)'"
            ":eof_action=pass:enable='between(t,0.000000,3.000000)'[vo0]";
     Clip fastFreeze = frozen;
@@ -135,7 +134,7 @@ void TestClipVideoChain::chainText_data()
         << fastFreeze << hd << small << Tick(-1)
         << "[0:v]trim=duration=0.03333333,setpts=PTS-STARTPTS,tpad=stop_mode=clone:stop_duration=2.96666667,"
            "reverse,hflip,vflip,scale=w='max(2,640.000000*(1.00000000))':h='max(2,360.000000*(1.00000000))'"
-           ":eval=frame,format=rgba,colorchannelmixer=aa=1" + SetptsAtZero
+           ":out_color_matrix=bt709:out_range=tv" + YuvAtZero
         << "[base][v0]overlay=x='(main_w-overlay_w)/2+(0.00000000)':y='(main_h-overlay_h)/2+(0.00000000)'"
            ":eof_action=pass:enable='between(t,0.000000,3.000000)'[vo0]";
 
@@ -145,14 +144,14 @@ void TestClipVideoChain::chainText_data()
         << turned << hd << small << Tick(-1)
         << "[0:v]scale=w='max(2,640.000000*(1.00000000))':h='max(2,360.000000*(1.00000000))':eval=frame,"
            "format=rgba,rotate=angle='(10.00000000)*PI/180':ow='hypot(iw,ih)':oh='hypot(iw,ih)':c=black@0,"
-           "format=rgba,colorchannelmixer=aa=1" + SetptsAtZero
+           "format=rgba" + SetptsAtZero
         << PlainOverlay;
     Clip barelyTurned = plain;
     barelyTurned.transform.rotation.value = 0.0005;
     QTest::newRow("rotation 0.0005 adds nothing")
         << barelyTurned << hd << small << Tick(-1)
-        << "[0:v]scale=w='max(2,640.000000*(1.00000000))':h='max(2,360.000000*(1.00000000))':eval=frame,format=rgba,colorchannelmixer=aa=1"
-               + SetptsAtZero
+        << "[0:v]scale=w='max(2,640.000000*(1.00000000))':h='max(2,360.000000*(1.00000000))'"
+           ":out_color_matrix=bt709:out_range=tv" + YuvAtZero
         << PlainOverlay;
 
     Clip fast = plain;
@@ -164,7 +163,7 @@ void TestClipVideoChain::chainText_data()
         << fast << hd << small << Tick(-1)
         << "[0:v]scale=w='max(2,640.000000*(1.00000000))':h='max(2,360.000000*(1.00000000))':eval=frame,"
            "format=rgba,rotate=angle='(" + turning + ")*PI/180':ow='hypot(iw,ih)':oh='hypot(iw,ih)':c=black@0,"
-           "format=rgba,colorchannelmixer=aa=1,scale=out_color_matrix=bt709:out_range=tv,format=yuva420p,setpts=(PTS-STARTPTS)/2.000000+0.000000/TB[v0]"
+           "format=rgba,scale=out_color_matrix=bt709:out_range=tv,format=yuva420p,setpts=(PTS-STARTPTS)/2.000000+0.000000/TB[v0]"
         << "[base][v0]overlay=x='(main_w-overlay_w)/2+(0.00000000)':y='(main_h-overlay_h)/2+(0.00000000)'"
            ":eof_action=pass:enable='between(t,0.000000,2.500000)'[vo0]";
 
@@ -174,8 +173,8 @@ void TestClipVideoChain::chainText_data()
     still.timelineStart = 4 * Second;
     QTest::newRow("single frame: fixed times, no enable")
         << still << hd << small << Tick(5500000)
-        << "[0:v]scale=w='max(2,640.000000*(1.00000000))':h='max(2,360.000000*(1.00000000))':eval=frame,format=rgba,colorchannelmixer=aa=1"
-           ",scale=out_color_matrix=bt709:out_range=tv,format=yuva420p,setpts=(PTS-STARTPTS)/2.000000+0.000000/TB[v0]"
+        << "[0:v]scale=w='max(2,640.000000*(1.00000000))':h='max(2,360.000000*(1.00000000))'"
+           ":out_color_matrix=bt709:out_range=tv,setpts=(PTS-STARTPTS)/2.000000+0.000000/TB[v0]"
         << "[base][v0]overlay=x='(main_w-overlay_w)/2+(if(lt((1.50000000),0.00000000),0.00000000,"
            "if(lt((1.50000000),3.00000000),0.00000000+(30.00000000-0.00000000)*(((1.50000000)-0.00000000)"
            "/3.00000000),30.00000000)))':y='(main_h-overlay_h)/2+(0.00000000)':eof_action=pass[vo0]";
@@ -186,7 +185,7 @@ void TestClipVideoChain::chainText_data()
         << "[0:v]scale=w='max(2,640.000000*(1.00000000))':h='max(2,360.000000*(1.00000000))':eval=frame,"
            "format=rgba,rotate=angle='(if(lt((3.00000000),0.00000000),0.00000000,if(lt((3.00000000),2.00000000),"
            "0.00000000+(90.00000000-0.00000000)*(((3.00000000)-0.00000000)/2.00000000),90.00000000)))*PI/180'"
-           ":ow='hypot(iw,ih)':oh='hypot(iw,ih)':c=black@0,format=rgba,colorchannelmixer=aa=1,scale=out_color_matrix=bt709:out_range=tv,format=yuva420p,setpts=(PTS-STARTPTS)/2.000000+0.000000/TB[v0]"
+           ":ow='hypot(iw,ih)':oh='hypot(iw,ih)':c=black@0,format=rgba,scale=out_color_matrix=bt709:out_range=tv,format=yuva420p,setpts=(PTS-STARTPTS)/2.000000+0.000000/TB[v0]"
         << QString();
 
     Clip later = plain;
@@ -194,8 +193,8 @@ void TestClipVideoChain::chainText_data()
     later.transform.y.keyframes = {key(0, 0), key(1, -10)};
     QTest::newRow("later clip: offset retiming, overlay in its own time")
         << later << hd << small << Tick(-1)
-        << "[0:v]scale=w='max(2,640.000000*(1.00000000))':h='max(2,360.000000*(1.00000000))':eval=frame,format=rgba,colorchannelmixer=aa=1"
-           ",scale=out_color_matrix=bt709:out_range=tv,format=yuva420p,setpts=(PTS-STARTPTS)/1.000000+4.000000/TB[v0]"
+        << "[0:v]scale=w='max(2,640.000000*(1.00000000))':h='max(2,360.000000*(1.00000000))'"
+           ":out_color_matrix=bt709:out_range=tv,setpts=(PTS-STARTPTS)/1.000000+4.000000/TB[v0]"
         << "[base][v0]overlay=x='(main_w-overlay_w)/2+(0.00000000)':y='(main_h-overlay_h)/2+(if(lt(((t-4.000000)),"
            "0.00000000),0.00000000,if(lt(((t-4.000000)),1.00000000),0.00000000+(-10.00000000-0.00000000)*"
            "((((t-4.000000))-0.00000000)/1.00000000),-10.00000000)))':eof_action=pass"
@@ -208,7 +207,7 @@ void TestClipVideoChain::chainText_data()
     QTest::newRow("keyframed scale: constant size first, animated just before retiming")
         << zoom << hd << small << Tick(-1)
         << "[0:v]scale=w='max(2,640.000000)':h='max(2,360.000000)',format=rgba,rotate=angle='(45.00000000)*PI/180'"
-           ":ow='hypot(iw,ih)':oh='hypot(iw,ih)':c=black@0,format=rgba,colorchannelmixer=aa=1,scale=w='max(2,iw*(if(lt((t),0.00000000),"
+           ":ow='hypot(iw,ih)':oh='hypot(iw,ih)':c=black@0,format=rgba,scale=w='max(2,iw*(if(lt((t),0.00000000),"
            "1.00000000,if(lt((t),1.00000000),1.00000000+(2.00000000-1.00000000)*(((t)-0.00000000)/1.00000000),"
            "2.00000000))))':h='max(2,ih*(0.50000000))':eval=frame:out_color_matrix=bt709:out_range=tv,"
            "format=yuva420p,setpts=(PTS-STARTPTS)/1.000000+0.000000/TB[v0]"
@@ -217,8 +216,8 @@ void TestClipVideoChain::chainText_data()
     constantScale.transform.scaleX.value = 0.5;
     QTest::newRow("constant scale keeps the single scale step")
         << constantScale << hd << small << Tick(-1)
-        << "[0:v]scale=w='max(2,640.000000*(0.50000000))':h='max(2,360.000000*(1.00000000))':eval=frame,format=rgba,colorchannelmixer=aa=1"
-               + SetptsAtZero
+        << "[0:v]scale=w='max(2,640.000000*(0.50000000))':h='max(2,360.000000*(1.00000000))'"
+           ":out_color_matrix=bt709:out_range=tv" + YuvAtZero
         << PlainOverlay;
 }
 

@@ -70,6 +70,9 @@ QString pictureStatement(const RenderGraph &graph, int index)
 // to the animated scale or the retiming.
 QString alphaText(const QString &chain)
 {
+    // A picture that stays in YUV has no alpha stage at all.
+    if (!chain.contains(QLatin1String(",format=rgba")))
+        return QString();
     const qsizetype from = chain.lastIndexOf(QLatin1String(",format=rgba")) + QLatin1String(",format=rgba").size();
     qsizetype to = chain.size();
     for (const QLatin1String next : {QLatin1String(",scale=w='max(2,iw"), QLatin1String(",scale=out_color_matrix"),
@@ -403,7 +406,7 @@ void TestRenderMasks::maskStreamStatements_data()
                SmallMovingPicture + ",split[mv0][mp0]",
                "[mp0]alphaextract,setsar=1[ma0]",
                "[mo0][ma0]blend=all_mode=multiply[mm0]",
-               "[mv0][mm0]alphamerge=shortest=1,colorchannelmixer=aa=1" + setpts};
+               "[mv0][mm0]alphamerge=shortest=1" + setpts};
 
     // A still: the progress is a number; an "iris-out" opening grows.
     Clip still = testClip(2 * Second);
@@ -433,7 +436,7 @@ void TestRenderMasks::maskStreamStatements_data()
                        SmallMovingPicture + ",split[mv0][mp0]",
                        "[mp0]alphaextract,setsar=1[ma0]",
                        "[mk0][ma0]blend=all_mode=multiply[mm0]",
-                       "[mv0][mm0]alphamerge=shortest=1,colorchannelmixer=aa=1" + setpts};
+                       "[mv0][mm0]alphamerge=shortest=1" + setpts};
 }
 
 void TestRenderMasks::maskStreamStatements()
@@ -490,7 +493,7 @@ void TestRenderMasks::alphaStage_data()
         c.transitionOut = QStringLiteral("fade");
         c.transitionOutDuration = out;
     };
-    const QString opaque = QStringLiteral(",colorchannelmixer=aa=1");
+    const QString opaque; // opacity 1 is no filter
 
     QTest::newRow("opacity only") << plain << Tick(-1) << opaque;
     QTest::newRow("fades in and out")
@@ -601,9 +604,9 @@ void TestRenderMasks::crossfadedClipStaysOpaque_data()
     QTest::addColumn<Tick>("atTick");
     QTest::addColumn<QString>("expected"); // the outgoing clip's alpha stage
 
-    const QString fadesOut = QStringLiteral(",fade=t=out:st=2.000000:d=1.000000:alpha=1,colorchannelmixer=aa=1");
-    QTest::newRow("crossfading successor") << "crossfade" << Tick(-1) << ",colorchannelmixer=aa=1";
-    QTest::newRow("crossfading successor, still") << "crossfade" << Tick(Second * 5 / 2) << ",colorchannelmixer=aa=1";
+    const QString fadesOut = QStringLiteral(",fade=t=out:st=2.000000:d=1.000000:alpha=1");
+    QTest::newRow("crossfading successor") << "crossfade" << Tick(-1) << "";
+    QTest::newRow("crossfading successor, still") << "crossfade" << Tick(Second * 5 / 2) << "";
     QTest::newRow("successor hidden") << "hidden" << Tick(-1) << fadesOut;
     QTest::newRow("successor hidden, still") << "hidden" << Tick(Second * 5 / 2) << ",colorchannelmixer=aa=0.5";
     QTest::newRow("successor opens with a plain fade") << "fade" << Tick(-1) << fadesOut;

@@ -1,0 +1,133 @@
+// How long the render graph takes to build for long timelines with
+// keyframes, and how probing many files at once compares with one by one.
+// Run by hand: ./bench/bench_graphbuild [--benchmark_filter=...]
+#include "document/project.h"
+#include "media/render/rendergraph.h"
+#include "media/services/mediaprobe.h"
+
+#include "benchsupport.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <benchmark/benchmark.h>
+
+using namespace vvs;
+
+namespace {
+
+constexpr Tick Second = TicksPerSecond;
+constexpr int ProbeFiles = 64;
+
+QTemporaryDir *workDir = nullptr;
+QStringList oneByOneInputs; // two sets: a probe fills caches keyed by path
+QStringList atOnceInputs;
+
+// `count` two-second clips one after another, each moving, fading in its
+// opacity and changing its volume by keyframes, across two tracks.
+void fillKeyframedTimeline(Project &project, int count)
+{
+    project.width = 1920;
+    project.height = 1080;
+    project.frameRate = 30;
+    MediaAsset asset;
+    asset.path = QStringLiteral("/media/source.mp4");
+    asset.displayName = QStringLiteral("source");
+    asset.kind = MediaKind::Video;
+    asset.duration = 60 * Second;
+    asset.width = 1920;
+    asset.height = 1080;
+    asset.frameRate = 30;
+    asset.hasAudio = true;
+    project.addAsset(asset);
+    const QUuid upper = project.addTrack(TrackKind::Video);
+    const QUuid lower = project.tracks.first().id;
+    for (int i = 0; i < count; ++i) {
+        Clip *clip = project.findClip(project.addClip(i % 4 == 3 ? upper : lower, asset.id, i * 2 * Second));
+        if (!clip)
+            return;
+        clip->sourceIn = (i % 20) * Second;
+        clip->sourceOut = clip->sourceIn + 2 * Second;
+        clip->transform.x.keyframes = {Keyframe{0, 0.0, Interpolation::Linear},
+                                       Keyframe{Second, 80.0, Interpolation::EaseInOut},
+                                       Keyframe{2 * Second, 0.0, Interpolation::Linear}};
+        clip->transform.opacity.keyframes = {Keyframe{0, 0.0, Interpolation::Linear},
+                                             Keyframe{Second / 2, 1.0, Interpolation::Linear}};
+        clip->volume.keyframes = {Keyframe{0, 0.5, Interpolation::Linear}, Keyframe{Second, 1.0, Interpolation::Linear}};
+    }
+}
+
+void BM_BuildGraph(benchmark::State &state)
+{
+    Project project;
+    fillKeyframedTimeline(project, static_cast<int>(state.range(0)));
+    qsizetype length = 0;
+    for (auto _ : state) {
+        RenderGraph graph;
+        QString error;
+        if (!buildRenderGraph(project, graph, &error, -1, false, false)) {
+            state.SkipWithError(qPrintable(error));
+            return;
+        }
+        length = graph.filterGraph.size();
+        benchmark::DoNotOptimize(graph);
+    }
+    state.counters["graph_kB"] = double(length) / 1024.0;
+}
+
+void BM_ProbeOneByOne(benchmark::State &state)
+{
+    for (auto _ : state) {
+        for (const QString &path : std::as_const(oneByOneInputs))
+            benchmark::DoNotOptimize(MediaProbe::probeFile(path));
+    }
+    state.counters["files"] = ProbeFiles;
+}
+
+void BM_ProbeAtOnce(benchmark::State &state)
+{
+    for (auto _ : state) {
+        MediaProbe probe;
+        QEventLoop loop;
+        QObject::connect(&probe, &MediaProbe::batchFinished, &loop, &QEventLoop::quit);
+        probe.probeFiles(atOnceInputs);
+        loop.exec();
+    }
+    state.counters["files"] = ProbeFiles;
+    state.counters["cores"] = QThread::idealThreadCount();
+}
+
+// Small files of their own each (a probe also makes the thumbnail and the
+// waveform), so no probe finds another's results in the caches.
+bool makeProbeInputs()
+{
+    const QString first = workDir->filePath(QStringLiteral("probe-source.mp4"));
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {"-nostdin", "-y", "-v", "error", "-f", "lavfi", "-i", "testsrc2=s=320x180:r=30:d=1", "-f", "lavfi",
+                  "-i", "sine=d=1", "-c:v", "libx264", "-c:a", "aac", first});
+    if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0)
+        return false;
+    for (int i = 0; i < 2 * ProbeFiles; ++i) {
+        const QString copy = workDir->filePath(QStringLiteral("probe-%1.mp4").arg(i, 3, 10, QLatin1Char('0')));
+        if (!QFile::copy(first, copy))
+            return false;
+        (i < ProbeFiles ? oneByOneInputs : atOnceInputs) << copy;
+    }
+    return true;
+}
+
+} // namespace
+
+BENCHMARK(BM_BuildGraph)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProbeOneByOne)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ProbeAtOnce)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    return benchsupport::runBenchmarks(argc, argv, workDir, makeProbeInputs);
+}
