@@ -119,8 +119,12 @@ void MainWindow::onPlayerMediaStatusChanged(QMediaPlayer::MediaStatus status)
             QTimer::singleShot(0, this, [this, position] { player->setPosition(position); });
         }
     } else if (status == QMediaPlayer::EndOfMedia && loop) {
-        player->setPosition(0);
-        player->play();
+        // Inside the status change the seek may be lost as well: restart from
+        // the event loop.
+        QTimer::singleShot(0, this, [this] {
+            player->setPosition(0);
+            player->play();
+        });
     }
 }
 
