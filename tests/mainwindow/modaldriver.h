@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 
 // Runs the handler once on the first modal dialog of type T that comes up,
@@ -26,6 +27,22 @@ void whenModal(std::function<void(T *)> handler)
         }
     });
     poll->start(10);
+}
+
+// Accepts the dialog once it reports `path` as selected, trying every 10 ms
+// (at most `tries` times, then accepting as it is).
+inline void acceptWhenSelected(QFileDialog *dialog, const QString &path, int tries)
+{
+    const QStringList selected = dialog->selectedFiles();
+    const bool ready = std::any_of(selected.cbegin(), selected.cend(), [&path](const QString &file) {
+        return QFileInfo(file).absoluteFilePath() == path;
+    });
+    if (ready || tries <= 0) {
+        static_cast<QDialog *>(dialog)->done(QDialog::Accepted); // public through the base
+        return;
+    }
+    dialog->selectFile(path);
+    QTimer::singleShot(10, dialog, [dialog, path, tries] { acceptWhenSelected(dialog, path, tries - 1); });
 }
 
 // Answers the next file dialog with the path (empty: cancel).
@@ -47,8 +64,9 @@ inline void answerFileDialog(const QString &path)
         }
         // Finished as accepted without the dialog's own checks: under load its
         // folder listing can lag, and its "file not found" box would then
-        // wait for an answer nobody gives.
-        static_cast<QDialog *>(dialog)->done(QDialog::Accepted); // public through the base
+        // wait for an answer nobody gives. The selection itself also waits for
+        // that listing, so accept only once the dialog reports the file.
+        acceptWhenSelected(dialog, info.absoluteFilePath(), 500);
     });
 }
 
