@@ -26,6 +26,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <unistd.h>
 
 using namespace vvs;
@@ -113,8 +114,14 @@ void runProject(benchmark::State &state, const Project &project, qsizetype clips
         ExportService service;
         bool ok = false;
         int runs = 0;
-        QObject::connect(&service, &ExportService::logLine, [&runs](const QString &line) {
-            runs += line.startsWith(QLatin1String("$ ")) ? 1 : 0;
+        QElapsedTimer clock;
+        clock.start();
+        QObject::connect(&service, &ExportService::logLine, [&runs, &clock](const QString &line) {
+            const bool command = line.startsWith(QLatin1String("$ "));
+            runs += command ? 1 : 0;
+            // VVS_BENCH_LOG=1 shows when each ffmpeg run starts, to see where the time goes.
+            if (command && qEnvironmentVariableIsSet("VVS_BENCH_LOG"))
+                fprintf(stderr, "%8lld ms %s\n", clock.elapsed(), qPrintable(line.left(300)));
         });
         QObject::connect(&service, &ExportService::finished, [&](bool success, const QString &message) {
             ok = success;

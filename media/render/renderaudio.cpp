@@ -104,6 +104,21 @@ QString fades(const Clip &clip)
     return text;
 }
 
+// The rate the clip's chain ends at: the multiband compressor needs 48 kHz.
+qint64 chainSampleRate(const Project &project, const Clip &clip)
+{
+    if (clip.audioMultibandCompressor)
+        return 48000;
+    return project.audioSampleRate > 0 ? project.audioSampleRate : 48000;
+}
+
+// The sample a timeline instant falls on, as adelay counts it: whole
+// milliseconds, then samples.
+qint64 samplePosition(Tick t, qint64 rate)
+{
+    return t / 1000 * rate / 1000;
+}
+
 } // namespace
 
 QString atempoChain(double speed)
@@ -139,6 +154,57 @@ QString mcompandBand(double thresholdDb, double ratio, double attack, double dec
     return text;
 }
 
+void planSoundLanes(RenderBuildState &state)
+{
+    const auto count = state.clipInputs.size();
+    state.soundPlacements.assign(count, {});
+    state.soundLanes.clear();
+    std::vector<int> order;
+    for (int index = 0; index < static_cast<int>(count); ++index) {
+        if (contributesSound(state, state.clipInputs[static_cast<std::size_t>(index)]))
+            order.push_back(index);
+    }
+    const auto clipAt = [&](int index) -> const Clip & { return state.clipInputs[static_cast<std::size_t>(index)].clip; };
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int a, int b) { return clipAt(a).timelineStart < clipAt(b).timelineStart; });
+
+    // First fit in start order: as few lanes as clips sound at once.
+    std::vector<std::vector<int>> lanes;
+    std::vector<Tick> laneEnds;
+    for (const int index : order) {
+        const Clip &clip = clipAt(index);
+        std::size_t lane = 0;
+        while (lane < lanes.size() && laneEnds[lane] > clip.timelineStart)
+            ++lane;
+        if (lane == lanes.size()) {
+            lanes.emplace_back();
+            laneEnds.push_back(0);
+        }
+        lanes[lane].push_back(index);
+        laneEnds[lane] = clip.timelineStart + clipDuration(clip);
+    }
+
+    for (std::size_t lane = 0; lane < lanes.size(); ++lane) {
+        Tick previousEnd = 0;
+        QStringList labels;
+        for (const int index : lanes[lane]) {
+            const Clip &clip = clipAt(index);
+            const qint64 rate = chainSampleRate(state.project, clip);
+            const Tick end = clip.timelineStart + clipDuration(clip);
+            auto &placement = state.soundPlacements[static_cast<std::size_t>(index)];
+            placement.lane = static_cast<int>(lane);
+            // Positions in this clip's own rate, so a lane of mixed rates
+            // still places every clip where adelay would.
+            const qint64 start = samplePosition(clip.timelineStart, rate);
+            placement.gapSamples = std::max<qint64>(0, start - samplePosition(previousEnd, rate));
+            placement.lengthSamples = std::max<qint64>(0, samplePosition(end, rate) - start);
+            previousEnd = end;
+            labels << QStringLiteral("a%1").arg(index);
+        }
+        state.soundLanes.push_back(labels);
+    }
+}
+
 void appendClipAudio(RenderBuildState &state, int index)
 {
     const ClipInput &input = state.clipInputs.at(static_cast<std::size_t>(index));
@@ -171,20 +237,40 @@ void appendClipAudio(RenderBuildState &state, int index)
     chain += atempoChain(clip.speed);
     chain += fades(clip);
 
-    // Ticks are microseconds: whole milliseconds by integer division, which
-    // binary seconds times 1000 would sometimes miss by one. all=1 delays the
-    // channels beyond the first two as well (a 5.1 source's centre).
     const QString label = QStringLiteral("a%1").arg(index);
-    chain += QStringLiteral(",adelay=%1|%1:all=1[%2]").arg(QString::number(clip.timelineStart / 1000), label);
-
+    const auto &placement = state.soundPlacements.at(static_cast<std::size_t>(index));
+    const QStringList &lane = state.soundLanes.at(static_cast<std::size_t>(placement.lane));
+    if (lane.size() == 1) {
+        // Ticks are microseconds: whole milliseconds by integer division, which
+        // binary seconds times 1000 would sometimes miss by one. all=1 delays the
+        // channels beyond the first two as well (a 5.1 source's centre).
+        chain += QStringLiteral(",adelay=%1|%1:all=1[%2]").arg(QString::number(clip.timelineStart / 1000), label);
+        state.audioLabels << label;
+    } else {
+        // Exactly its length, so the clips after it in the lane keep their place.
+        chain += QStringLiteral(",apad=whole_len=%1,atrim=end_sample=%1").arg(placement.lengthSamples);
+        if (placement.gapSamples > 0)
+            chain += QStringLiteral(",adelay=%1S|%1S:all=1").arg(placement.gapSamples);
+        chain += QStringLiteral("[%1]").arg(label);
+        if (lane.front() == label)
+            state.audioLabels << QStringLiteral("lane%1").arg(placement.lane);
+    }
     state.statements << chain;
-    state.audioLabels << label;
 }
 
 void appendAudioMix(RenderBuildState &state, QString &filterGraph)
 {
     if (state.audioLabels.isEmpty())
         return;
+    for (std::size_t lane = 0; lane < state.soundLanes.size(); ++lane) {
+        const QStringList &labels = state.soundLanes[lane];
+        if (labels.size() < 2)
+            continue;
+        filterGraph += QLatin1Char(';');
+        for (const QString &label : labels)
+            filterGraph += QLatin1Char('[') + label + QLatin1Char(']');
+        filterGraph += QStringLiteral("concat=n=%1:v=0:a=1[lane%2]").arg(labels.size()).arg(lane);
+    }
     QString inputs;
     for (const QString &label : std::as_const(state.audioLabels))
         inputs += QLatin1Char('[') + label + QLatin1Char(']');

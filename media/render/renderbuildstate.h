@@ -49,7 +49,18 @@ struct RenderBuildState
     QStringList statements;   // joined with ";" at the end
     QString videoLabel;       // "base" once the canvas exists, then the latest overlay
     int overlayCount = 0;     // shared by clip pictures and titles
-    QStringList audioLabels;
+    QStringList audioLabels;   // what the mix takes: single clips' sound and joined lanes
+    // Sound clips that play one after another share a lane: joined end to
+    // end, not each delayed from zero and mixed, which costs every clip the
+    // whole timeline's length in silence.
+    struct SoundPlacement
+    {
+        int lane = -1;              // -1: the clip does not sound
+        qint64 gapSamples = 0;      // silence before it in its lane
+        qint64 lengthSamples = 0;   // its sound, padded or cut to its length
+    };
+    std::vector<SoundPlacement> soundPlacements; // by clip input
+    std::vector<QStringList> soundLanes;        // the clip labels of each lane, in order
     TimelineWindow clipWindow; // when set, clips and text outside it are left out
 
     // Number of the next input added after the clip inputs; counts it.
@@ -78,7 +89,9 @@ void applySlideTransition(const RenderBuildState &state, const ClipChainContext 
                           QString &x, QString &y);
 // Effect filters (rendereffects.cpp): each begins with ",".
 void appendEffectFilters(const Clip &clip, QString &chain);
-// Sound (renderaudio.cpp): one clip's chain, then the mix appended to the joined graph text.
+// Sound (renderaudio.cpp): the lanes, then one clip's chain, then the mix
+// appended to the joined graph text.
+void planSoundLanes(RenderBuildState &state);
 void appendClipAudio(RenderBuildState &state, int index);
 void appendAudioMix(RenderBuildState &state, QString &filterGraph);
 // Titles and subtitles (rendertitles.cpp); false with *error when no font can draw one.

@@ -258,6 +258,8 @@ bool buildRenderGraph(const Project &project, RenderGraph &graph, QString *error
     const bool composed = !audioOnly && !appendCutList(state);
     if (composed)
         appendCanvas(state);
+    if (!state.singleFrame && !noAudio)
+        planSoundLanes(state);
     for (int index = 0; index < static_cast<int>(state.clipInputs.size()); ++index) {
         const ClipInput &input = state.clipInputs.at(static_cast<std::size_t>(index));
         if (composed && !input.onAudioTrack && input.asset.kind != MediaKind::Audio && input.pictureVisible)

@@ -141,6 +141,7 @@ private slots:
 
     void delayedClipStartsLateAndMutedClipIsSilent();
     void delayMovesEveryChannelOfSurroundSound();
+    void clipsInALaneLandOnTheirSamples();
     void panSilencesOneSide();
     void speedShortensTheSound();
     void fadeAndVolumeKeysShapeTheLevel();
@@ -374,20 +375,26 @@ void TestRenderAudio::workedExampleMix()
 void TestRenderAudio::labelsKeepInputNumbers_data()
 {
     QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("clipLabels"); // the clips that sound
     QTest::addColumn<QString>("mixInputs");
+    QTest::addColumn<QString>("lane"); // clips joined end to end, or none
 
-    QTest::newRow("every clip sounds") << QString() << "[a0][a1][a2]";
-    QTest::newRow("middle clip muted: a gap") << "mute clip 1" << "[a0][a2]";
-    QTest::newRow("middle clip hidden: the inputs close up") << "hide clip 1" << "[a0][a1]";
-    QTest::newRow("audio track muted") << "mute audio track" << "[a0][a1]";
-    QTest::newRow("solo on the audio track") << "solo audio track" << "[a0]";
-    QTest::newRow("video track switched off keeps its sound") << "hide video track" << "[a0][a1][a2]";
+    const QString twoInLane = QStringLiteral("[a0][a1]concat=n=2:v=0:a=1[lane0]");
+    QTest::newRow("every clip sounds") << QString() << "[a0][a1][a2]" << "[lane0][a2]" << twoInLane;
+    QTest::newRow("middle clip muted: a gap") << "mute clip 1" << "[a0][a2]" << "[a0][a2]" << QString();
+    QTest::newRow("middle clip hidden: the inputs close up") << "hide clip 1" << "[a0][a1]" << "[a0][a1]" << QString();
+    QTest::newRow("audio track muted") << "mute audio track" << "[a0][a1]" << "[lane0]" << twoInLane;
+    QTest::newRow("solo on the audio track") << "solo audio track" << "[a0]" << "[a0]" << QString();
+    QTest::newRow("video track switched off keeps its sound")
+        << "hide video track" << "[a0][a1][a2]" << "[lane0][a2]" << twoInLane;
 }
 
 void TestRenderAudio::labelsKeepInputNumbers()
 {
     QFETCH(QString, change);
+    QFETCH(QString, clipLabels);
     QFETCH(QString, mixInputs);
+    QFETCH(QString, lane);
 
     // Two clips on the video track, one on the audio track.
     Project project;
@@ -411,9 +418,12 @@ void TestRenderAudio::labelsKeepInputNumbers()
     const int count = int(mixInputs.count(QLatin1Char('[')));
     QVERIFY2(graph.filterGraph.contains(QStringLiteral(";%1amix=inputs=%2:normalize=0,").arg(mixInputs).arg(count)),
              qPrintable(graph.filterGraph));
+    QCOMPARE(graph.filterGraph.contains(QLatin1String("concat=n=2:v=0:a=1")), !lane.isEmpty());
+    if (!lane.isEmpty())
+        QVERIFY(graph.filterGraph.contains(QLatin1Char(';') + lane + QLatin1Char(';')));
     // Each chain reads its own input and ends in that input's label.
     const QStringList statements = graph.filterGraph.split(QLatin1Char(';'));
-    for (const QString &label : mixInputs.mid(1, mixInputs.size() - 2).split(QStringLiteral("]["))) {
+    for (const QString &label : clipLabels.mid(1, clipLabels.size() - 2).split(QStringLiteral("]["))) {
         const QString input = label.mid(1);
         QVERIFY(statementStartingWith(graph.filterGraph, QStringLiteral("[%1:a]").arg(input))
                     .endsWith(QStringLiteral("[%1]").arg(label)));
@@ -424,6 +434,9 @@ void TestRenderAudio::labelsKeepInputNumbers()
         QVERIFY(statements[3].startsWith(QLatin1String("[0:a]")));
         QVERIFY(statements[5].endsWith(QLatin1String("[vo1]")));
         QVERIFY(statements[6].startsWith(QLatin1String("[1:a]")));
+        // One after the other, each exactly 5 s long: the second needs no delay.
+        QVERIFY(statements[3].endsWith(QLatin1String(",apad=whole_len=240000,atrim=end_sample=240000[a0]")));
+        QVERIFY(statements[6].endsWith(QLatin1String(",apad=whole_len=240000,atrim=end_sample=240000[a1]")));
         QVERIFY(statements[7].startsWith(QLatin1String("[2:a]")));
         QVERIFY(statements[7].endsWith(QLatin1String(",adelay=1000|1000:all=1[a2]")));
     }
@@ -529,6 +542,61 @@ void TestRenderAudio::delayMovesEveryChannelOfSurroundSound()
     QVERIFY(qAbs(run.pcm.seconds() - 1.5) < 0.01);
     QVERIFY2(run.pcm.rms(0, 0.45) < Silence, qPrintable(QString::number(run.pcm.rms(0, 0.45))));
     QVERIFY(run.pcm.rms(0.6, 1.4) > 0.05);
+}
+
+void TestRenderAudio::clipsInALaneLandOnTheirSamples()
+{
+    // Steady levels make every sample's owner visible: a clip a sample early
+    // or late, a gap or an overlap shows at the boundaries.
+    Project project;
+    QList<MediaAsset> levels;
+    for (const double level : {0.1, 0.2, 0.3, 0.05}) {
+        const QString path = m_dir.filePath(QStringLiteral("level-%1.wav").arg(level));
+        const Run made = runFfmpeg({QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+                                    QStringLiteral("-i"),
+                                    QStringLiteral("aevalsrc=%1:s=48000:d=3").arg(level), QStringLiteral("-c:a"),
+                                    QStringLiteral("pcm_f32le"), path});
+        QVERIFY2(made.exitCode == 0, qPrintable(made.log));
+        levels << asset(MediaKind::Audio, path, 0, 0, true);
+        project.assets << levels.last();
+    }
+    // 0.1 then 0.2 back to back, a half-second gap, then 0.3; on a second
+    // track 0.05 across the cut and the gap.
+    project.tracks[1].clips << clip(levels[0], 0, 0, Second) << clip(levels[1], Second, 500000, 1500000)
+                            << clip(levels[2], 2500000, 0, Second);
+    const QUuid second = project.addTrack(TrackKind::Audio);
+    project.track(second)->clips << clip(levels[3], 1500000, 0, 1300000);
+
+    const RenderGraph graph = build(project, -1, true);
+    QVERIFY2(graph.filterGraph.contains(QLatin1String("concat=n=3:v=0:a=1")), qPrintable(graph.filterGraph));
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 QStringList{QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error")}
+                     + graph.inputArgs
+                     + QStringList{QStringLiteral("-filter_complex"), graph.filterGraph, QStringLiteral("-map"),
+                                   QStringLiteral("[%1]").arg(graph.audioLabel), QStringLiteral("-ac"),
+                                   QStringLiteral("1"), QStringLiteral("-f"), QStringLiteral("f32le"),
+                                   QStringLiteral("-")});
+    QVERIFY(ffmpeg.waitForFinished(60000));
+    QVERIFY2(ffmpeg.exitCode() == 0, ffmpeg.readAllStandardError().constData());
+    const QByteArray bytes = ffmpeg.readAllStandardOutput();
+    const auto *samples = reinterpret_cast<const float *>(bytes.constData());
+    const qsizetype count = bytes.size() / qsizetype(sizeof(float));
+    QCOMPARE(count, qsizetype(168000));
+
+    struct Span
+    {
+        qsizetype from, to;
+        double level;
+    };
+    const Span spans[] = {{0, 48000, 0.1},       {48000, 72000, 0.2},    {72000, 96000, 0.25},
+                          {96000, 120000, 0.05}, {120000, 134400, 0.35}, {134400, 168000, 0.3}};
+    for (const Span &span : spans) {
+        for (qsizetype i = span.from; i < span.to; ++i) {
+            if (std::fabs(samples[i] - span.level) > 0.0001)
+                QFAIL(qPrintable(QStringLiteral("sample %1 is %2, not %3").arg(i).arg(samples[i]).arg(span.level)));
+        }
+    }
 }
 
 void TestRenderAudio::panSilencesOneSide()
