@@ -1,6 +1,7 @@
 // Export speed and memory against plain ffmpeg runs on the same 1080p clip.
 // Every case runs once (exports take seconds); wall time is what counts.
-// peak_MB is the highest resident set of any single ffmpeg run of the case.
+// peak_MB is the highest resident set of any single ffmpeg run of the case;
+// together_MB the most that the runs going at the same moment held.
 // Run by hand: ./bench/bench_export [--benchmark_filter=...]
 // The cases come in pairs, the editor's export and the plain ffmpeg command
 // doing the same work with the same encoder arguments; divide the two times.
@@ -41,10 +42,15 @@ const int SourceSeconds = std::max(12, qEnvironmentVariableIntValue("VVS_BENCH_S
 QTemporaryDir *workDir = nullptr;
 QString sourceClip;
 
-// Highest resident set (VmHWM, kB) of any child of this process.
-qint64 childrenPeakKb()
+struct ChildMemory
 {
-    qint64 peak = 0;
+    qint64 peakKb = 0;     // highest VmHWM of any one child
+    qint64 togetherKb = 0; // VmRSS of all children now
+};
+
+ChildMemory childrenMemory()
+{
+    ChildMemory memory;
     const QString self = QString::number(::getpid());
     for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
         if (!pid.front().isDigit())
@@ -60,25 +66,38 @@ qint64 childrenPeakKb()
         if (!status.open(QIODevice::ReadOnly))
             continue;
         for (const QByteArray &line : status.readAll().split('\n')) {
+            const qint64 kb = line.mid(6).trimmed().split(' ').first().toLongLong();
             if (line.startsWith("VmHWM:"))
-                peak = std::max(peak, line.mid(6).trimmed().split(' ').first().toLongLong());
+                memory.peakKb = std::max(memory.peakKb, kb);
+            else if (line.startsWith("VmRSS:"))
+                memory.togetherKb += kb;
         }
     }
-    return peak;
+    return memory;
 }
 
 // Runs the event loop until `done` fires, sampling the children's memory.
 template<typename Sender, typename Signal>
-qint64 waitSampling(Sender *sender, Signal signal)
+ChildMemory waitSampling(Sender *sender, Signal signal)
 {
     QEventLoop loop;
-    qint64 peak = 0;
+    ChildMemory highest;
     QTimer sampler;
-    QObject::connect(&sampler, &QTimer::timeout, [&] { peak = std::max(peak, childrenPeakKb()); });
+    QObject::connect(&sampler, &QTimer::timeout, [&] {
+        const ChildMemory now = childrenMemory();
+        highest.peakKb = std::max(highest.peakKb, now.peakKb);
+        highest.togetherKb = std::max(highest.togetherKb, now.togetherKb);
+    });
     QObject::connect(sender, signal, &loop, &QEventLoop::quit);
     sampler.start(20);
     loop.exec();
-    return peak;
+    return highest;
+}
+
+void reportMemory(benchmark::State &state, const ChildMemory &memory)
+{
+    state.counters["peak_MB"] = double(memory.peakKb) / 1024.0;
+    state.counters["together_MB"] = double(memory.togetherKb) / 1024.0;
 }
 
 ExportSettings projectPreset()
@@ -133,7 +152,7 @@ void runProject(benchmark::State &state, const Project &project, qsizetype clips
             state.SkipWithError(qPrintable(error));
             return;
         }
-        state.counters["peak_MB"] = double(waitSampling(&service, &ExportService::finished)) / 1024.0;
+        reportMemory(state, waitSampling(&service, &ExportService::finished));
         state.counters["clips"] = double(clips);
         state.counters["ffmpeg_runs"] = double(runs);
         if (!ok)
@@ -157,7 +176,7 @@ void runPlain(benchmark::State &state, const QStringList &inputSide)
     for (auto _ : state) {
         QProcess ffmpeg;
         ffmpeg.start(QStringLiteral("ffmpeg"), args);
-        state.counters["peak_MB"] = double(waitSampling(&ffmpeg, &QProcess::finished)) / 1024.0;
+        reportMemory(state, waitSampling(&ffmpeg, &QProcess::finished));
         if (ffmpeg.exitCode() != 0)
             state.SkipWithError(ffmpeg.readAllStandardError().constData());
     }

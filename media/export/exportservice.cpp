@@ -6,10 +6,12 @@
 #include "media/export/encodertest.h"
 #include "media/export/exportwindows.h"
 #include "media/export/exportformats.h"
+#include "media/export/exportprocess.h"
 #include "media/export/exportprogress.h"
 #include "media/export/filtergraphfile.h"
 #include "media/services/ffmpegprogram.h"
 #include "media/export/outputcommit.h"
+#include "media/export/windowedsound.h"
 #include "media/render/rendergraph.h"
 
 #include <QDir>
@@ -26,7 +28,6 @@ namespace vvs {
 
 namespace {
 
-constexpr int StartTimeoutMs = 3000;
 constexpr int TerminateTimeoutMs = 2000;
 
 // Every input keeps its decoder for the whole run; with the default decoder
@@ -78,12 +79,18 @@ QStringList leanInputArgs(const QStringList &inputArgs)
 
 // A damaged source still exports (ffmpeg reads past what it can); the
 // user must know the result may hold black or silent stretches.
-QString damageWarning(const FfmpegLogScanner &scan)
+QString damageWarning(const std::vector<const FfmpegLogScanner *> &scans)
 {
     QStringList names;
-    for (const QString &path : scan.damagedInputs())
-        names << QDir::toNativeSeparators(path);
-    if (names.isEmpty() && !scan.sawUnattributedDamage())
+    bool unattributed = false;
+    for (const FfmpegLogScanner *scan : scans) {
+        for (const QString &path : scan->damagedInputs()) {
+            if (!names.contains(QDir::toNativeSeparators(path)))
+                names << QDir::toNativeSeparators(path);
+        }
+        unattributed = unattributed || scan->sawUnattributedDamage();
+    }
+    if (names.isEmpty() && !unattributed)
         return {};
     if (names.isEmpty())
         return QStringLiteral("\n\n素材の一部が壊れていたため、書き出した映像や音声が途中で欠けている可能性があります。");
@@ -126,27 +133,38 @@ QStringList withDecoderThreads(const QStringList &inputArgs, int count)
 
 ExportService::ExportService(QObject *parent)
     : QObject(parent)
-    , process(new QProcess(this))
+    , soundProcess(new ExportProcess(this))
 {
-    process->setProcessChannelMode(QProcess::MergedChannels);
-    connect(process, &QProcess::readyReadStandardOutput, this, &ExportService::readProgress);
-    connect(process, &QProcess::finished, this, &ExportService::complete);
+    for (std::size_t i = 0; i < RunsAtOnce; ++i) {
+        auto *worker = new ExportProcess(this);
+        workers.push_back(worker);
+        connect(worker, &ExportProcess::logText, this, &ExportService::log);
+        connect(worker, &ExportProcess::progressed, this, [this, i](Tick runTime) { showProgress(i, runTime); });
+        connect(worker, &ExportProcess::finished, this, [this, i](bool ok, int exitCode) { runFinished(i, ok, exitCode); });
+    }
+    connect(soundProcess, &ExportProcess::logText, this, &ExportService::log);
+    connect(soundProcess, &ExportProcess::finished, this, &ExportService::soundRunFinished);
 }
 
 ExportService::~ExportService()
 {
     // A run cut short by the owner's end leaves no partial files behind.
     if (isRunning()) {
-        process->disconnect(this);
-        process->kill();
-        process->waitForFinished(TerminateTimeoutMs);
+        for (ExportProcess *worker : workers)
+            worker->abandon(TerminateTimeoutMs);
+        soundProcess->abandon(TerminateTimeoutMs);
         removeRunFiles();
     }
 }
 
 bool ExportService::isRunning() const
 {
-    return process->state() != QProcess::NotRunning;
+    return soundProcess->isRunning() || workersRunning();
+}
+
+bool ExportService::workersRunning() const
+{
+    return std::any_of(workers.cbegin(), workers.cend(), [](const ExportProcess *worker) { return worker->isRunning(); });
 }
 
 void ExportService::log(const QString &line)
@@ -208,9 +226,13 @@ bool ExportService::start(const Project &project, const QString &destination, QS
     }
 
     runs.clear();
-    runIndex = 0;
-    runsDone = 0;
+    soundRuns.clear();
+    nextSoundRun = 0;
+    nextRun = 0;
+    runsFinished = 0;
     lastPercent = 0;
+    failure.reset();
+    ended = false;
     windowsDir.clear();
     const bool windowed = isWindowable(settings) && inputCount(whole.inputArgs) > maxInputsPerRun;
     if (windowed) {
@@ -219,7 +241,7 @@ bool ExportService::start(const Project &project, const QString &destination, QS
             return false;
         }
     } else {
-        Run run;
+        ExportRun run;
         run.inputArgs = leanInputArgs(graph.inputArgs);
         run.filterGraph = graph.filterGraph;
         if (!settings.audioOnly)
@@ -231,12 +253,21 @@ bool ExportService::start(const Project &project, const QString &destination, QS
         runs.push_back(run);
     }
     runsTotal = 0;
-    for (const Run &run : runs)
+    for (const ExportRun &run : runs)
         runsTotal += run.duration;
-    logScan = FfmpegLogScanner();
+    runWritten.assign(runs.size(), 0);
+    workerRun.assign(workers.size(), 0);
+    for (ExportProcess *worker : workers)
+        worker->clearScan();
+    soundProcess->clearScan();
 
     exportLog.begin();
-    if (!startRun(0)) {
+    // The sound goes alongside the pictures: it is mostly one thread's work
+    // while the encoder leaves cores free.
+    if (!startReadyRuns() || !startNextSoundRun()) {
+        for (ExportProcess *worker : workers)
+            worker->abandon(TerminateTimeoutMs);
+        ended = true;
         removeRunFiles();
         exportLog.end();
         return refuse(ffmpegStartFailureMessage());
@@ -258,7 +289,8 @@ bool ExportService::planWindowedRuns(const Project &project, const ExportSetting
     }
 
     RenderGraph ranged = whole;
-    const Tick origin = ranged.applyRange(settings) ? settings.rangeStart : 0;
+    const bool rangeApplies = ranged.applyRange(settings);
+    const Tick origin = rangeApplies ? settings.rangeStart : 0;
     const Tick duration = ranged.duration;
     const double fps = settings.fps > 0 ? settings.fps : project.frameRate;
     // The frame-rate change may pick a source frame just outside a window:
@@ -306,7 +338,7 @@ bool ExportService::planWindowedRuns(const Project &project, const ExportSetting
         // The last window's own length is all there is after it.
         windowFiles.push_back(ConcatEntry{file, i + 1 == windows.size() ? 0 : windows[i].end - windows[i].start});
 
-        Run run;
+        ExportRun run;
         run.inputArgs = leanInputArgs(graph.inputArgs);
         run.filterGraph = graph.filterGraph;
         run.outputArgs << QStringLiteral("-map") << QStringLiteral("[%1]").arg(graph.videoLabel)
@@ -315,22 +347,20 @@ bool ExportService::planWindowedRuns(const Project &project, const ExportSetting
         runs.push_back(run);
     }
 
-    // The sound of the whole range at once: sound decoders are small.
-    RenderGraph sound;
-    buildRenderGraph(project, sound, nullptr, -1, true, false);
-    sound.applyRange(settings);
-    const bool hasSound = !whole.audioLabel.isEmpty() && !sound.audioLabel.isEmpty();
-    const QString soundFile = windowsDir + QStringLiteral("/sound.mka");
-    if (hasSound) {
-        Run run;
-        run.inputArgs = leanInputArgs(sound.inputArgs);
-        run.filterGraph = sound.filterGraph;
-        // Lossless in between; the final run encodes it once, as a single run would.
-        run.outputArgs << QStringLiteral("-map") << QStringLiteral("[%1]").arg(sound.audioLabel)
-                       << QStringLiteral("-vn") << QStringLiteral("-c:a") << QStringLiteral("pcm_f32le") << soundFile;
-        run.duration = sound.duration;
-        runs.push_back(run);
+    const QString soundFile = windowsDir + QStringLiteral("/sound") + suffix;
+    if (!whole.audioLabel.isEmpty()) {
+        WindowedSoundPlan plan;
+        plan.folder = windowsDir;
+        plan.encodedFile = soundFile;
+        plan.rangeStart = origin;
+        plan.duration = duration;
+        plan.endsWithTimeline = !rangeApplies;
+        plan.cutPoints = cutPoints;
+        soundRuns = windowedSoundRuns(project, settings, plan);
+        for (ExportRun &run : soundRuns)
+            run.inputArgs = leanInputArgs(run.inputArgs);
     }
+    const bool hasSound = !soundRuns.empty();
 
     // File names relative to the list, so no path of the user's goes into it.
     const QString listFile = windowsDir + QStringLiteral("/windows.ffconcat");
@@ -342,7 +372,7 @@ bool ExportService::planWindowedRuns(const Project &project, const ExportSetting
         return false;
     }
 
-    Run join;
+    ExportRun join;
     join.inputArgs << QStringLiteral("-f") << QStringLiteral("concat") << QStringLiteral("-safe") << QStringLiteral("0")
                    << QStringLiteral("-i") << listFile;
     if (hasSound)
@@ -350,9 +380,7 @@ bool ExportService::planWindowedRuns(const Project &project, const ExportSetting
     join.outputArgs << QStringLiteral("-map") << QStringLiteral("0:v");
     if (hasSound)
         join.outputArgs << QStringLiteral("-map") << QStringLiteral("1:a");
-    join.outputArgs << QStringLiteral("-c:v") << QStringLiteral("copy");
-    if (hasSound)
-        join.outputArgs << audioArgsForContainer(settings.container, settings.audioBitrateKbps);
+    join.outputArgs << QStringLiteral("-c") << QStringLiteral("copy");
     if (settings.container == ExportContainer::MP4 || settings.container == ExportContainer::MOV)
         join.outputArgs << QStringLiteral("-movflags") << QStringLiteral("+faststart");
     join.outputArgs << target;
@@ -361,34 +389,20 @@ bool ExportService::planWindowedRuns(const Project &project, const ExportSetting
     return true;
 }
 
-bool ExportService::startRun(std::size_t index)
+bool ExportService::startReadyRuns()
 {
-    runIndex = index;
-    const Run &run = runs[index];
-    QStringList args{QStringLiteral("-nostdin"), QStringLiteral("-y")};
-    args << run.inputArgs;
-    graphFilePath.clear();
-    if (!run.filterGraph.isEmpty())
-        args << filterGraphArguments(run.filterGraph, &graphFilePath);
-    // The target is the last output argument; progress options go before it.
-    args << run.outputArgs.mid(0, run.outputArgs.size() - 1);
-    args << QStringLiteral("-progress") << QStringLiteral("pipe:1") << QStringLiteral("-nostats")
-         << run.outputArgs.last();
-
-    const QString program = ffmpegExecutable();
-    log(QStringLiteral("$ %1 %2").arg(program, args.join(QLatin1Char(' '))));
-    if (!graphFilePath.isEmpty())
-        log(QStringLiteral("filter_complex (%1 chars) -> %2").arg(run.filterGraph.size()).arg(graphFilePath));
-
-    outputDecoder.resetState();
-    logScan.startRun(FfmpegLogScanner::inputPaths(run.inputArgs));
-    process->start(program, args);
-    if (!process->waitForStarted(StartTimeoutMs)) {
-        if (isRunning()) {
-            process->kill();
-            process->waitForFinished();
-        }
-        return false;
+    // A windowed export's windows run side by side; its join, the last run,
+    // only once every window and the sound are written.
+    const bool joinLast = runs.size() > 1;
+    for (std::size_t i = 0; i < workers.size() && nextRun < runs.size(); ++i) {
+        if (workers[i]->isRunning())
+            continue;
+        if (joinLast && nextRun + 1 == runs.size()
+            && (workersRunning() || soundProcess->isRunning() || nextSoundRun < soundRuns.size()))
+            break;
+        workerRun[i] = nextRun;
+        if (!workers[i]->start(runs[nextRun++]))
+            return false;
     }
     return true;
 }
@@ -434,9 +448,6 @@ bool ExportService::prepareOutputTarget(const ExportSettings &settings, QString 
 
 void ExportService::removeRunFiles()
 {
-    if (!graphFilePath.isEmpty())
-        QFile::remove(graphFilePath);
-    graphFilePath.clear();
     if (!partialPath.isEmpty())
         QFile::remove(partialPath);
     partialPath.clear();
@@ -453,48 +464,95 @@ void ExportService::cancel()
     if (!isRunning())
         return;
     cancelled = true;
-    process->terminate();
-    if (!process->waitForFinished(TerminateTimeoutMs))
-        process->kill();
+    stopRuns();
 }
 
-void ExportService::readProgress()
+void ExportService::stopRuns()
 {
-    const QString chunk = outputDecoder.decode(process->readAllStandardOutput());
-    logScan.add(chunk);
-    const QString trimmed = chunk.trimmed();
-    if (!trimmed.isEmpty())
-        log(trimmed);
-    if (runIndex >= runs.size() || runsTotal <= 0)
-        return;
-    const Tick runTime = exportProgressTime(chunk);
-    if (runTime < 0)
+    for (ExportProcess *worker : workers)
+        worker->stop(TerminateTimeoutMs);
+    soundProcess->stop(TerminateTimeoutMs);
+}
+
+void ExportService::showProgress(std::size_t worker, Tick runTime)
+{
+    const std::size_t run = workerRun[worker];
+    if (run >= runs.size() || runsTotal <= 0)
         return;
     // Each run counts by its length, so the whole rises steadily across runs;
     // whole numbers throughout, so no rounding takes a percent off.
-    const Tick done = runsDone + std::clamp<Tick>(runTime, 0, runs[runIndex].duration);
+    runWritten[run] = std::clamp<Tick>(runTime, 0, runs[run].duration);
+    Tick done = 0;
+    for (const Tick written : runWritten)
+        done += written;
     lastPercent = std::max(lastPercent, wholePercent(done, runsTotal));
     emit progress(lastPercent);
 }
 
-void ExportService::complete(int exitCode, QProcess::ExitStatus exitStatus)
+void ExportService::runFinished(std::size_t worker, bool ok, int exitCode)
 {
-    bool ok = !cancelled && exitStatus == QProcess::NormalExit && exitCode == 0;
-
-    if (!graphFilePath.isEmpty())
-        QFile::remove(graphFilePath);
-    graphFilePath.clear();
-
-    if (ok && runIndex + 1 < runs.size()) {
-        runsDone += runs[runIndex].duration;
-        if (startRun(runIndex + 1))
-            return;
-        removeRunFiles();
-        emit progress(0);
-        exportLog.end();
-        emit finished(false, ffmpegStartFailureMessage());
+    if (!ok) {
+        failRun(exitCode, workers[worker]->scan());
         return;
     }
+    runWritten[workerRun[worker]] = runs[workerRun[worker]].duration;
+    ++runsFinished;
+    if (!cancelled && !failure && !startReadyRuns()) {
+        failToStart();
+        return;
+    }
+    settle();
+}
+
+bool ExportService::startNextSoundRun()
+{
+    if (nextSoundRun >= soundRuns.size())
+        return true;
+    return soundProcess->start(soundRuns[nextSoundRun++]);
+}
+
+void ExportService::soundRunFinished(bool ok, int exitCode)
+{
+    if (!ok) {
+        failRun(exitCode, soundProcess->scan());
+        return;
+    }
+    if (!cancelled && !failure && (!startNextSoundRun() || !startReadyRuns())) {
+        failToStart();
+        return;
+    }
+    settle();
+}
+
+void ExportService::failRun(int exitCode, const FfmpegLogScanner &scan)
+{
+    // The first failure is the one to tell; the runs stopped because of it
+    // fail too.
+    if (!failure && !cancelled)
+        failure = Failure{exitCode, &scan, false};
+    stopRuns();
+    settle();
+}
+
+void ExportService::failToStart()
+{
+    if (!failure && !cancelled)
+        failure = Failure{0, nullptr, true};
+    stopRuns();
+    settle();
+}
+
+void ExportService::settle()
+{
+    if (ended || isRunning())
+        return;
+    ended = true;
+    finish();
+}
+
+void ExportService::finish()
+{
+    bool ok = !cancelled && !failure && runsFinished == runs.size();
 
     QString commitError;
     if (!partialPath.isEmpty()) {
@@ -524,17 +582,22 @@ void ExportService::complete(int exitCode, QProcess::ExitStatus exitStatus)
         message = tr("書き出しが完了しました");
         if (!notice.isEmpty())
             message += QStringLiteral("\n\n") + notice;
-        message += damageWarning(logScan);
+        std::vector<const FfmpegLogScanner *> scans{&soundProcess->scan()};
+        for (const ExportProcess *worker : workers)
+            scans.push_back(&worker->scan());
+        message += damageWarning(scans);
     } else if (cancelled) {
         message = tr("書き出しを中止しました。書き出し先のファイルは変更していません");
     } else if (!commitError.isEmpty()) {
         message = commitError;
+    } else if (failure->startFailed) {
+        message = ffmpegStartFailureMessage();
     } else {
         message = QStringLiteral("FFmpegの書き出しに失敗しました（終了コード %1）\n詳細は次のログを確認してください:\n%2")
-                      .arg(exitCode)
+                      .arg(failure->exitCode)
                       .arg(QDir::toNativeSeparators(ExportLog::path()));
         // The exit code alone says nothing; ffmpeg's own last word usually does.
-        const QString reason = logScan.lastProblemLine();
+        const QString reason = failure->scan->lastProblemLine();
         if (!reason.isEmpty())
             message += QStringLiteral("\n\nFFmpeg: ") + reason;
     }

@@ -2,16 +2,15 @@
 
 #include "document/model.h"
 #include "media/export/exportlog.h"
-#include "media/export/ffmpeglogscan.h"
+#include "media/export/exportprocess.h"
 #include "media/export/exportsettings.h"
 #include "media/export/filtergraphfile.h"
 
 #include <QObject>
-#include <QProcess>
 #include <QString>
-#include <QStringDecoder>
 #include <QStringList>
 
+#include <optional>
 #include <vector>
 
 namespace vvs {
@@ -42,10 +41,11 @@ public:
     // Graphs longer than this go to ffmpeg through a script file.
     static constexpr qsizetype MaxInlineGraphLength = MaxInlineFilterGraphLength;
 
-    // ffmpeg keeps every input's decoder for the whole run (about 45 MB each
+    // ffmpeg keeps every input's decoder for the whole run (about 50 MB each
     // at 1080p). A video export that would open more inputs than this is
-    // rendered in time windows that each open fewer, then joined.
-    static constexpr int MaxInputsPerRun = 32;
+    // rendered in time windows that each open fewer, two at a time, then
+    // joined.
+    static constexpr int MaxInputsPerRun = 16;
     void setMaxInputsPerRun(int count) { maxInputsPerRun = count; }
 
 signals:
@@ -54,41 +54,57 @@ signals:
     void finished(bool ok, const QString &message);
 
 private:
-    // One ffmpeg run of an export: the arguments before and after the graph
-    // (none for a run without one) and the length of output it writes.
-    struct Run
+    // Why the export failed: the first run to fail, or ffmpeg not starting.
+    struct Failure
     {
-        QStringList inputArgs;
-        QString filterGraph;
-        QStringList outputArgs;
-        Tick duration = 0;
+        int exitCode = 0;
+        const FfmpegLogScanner *scan = nullptr;
+        bool startFailed = false;
     };
 
     bool planWindowedRuns(const Project &project, const ExportSettings &settings, const RenderGraph &whole,
                           const QString &target, QString *error);
-    bool startRun(std::size_t index);
-    void readProgress();
-    void complete(int exitCode, QProcess::ExitStatus exitStatus);
+    // Starts every run that may start now; false when ffmpeg would not start.
+    bool startReadyRuns();
+    bool startNextSoundRun();
+    bool workersRunning() const;
+    void showProgress(std::size_t worker, Tick runTime);
+    void runFinished(std::size_t worker, bool ok, int exitCode);
+    void soundRunFinished(bool ok, int exitCode);
+    void failRun(int exitCode, const FfmpegLogScanner &scan);
+    void failToStart();
+    void stopRuns();
+    // Ends the export once nothing runs or waits any more.
+    void settle();
+    void finish();
     void log(const QString &line);
     bool prepareOutputTarget(const ExportSettings &settings, QString *target, QString *error);
     void removeRunFiles();
 
-    QProcess *process = nullptr;
-    std::vector<Run> runs;
-    std::size_t runIndex = 0;
-    Tick runsDone = 0;  // output length of the runs already finished
+    // Two windows encode faster side by side than one after another: one
+    // ffmpeg leaves cores idle while it decodes and while its encoder starts
+    // and drains.
+    static constexpr std::size_t RunsAtOnce = 2;
+    std::vector<ExportProcess *> workers;
+    std::vector<std::size_t> workerRun; // the run each worker has
+    ExportProcess *soundProcess = nullptr; // a windowed export's sound, beside the windows
+    std::vector<ExportRun> runs;
+    std::vector<ExportRun> soundRuns; // one after another in soundProcess
+    std::size_t nextSoundRun = 0;
+    std::size_t nextRun = 0;
+    std::size_t runsFinished = 0;
+    std::vector<Tick> runWritten; // output each run has written so far
     Tick runsTotal = 0;
     int lastPercent = 0;
     int maxInputsPerRun = MaxInputsPerRun;
     QString windowsDir; // hidden work folder of a windowed export
-    QString graphFilePath;
     QString outputPath;
     QString partialPath;
     QString partialFramesDir;
     bool cancelled = false;
+    bool ended = true;
+    std::optional<Failure> failure;
     QString notice;
-    QStringDecoder outputDecoder{QStringDecoder::Utf8};
-    FfmpegLogScanner logScan;
     ExportLog exportLog;
 };
 

@@ -112,14 +112,13 @@ qint64 chainSampleRate(const Project &project, const Clip &clip)
     return project.audioSampleRate > 0 ? project.audioSampleRate : 48000;
 }
 
-// The sample a timeline instant falls on, as adelay counts it: whole
-// milliseconds, then samples.
-qint64 samplePosition(Tick t, qint64 rate)
-{
-    return t / 1000 * rate / 1000;
-}
-
 } // namespace
+
+qint64 soundSampleAt(Tick t, qint64 sampleRate)
+{
+    // As adelay counts a delay given in milliseconds.
+    return t / 1000 * sampleRate / 1000;
+}
 
 QString atempoChain(double speed)
 {
@@ -184,8 +183,9 @@ void planSoundLanes(RenderBuildState &state)
         laneEnds[lane] = clip.timelineStart + clipDuration(clip);
     }
 
+    const Tick origin = state.graph.soundFrom;
     for (std::size_t lane = 0; lane < lanes.size(); ++lane) {
-        Tick previousEnd = 0;
+        Tick previousEnd = origin;
         QStringList labels;
         for (const int index : lanes[lane]) {
             const Clip &clip = clipAt(index);
@@ -195,9 +195,9 @@ void planSoundLanes(RenderBuildState &state)
             placement.lane = static_cast<int>(lane);
             // Positions in this clip's own rate, so a lane of mixed rates
             // still places every clip where adelay would.
-            const qint64 start = samplePosition(clip.timelineStart, rate);
-            placement.gapSamples = std::max<qint64>(0, start - samplePosition(previousEnd, rate));
-            placement.lengthSamples = std::max<qint64>(0, samplePosition(end, rate) - start);
+            const qint64 start = soundSampleAt(clip.timelineStart, rate);
+            placement.gapSamples = std::max<qint64>(0, start - soundSampleAt(previousEnd, rate));
+            placement.lengthSamples = std::max<qint64>(0, soundSampleAt(end, rate) - start);
             previousEnd = end;
             labels << QStringLiteral("a%1").arg(index);
         }
@@ -240,7 +240,10 @@ void appendClipAudio(RenderBuildState &state, int index)
     const QString label = QStringLiteral("a%1").arg(index);
     const auto &placement = state.soundPlacements.at(static_cast<std::size_t>(index));
     const QStringList &lane = state.soundLanes.at(static_cast<std::size_t>(placement.lane));
-    if (lane.size() == 1) {
+    if (lane.size() == 1 && state.graph.soundFrom > 0) {
+        chain += QStringLiteral(",adelay=%1S|%1S:all=1[%2]").arg(placement.gapSamples).arg(label);
+        state.audioLabels << label;
+    } else if (lane.size() == 1) {
         // Ticks are microseconds: whole milliseconds by integer division, which
         // binary seconds times 1000 would sometimes miss by one. all=1 delays the
         // channels beyond the first two as well (a 5.1 source's centre).
@@ -274,7 +277,7 @@ void appendAudioMix(RenderBuildState &state, QString &filterGraph)
     QString inputs;
     for (const QString &label : std::as_const(state.audioLabels))
         inputs += QLatin1Char('[') + label + QLatin1Char(']');
-    const QString length = fixedNumber(seconds(state.graph.duration), 6);
+    const QString length = fixedNumber(seconds(state.graph.duration - state.graph.soundFrom), 6);
     filterGraph += QStringLiteral(";%1amix=inputs=%2:normalize=0,apad=whole_dur=%3,atrim=end=%3,asetpts=N/SR/TB[aout]")
                        .arg(inputs, QString::number(state.audioLabels.size()), length);
 }

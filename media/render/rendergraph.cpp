@@ -243,6 +243,11 @@ bool buildRenderGraph(const Project &project, RenderGraph &graph, QString *error
     state.clipWindow = clipWindow;
 
     collectClipInputs(state, clipWindow);
+    if (audioOnly && canvasFrom > 0) {
+        graph.soundFrom = canvasFrom;
+        for (const ClipInput &input : state.clipInputs)
+            graph.soundFrom = std::min(graph.soundFrom, std::max<Tick>(0, input.clip.timelineStart));
+    }
     if (state.clipInputs.empty() && !hasText(state) && !state.singleFrame && !clipWindow.isSet()) {
         if (error)
             *error = tr("タイムラインに書き出せる素材がありません");

@@ -22,6 +22,7 @@ struct RenderGraph
     Tick duration = 0;
     double frameRate = 0;        // the canvas's
     std::int64_t firstFrame = 0; // the canvas's first frame, counted from the timeline's start
+    Tick soundFrom = 0;          // the instant the sound's first sample stands for
 
     // Trims the finished graph to the export range; false when no range applies.
     bool applyRange(const ExportSettings &settings);
@@ -46,12 +47,18 @@ struct TimelineWindow
 // graph still spans the whole timeline, so it may have no clip at all.
 // With canvasFrom > 0 the canvas starts at the last frame at or before that
 // tick instead of at 0, with the timeline's own timestamps, so that a part of
-// a long timeline costs only its own frames.
+// a long timeline costs only its own frames. A sound-only graph then starts
+// its sound at that tick, or earlier at the first clip that sounds in it
+// (graph.soundFrom), counting samples from there.
 bool buildRenderGraph(const Project &project, RenderGraph &graph, QString *error, Tick atTick,
                       bool audioOnly, bool noAudio, TimelineWindow clipWindow = {}, Tick canvasFrom = 0);
 
 // Input options that hold a still image for as long as it is read.
 QStringList stillImageInputOptions(const QString &path);
+
+// The sample an instant falls on, as a clip's sound is placed: whole
+// milliseconds, then samples.
+qint64 soundSampleAt(Tick t, qint64 sampleRate);
 
 // timelineStart <= t < timelineStart + clipDuration(clip).
 bool clipCoversTick(const Clip &clip, Tick t);

@@ -94,6 +94,25 @@ Pictures pictures(const QString &path)
     return result;
 }
 
+// The sound's encoded packets: size and content of each. (Their times may
+// differ by a sample near the end: a single run's muxer rounds one there.)
+QStringList soundPackets(const QString &path)
+{
+    const QByteArray text = runProgram(QStringLiteral("ffmpeg"),
+                                       {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
+                                        QStringLiteral("-i"), path, QStringLiteral("-map"), QStringLiteral("0:a"),
+                                        QStringLiteral("-c"), QStringLiteral("copy"), QStringLiteral("-f"),
+                                        QStringLiteral("framemd5"), QStringLiteral("-")});
+    QStringList packets;
+    for (const QByteArray &line : text.split('\n')) {
+        const QList<QByteArray> fields = line.split(',');
+        if (line.startsWith('#') || fields.size() < 6)
+            continue;
+        packets << QString::fromLatin1(fields[4].trimmed() + ' ' + fields[5].trimmed());
+    }
+    return packets;
+}
+
 QByteArray readFile(const QString &path)
 {
     QFile file(path);
@@ -370,6 +389,10 @@ void TestExportWindowed::windowedMatchesSingleRun()
     QCOMPARE(actualPictures.times, expectedPictures.times);
     if (lossless)
         QCOMPARE(actualPictures.hashes, expectedPictures.hashes);
+    // The sound is encoded once, from the same samples, beside the windows.
+    const QStringList expectedSound = soundPackets(single);
+    QVERIFY(expectedSound.size() > 20);
+    QCOMPARE(soundPackets(windowed), expectedSound);
     QCOMPARE(folderEntries(dir.path()), (QStringList{QStringLiteral("single.") + suffix,
                                                      QStringLiteral("windowed.") + suffix}));
 }
