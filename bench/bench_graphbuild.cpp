@@ -15,6 +15,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
 using namespace vvs;
 
 namespace {
@@ -78,17 +80,30 @@ void BM_BuildGraph(benchmark::State &state)
     state.counters["graph_kB"] = double(length) / 1024.0;
 }
 
+// CPU seconds spent so far by the child processes that ended (ffprobe and
+// ffmpeg): the work a probe costs, however it is spread over the cores.
+double childCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 void BM_ProbeOneByOne(benchmark::State &state)
 {
+    const double cpuBefore = childCpuSeconds();
     for (auto _ : state) {
         for (const QString &path : std::as_const(oneByOneInputs))
             benchmark::DoNotOptimize(MediaProbe::probeFile(path));
     }
     state.counters["files"] = ProbeFiles;
+    state.counters["child_cpu_s"] = childCpuSeconds() - cpuBefore;
 }
 
 void BM_ProbeAtOnce(benchmark::State &state)
 {
+    const double cpuBefore = childCpuSeconds();
     for (auto _ : state) {
         MediaProbe probe;
         QEventLoop loop;
@@ -97,6 +112,7 @@ void BM_ProbeAtOnce(benchmark::State &state)
         loop.exec();
     }
     state.counters["files"] = ProbeFiles;
+    state.counters["child_cpu_s"] = childCpuSeconds() - cpuBefore;
     state.counters["cores"] = QThread::idealThreadCount();
 }
 

@@ -6,12 +6,17 @@
 #include "media/services/probeoutput.h"
 #include "media/services/toollocator.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QProcess>
 #include <QSaveFile>
+#include <QThread>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
+
+#include <algorithm>
+#include <atomic>
 
 namespace vvs {
 namespace {
@@ -45,48 +50,105 @@ bool runProbe(MediaAsset &asset)
     return true;
 }
 
-void makeThumbnail(MediaAsset &asset)
+// How many probes run at this moment, in any thread. Their FFmpeg runs share
+// the cores: alone, a run may use them all; side by side, each gets a share,
+// as FFmpeg would otherwise start a decoder, filter and encoder thread per
+// core in every run (dozens of threads for one small picture).
+std::atomic<int> probesRunning{0};
+
+class RunningProbe
 {
-    const QString target = thumbnailCachePath(asset.path);
-    if (QFileInfo::exists(target)) {
-        asset.thumbnailPath = target;
-        return;
-    }
-    QStringList arguments{QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error")};
+public:
+    RunningProbe() { ++probesRunning; }
+    ~RunningProbe() { --probesRunning; }
+    RunningProbe(const RunningProbe &) = delete;
+    RunningProbe &operator=(const RunningProbe &) = delete;
+};
+
+// 0 leaves FFmpeg's own choice (one thread per core).
+int threadsPerRun()
+{
+    const int running = probesRunning.load();
+    if (running <= 1)
+        return 0;
+    return std::max(1, QThread::idealThreadCount() / running);
+}
+
+// The options that bound the threads of a run's filter graphs (once per
+// run), and of the decoder of the input they precede or the encoder of the
+// output they belong to.
+QStringList filterThreadArguments(int threads)
+{
+    if (threads <= 0)
+        return {};
+    return {QStringLiteral("-filter_threads"), QString::number(threads)};
+}
+
+QStringList codecThreadArguments(int threads)
+{
+    if (threads <= 0)
+        return {};
+    return {QStringLiteral("-threads"), QString::number(threads)};
+}
+
+void startFfmpeg(QProcess &process, int threads, const QStringList &arguments)
+{
+    process.start(toolExecutable(QStringLiteral("ffmpeg")),
+                  QStringList{QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error")}
+                      + filterThreadArguments(threads) + arguments);
+}
+
+// True when an earlier probe already made `target`; it is then the result.
+bool takeCached(const QString &target, QString &result)
+{
+    if (!QFileInfo::exists(target))
+        return false;
+    result = target;
+    return true;
+}
+
+// The input part of the thumbnail run: the picture from the middle.
+QStringList thumbnailInput(const MediaAsset &asset, int threads)
+{
+    QStringList arguments = codecThreadArguments(threads);
     if (asset.kind == MediaKind::Video && asset.duration > 0) {
         const double middle = static_cast<double>(asset.duration) / 2.0 / TicksPerSecond;
         arguments << QStringLiteral("-ss") << QString::number(middle, 'f', 3);
     }
-    arguments << QStringLiteral("-i") << asset.path << QStringLiteral("-frames:v")
-              << QStringLiteral("1") << QStringLiteral("-update") << QStringLiteral("1")
-              << QStringLiteral("-vf") << QStringLiteral("scale=192:-2") << QStringLiteral("-y")
-              << target;
+    return arguments;
+}
 
+QStringList thumbnailOutput(const QString &target, int threads)
+{
+    return QStringList{QStringLiteral("-frames:v"), QStringLiteral("1"), QStringLiteral("-update"),
+                       QStringLiteral("1"), QStringLiteral("-vf"), QStringLiteral("scale=192:-2")}
+        + codecThreadArguments(threads) + QStringList{QStringLiteral("-y"), target};
+}
+
+// 16-bit mono at 200 samples a second, to the standard output.
+QStringList waveformOutput()
+{
+    return {QStringLiteral("-vn"), QStringLiteral("-ac"), QStringLiteral("1"), QStringLiteral("-ar"),
+            QStringLiteral("200"), QStringLiteral("-f"), QStringLiteral("s16le"), QStringLiteral("pipe:1")};
+}
+
+void makeThumbnail(MediaAsset &asset, int threads)
+{
+    const QString target = thumbnailCachePath(asset.path);
+    if (takeCached(target, asset.thumbnailPath))
+        return;
     QProcess process;
-    process.start(toolExecutable(QStringLiteral("ffmpeg")), arguments);
+    startFfmpeg(process, threads,
+                thumbnailInput(asset, threads) + QStringList{QStringLiteral("-i"), asset.path}
+                    + thumbnailOutput(target, threads));
     // A run still going is killed when the process object goes.
     if (process.waitForFinished(ThumbnailTimeoutMs) && endedCleanly(process)
         && QFileInfo::exists(target))
         asset.thumbnailPath = target;
 }
 
-void makeWaveform(MediaAsset &asset)
+void storeWaveform(MediaAsset &asset, const QString &target, const QByteArray &samples)
 {
-    const QString target = waveformCachePath(asset.path);
-    if (QFileInfo::exists(target)) {
-        asset.waveformPath = target;
-        return;
-    }
-    QProcess process;
-    process.start(toolExecutable(QStringLiteral("ffmpeg")),
-                  {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
-                   QStringLiteral("-i"), asset.path, QStringLiteral("-vn"),
-                   QStringLiteral("-ac"), QStringLiteral("1"), QStringLiteral("-ar"),
-                   QStringLiteral("200"), QStringLiteral("-f"), QStringLiteral("s16le"),
-                   QStringLiteral("pipe:1")});
-    if (!process.waitForFinished(WaveformTimeoutMs) || !endedCleanly(process))
-        return;
-    const QByteArray samples = process.readAllStandardOutput();
     if (samples.isEmpty())
         return;
     // Written atomically so a reader never sees half a waveform.
@@ -99,6 +161,55 @@ void makeWaveform(MediaAsset &asset)
     }
     if (file.commit())
         asset.waveformPath = target;
+}
+
+void makeWaveform(MediaAsset &asset, int threads)
+{
+    const QString target = waveformCachePath(asset.path);
+    if (takeCached(target, asset.waveformPath))
+        return;
+    QProcess process;
+    startFfmpeg(process, threads,
+                codecThreadArguments(threads) + QStringList{QStringLiteral("-i"), asset.path} + waveformOutput());
+    if (!process.waitForFinished(WaveformTimeoutMs) || !endedCleanly(process))
+        return;
+    storeWaveform(asset, target, process.readAllStandardOutput());
+}
+
+// The thumbnail and the waveform of a video with sound from one FFmpeg run:
+// starting FFmpeg costs more than the work on a short clip. The file is
+// opened twice, the first time seeked and keeping only its pictures, the
+// second keeping only its sound, so that each output picks the very stream
+// a run of its own would. Returns false, leaving nothing behind, unless the
+// run ended cleanly without a word and made both; the caller then makes
+// them one at a time, as a run of their own may still succeed.
+bool makeThumbnailAndWaveform(MediaAsset &asset, int threads)
+{
+    const QString thumbnail = thumbnailCachePath(asset.path);
+    const QString waveform = waveformCachePath(asset.path);
+    if (QFileInfo::exists(thumbnail) || QFileInfo::exists(waveform))
+        return false;
+    QProcess process;
+    startFfmpeg(process, threads,
+                thumbnailInput(asset, threads)
+                    + QStringList{QStringLiteral("-discard:a"), QStringLiteral("all"), QStringLiteral("-i"), asset.path}
+                    + codecThreadArguments(threads)
+                    + QStringList{QStringLiteral("-discard:v"), QStringLiteral("all"), QStringLiteral("-i"), asset.path}
+                    + thumbnailOutput(thumbnail, threads) + waveformOutput());
+    const bool finished = process.waitForFinished(ThumbnailTimeoutMs + WaveformTimeoutMs);
+    if (!finished) {
+        process.kill();
+        process.waitForFinished(KillWaitMs);
+    }
+    const QByteArray samples = finished ? process.readAllStandardOutput() : QByteArray();
+    if (!finished || !endedCleanly(process) || !process.readAllStandardError().isEmpty()
+        || !QFileInfo::exists(thumbnail) || samples.isEmpty()) {
+        QFile::remove(thumbnail);
+        return false;
+    }
+    asset.thumbnailPath = thumbnail;
+    storeWaveform(asset, waveform, samples);
+    return true;
 }
 
 } // namespace
@@ -123,6 +234,7 @@ void MediaProbe::probeFiles(const QStringList &paths)
 
 MediaAsset MediaProbe::probeFile(const QString &path)
 {
+    const RunningProbe running;
     MediaAsset asset;
     const QFileInfo info(path);
     asset.path = info.absoluteFilePath();
@@ -141,10 +253,16 @@ MediaAsset MediaProbe::probeFile(const QString &path)
         return asset;
     }
 
-    if (asset.kind == MediaKind::Video || asset.kind == MediaKind::Image)
-        makeThumbnail(asset);
-    if (asset.hasAudio || asset.kind == MediaKind::Audio)
-        makeWaveform(asset);
+    const bool wantsThumbnail = asset.kind == MediaKind::Video || asset.kind == MediaKind::Image;
+    const bool wantsWaveform = asset.hasAudio || asset.kind == MediaKind::Audio;
+    const int threads = threadsPerRun();
+    if (wantsThumbnail && wantsWaveform && asset.kind == MediaKind::Video
+        && makeThumbnailAndWaveform(asset, threads))
+        return asset;
+    if (wantsThumbnail)
+        makeThumbnail(asset, threads);
+    if (wantsWaveform)
+        makeWaveform(asset, threads);
     return asset;
 }
 

@@ -54,6 +54,8 @@ private slots:
     void probeRealFiles();
 
     void batchSignals();
+    void picturesMatchPlainRuns_data();
+    void picturesMatchPlainRuns();
     void cacheHitsOnSecondProbe();
     void missingFfprobeWarns();
 
@@ -99,6 +101,17 @@ void TestMediaProbe::initTestCase()
     // FFmpeg 5.1 writes the display rotation only when the stream is copied.
     ffmpeg({"-i", clip("silent.mp4"), "-c", "copy", "-metadata:s:v:0", "rotate=90",
             clip("rotated.mp4")});
+    // Sound streams that the picture alone would not pick first.
+    ffmpeg({"-f", "lavfi", "-i", video, "-f", "lavfi", "-i", sound, "-f", "lavfi", "-i",
+            "sine=frequency=880:duration=1,aformat=channel_layouts=stereo", "-map", "0", "-map", "1",
+            "-map", "2", "-c:v", "libx264", "-c:a", "libvorbis", clip("twosounds.mkv")});
+    ffmpeg({"-f", "lavfi", "-i", sound, "-f", "lavfi", "-i", video, "-map", "0", "-map", "1", "-c:a",
+            "pcm_s16le", "-c:v", "mjpeg", clip("soundfirst.mov")});
+    // Half a second of picture under three seconds of sound: the middle has
+    // no picture.
+    ffmpeg(QStringList{"-f", "lavfi", "-i", "testsrc2=size=160x90:rate=25:duration=0.5", "-f", "lavfi",
+                       "-i", "sine=duration=3"}
+           + h264.split(' ') + QStringList{"-c:a", "aac", clip("shortpicture.mp4")});
     QFile broken(clip("broken.mp4"));
     QVERIFY(broken.open(QIODevice::WriteOnly));
     broken.write(QByteArray(4096, 'x'));
@@ -401,6 +414,69 @@ void TestMediaProbe::batchSignals()
 
     // The batch's watcher is released after it reported.
     QTRY_VERIFY(probe.findChildren<QObject *>().isEmpty());
+}
+
+void TestMediaProbe::picturesMatchPlainRuns_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("cover larger than the picture") << "covered.mp4";
+    QTest::newRow("wider sound listed second") << "twosounds.mkv";
+    QTest::newRow("sound listed first") << "soundfirst.mov";
+    QTest::newRow("no picture at the middle") << "shortpicture.mp4";
+}
+
+// The thumbnail and waveform of a probe, alone or side by side with others,
+// are byte for byte those of plain FFmpeg runs of their own.
+void TestMediaProbe::picturesMatchPlainRuns()
+{
+    QFETCH(QString, name);
+    const auto readAll = [](const QString &path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const auto run = [](const QStringList &arguments) {
+        QProcess process;
+        process.start(QStringLiteral("ffmpeg"), QStringList{"-nostdin", "-v", "error", "-y"} + arguments);
+        process.waitForFinished(60000);
+        return process.readAllStandardOutput();
+    };
+
+    // Copies under new names, so no probe finds another's cached results.
+    QStringList copies;
+    for (int i = 0; i < 3; ++i) {
+        copies << clip(QStringLiteral("copy%1-%2").arg(i).arg(name));
+        QVERIFY(QFile::copy(clip(name), copies.last()));
+    }
+    QList<MediaAsset> assets{MediaProbe::probeFile(copies.at(0))};
+    MediaProbe probe;
+    QSignalSpy ready(&probe, &MediaProbe::assetReady);
+    QSignalSpy finished(&probe, &MediaProbe::batchFinished);
+    probe.probeFiles(copies.mid(1));
+    QVERIFY(finished.wait(60000));
+    QCOMPARE(ready.count(), 2);
+    for (const QList<QVariant> &arguments : ready)
+        assets << arguments.at(0).value<MediaAsset>();
+
+    const MediaAsset &first = assets.first();
+    QVERIFY(first.hasAudio);
+    const QString thumbnail = m_dir.filePath(QStringLiteral("plain-%1.png").arg(name));
+    run({"-ss", QString::number(first.duration / 2.0 / TicksPerSecond, 'f', 3), "-i", clip(name),
+         "-frames:v", "1", "-update", "1", "-vf", "scale=192:-2", thumbnail});
+    const QByteArray samples = run({"-i", clip(name), "-vn", "-ac", "1", "-ar", "200", "-f", "s16le", "pipe:1"});
+    QVERIFY(!samples.isEmpty());
+
+    for (const MediaAsset &asset : std::as_const(assets)) {
+        QCOMPARE(asset.duration, first.duration);
+        QCOMPARE(asset.width, first.width);
+        QCOMPARE(asset.height, first.height);
+        QCOMPARE(asset.frameRate, first.frameRate);
+        QCOMPARE(asset.hasAudio, first.hasAudio);
+        if (QFileInfo::exists(thumbnail))
+            QVERIFY(readAll(asset.thumbnailPath) == readAll(thumbnail));
+        else
+            QVERIFY2(asset.thumbnailPath.isEmpty(), qPrintable(asset.thumbnailPath));
+        QVERIFY(readAll(asset.waveformPath) == samples);
+    }
 }
 
 void TestMediaProbe::cacheHitsOnSecondProbe()
