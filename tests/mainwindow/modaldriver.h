@@ -66,7 +66,7 @@ inline void answerFileDialog(const QString &path)
         // folder listing can lag, and its "file not found" box would then
         // wait for an answer nobody gives. The selection itself also waits for
         // that listing, so accept only once the dialog reports the file.
-        acceptWhenSelected(dialog, info.absoluteFilePath(), 500);
+        acceptWhenSelected(dialog, info.absoluteFilePath(), 3000);
     });
 }
 

@@ -156,7 +156,7 @@ private slots:
             answerFileDialog(named);
             button(dialog, QStringLiteral("プロジェクトを追加…"))->click();
         }
-        QCOMPARE(table->rowCount(), rows);
+        QTRY_COMPARE(table->rowCount(), rows);
         selectRows(table, selected);
         QCOMPARE(button(dialog, QStringLiteral("複製"))->isEnabled(), duplicate);
         QCOMPARE(button(dialog, QStringLiteral("取り除く"))->isEnabled(), duplicate);
@@ -204,6 +204,7 @@ private slots:
         auto *table = dialog.findChild<QTableWidget *>();
         answerFileDialog(broken);
         button(dialog, QStringLiteral("プロジェクトを追加…"))->click();
+        QTRY_COMPARE(table->rowCount(), 2);
         button(dialog, QStringLiteral("書き出しを始める"))->click();
         QTRY_VERIFY(!dialog.findChild<BusyBar *>()->isVisible());
         for (int row = 0; row < 2; ++row) {
