@@ -138,9 +138,12 @@ void runProject(benchmark::State &state, const Project &project, qsizetype clips
         QObject::connect(&service, &ExportService::logLine, [&runs, &clock](const QString &line) {
             const bool command = line.startsWith(QLatin1String("$ "));
             runs += command ? 1 : 0;
-            // VVS_BENCH_LOG=1 shows when each ffmpeg run starts, to see where the time goes.
-            if (command && qEnvironmentVariableIsSet("VVS_BENCH_LOG"))
-                fprintf(stderr, "%8lld ms %s\n", clock.elapsed(), qPrintable(line.left(300)));
+            // VVS_BENCH_LOG=1 shows when each ffmpeg run starts, to see where the
+            // time goes; VVS_BENCH_LOG=2 shows each whole command.
+            if (command && qEnvironmentVariableIsSet("VVS_BENCH_LOG")) {
+                const bool whole = qEnvironmentVariableIntValue("VVS_BENCH_LOG") > 1;
+                fprintf(stderr, "%8lld ms %s\n", clock.elapsed(), qPrintable(whole ? line : line.left(300)));
+            }
         });
         QObject::connect(&service, &ExportService::finished, [&](bool success, const QString &message) {
             ok = success;

@@ -156,12 +156,24 @@ void appendOverlay(RenderBuildState &state, const Clip &clip, const ClipChainCon
     state.videoLabel = overlayLabel;
 }
 
-bool needsRgb(const RenderBuildState &state, const ClipChainContext &context)
+bool needsRgbBeforeAlpha(const RenderBuildState &state, const ClipChainContext &context)
 {
     const ClipInput &input = state.clipInputs.at(static_cast<std::size_t>(context.index));
     const Clip &clip = input.clip;
-    return input.asset.kind != MediaKind::Video || hasScaleKeys(clip) || hasEffects(clip) || isRotated(clip)
-           || changesAlpha(state, context);
+    return input.asset.kind != MediaKind::Video || hasScaleKeys(clip) || hasEffects(clip) || isRotated(clip);
+}
+
+// A fading video picture that is otherwise only placed and sized fades its
+// alpha plane in YUV: the RGB round trip would cost a conversion each way on
+// every frame of the clip, not only the faded ones.
+QString yuvFades(const RenderBuildState &state, const ClipChainContext &context)
+{
+    return needsRgbBeforeAlpha(state, context) ? QString() : fadesOnlyAlphaStage(state, context);
+}
+
+bool needsRgb(const RenderBuildState &state, const ClipChainContext &context)
+{
+    return needsRgbBeforeAlpha(state, context) || (changesAlpha(state, context) && yuvFades(state, context).isEmpty());
 }
 
 // Sizing, effects, turning and alpha in RGBA, then back into YUV with alpha
@@ -204,7 +216,7 @@ bool fillsCanvasAsIs(const RenderBuildState &state, int index)
            && crop.keptHeight() >= 0.999 && std::fabs(clip.speed - 1.0) < 0.000001 && !isRamp(clip)
            && !clip.freezeFrame && !clip.reverse && !hasValidStabilizationData(clip) && none(clip.transitionIn)
            && none(clip.transitionOut) && !clip.flipHorizontal && !clip.flipVertical
-           && !needsRgb(state, chainContext(state, clip, index));
+           && !needsRgb(state, chainContext(state, clip, index)) && !changesAlpha(state, chainContext(state, clip, index));
 }
 
 QString setptsExpression(const Clip &clip, double offsetSeconds)
@@ -255,6 +267,8 @@ void appendClipPicture(RenderBuildState &state, int index)
         appendRgbStages(state, context, base, chain);
     else
         chain += fixedScaleStep(clip, base, input.asset, state.project);
+    if (const QString fades = yuvFades(state, context); !fades.isEmpty())
+        chain += QStringLiteral(",format=yuva420p") + fades;
     chain += QStringLiteral(",setpts=%1[%2]").arg(setptsExpression(clip, context.offsetSeconds), context.pictureLabel);
     state.statements << chain;
 

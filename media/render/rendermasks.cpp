@@ -536,6 +536,17 @@ bool changesAlpha(const RenderBuildState &state, const ClipChainContext &context
     return !fadeFilters(clip, timing).isEmpty() || !opacityMixer(1.0, clip).isEmpty();
 }
 
+QString fadesOnlyAlphaStage(const RenderBuildState &state, const ClipChainContext &context)
+{
+    const ClipInput &input = state.clipInputs.at(static_cast<std::size_t>(context.index));
+    const Clip &clip = input.clip;
+    if (state.singleFrame || input.clipMaskInput >= 0 || input.transitionInBlackInput >= 0
+        || input.transitionOutBlackInput >= 0 || clip.transform.opacity.isAnimated() || hasMask(clip)
+        || !opacityMixer(1.0, clip).isEmpty())
+        return {};
+    return fadeFilters(clip, timingOf(state, clip, context.durationSeconds));
+}
+
 void applySlideTransition(const RenderBuildState &state, const ClipChainContext &context, QString &x, QString &y)
 {
     const Clip &clip = state.clipInputs.at(static_cast<std::size_t>(context.index)).clip;

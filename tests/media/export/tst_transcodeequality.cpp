@@ -62,8 +62,11 @@ private slots:
     void nonSquarePixelsAreWidened();
     void placedPicturesMatchTheRgbRoute_data();
     void placedPicturesMatchTheRgbRoute();
+    void fadesMatchTheRgbRoute();
 
 private:
+    // PSNR in dB between two graphs' pictures (1000 when equal).
+    double routesPsnr(const RenderGraph &graph, const RenderGraph &other) const;
     QString media(const QString &name) const { return m_dir.filePath(name); }
     void make(const QStringList &args) { QVERIFY2(testing::runFfmpeg(args), qPrintable(args.join(' '))); }
     // Cuts of the tone-and-picture source placed one after another.
@@ -237,13 +240,53 @@ void TestTranscodeEquality::placedPicturesMatchTheRgbRoute()
     QVERIFY(retime > 0);
     rgbRoute.filterGraph.insert(retime, QStringLiteral(",format=rgba,scale=out_color_matrix=bt601:out_range=tv,format=yuva420p"));
 
+    const double db = routesPsnr(graph, rgbRoute);
+    // The round trip alone costs a few dB in the chroma of this busy picture.
+    QVERIFY2(db >= 40.0, qPrintable(QString::number(db)));
+}
+
+// Fades work on the alpha plane in YUV as they did in RGBA.
+void TestTranscodeEquality::fadesMatchTheRgbRoute()
+{
+    Project project;
+    fillCutList(project, {{0, 1200000}, {0, Second}}, 0);
+    QList<Clip> &clips = project.tracks.first().clips;
+    QCOMPARE(clips.size(), 2);
+    clips[1].timelineStart = 700000;
+    clips[1].transitionIn = QStringLiteral("crossfade");
+    clips[1].transitionInDuration = 500000;
+    clips[1].transitionOut = QStringLiteral("fade");
+    clips[1].transitionOutDuration = 400000;
+
+    RenderGraph graph;
+    QVERIFY(buildRenderGraph(project, graph, nullptr, -1, false, true));
+    QVERIFY2(!graph.filterGraph.contains(QLatin1String("format=rgba")), qPrintable(graph.filterGraph));
+    QVERIFY2(graph.filterGraph.contains(QLatin1String(",format=yuva420p,fade=t=in:st=0:d=0.500000:alpha=1,fade=t=out")),
+             qPrintable(graph.filterGraph));
+    RenderGraph rgbRoute = graph;
+    QStringList statements = rgbRoute.filterGraph.split(QLatin1Char(';'));
+    for (QString &statement : statements) {
+        if (!statement.contains(QLatin1String(",format=yuva420p,fade=")))
+            continue;
+        statement.replace(QLatin1String(",format=yuva420p,fade="), QLatin1String(",format=rgba,fade="));
+        statement.insert(statement.indexOf(QLatin1String(",setpts=(PTS")),
+                         QLatin1String(",scale=out_color_matrix=bt601:out_range=tv,format=yuva420p"));
+    }
+    rgbRoute.filterGraph = statements.join(QLatin1Char(';'));
+    const double db = routesPsnr(graph, rgbRoute);
+    QVERIFY2(db >= 40.0, qPrintable(QString::number(db)));
+}
+
+double TestTranscodeEquality::routesPsnr(const RenderGraph &graph, const RenderGraph &other) const
+{
     QStringList outputs;
-    for (const RenderGraph &route : {graph, rgbRoute}) {
+    for (const RenderGraph &route : {graph, other}) {
         const QString path = media(QStringLiteral("route-%1.nut").arg(outputs.size()));
-        QVERIFY(testing::runFfmpeg(route.inputArgs
-                                   + QStringList{QStringLiteral("-filter_complex"), route.filterGraph, QStringLiteral("-map"),
-                                                 QLatin1Char('[') + route.videoLabel + QLatin1Char(']'), QStringLiteral("-c:v"),
-                                                 QStringLiteral("ffv1"), path}));
+        if (!testing::runFfmpeg(route.inputArgs
+                                + QStringList{QStringLiteral("-y"), QStringLiteral("-filter_complex"), route.filterGraph,
+                                              QStringLiteral("-map"), QLatin1Char('[') + route.videoLabel + QLatin1Char(']'),
+                                              QStringLiteral("-c:v"), QStringLiteral("ffv1"), path}))
+            return 0;
         outputs << path;
     }
     const QString report = runTool({QStringLiteral("-i"), outputs[0], QStringLiteral("-i"), outputs[1],
@@ -251,10 +294,11 @@ void TestTranscodeEquality::placedPicturesMatchTheRgbRoute()
                                     QStringLiteral("null"), QStringLiteral("-")});
     static const QRegularExpression average(QStringLiteral("PSNR .*average:(inf|[0-9.]+)"));
     const QRegularExpressionMatch match = average.match(report);
-    QVERIFY2(match.hasMatch(), qPrintable(report.right(600)));
-    const double db = match.captured(1) == QLatin1String("inf") ? 1000.0 : match.captured(1).toDouble();
-    // The round trip alone costs a few dB in the chroma of this busy picture.
-    QVERIFY2(db >= 40.0, qPrintable(QString::number(db)));
+    if (!match.hasMatch()) {
+        qWarning("%s", qPrintable(report.right(600)));
+        return 0;
+    }
+    return match.captured(1) == QLatin1String("inf") ? 1000.0 : match.captured(1).toDouble();
 }
 
 QTEST_GUILESS_MAIN(TestTranscodeEquality)

@@ -70,9 +70,16 @@ QString pictureStatement(const RenderGraph &graph, int index)
 // to the animated scale or the retiming.
 QString alphaText(const QString &chain)
 {
-    // A picture that stays in YUV has no alpha stage at all.
-    if (!chain.contains(QLatin1String(",format=rgba")))
-        return QString();
+    // A picture that stays in YUV has no alpha stage at all, or only fades
+    // on the alpha plane it gets for them.
+    if (!chain.contains(QLatin1String(",format=rgba"))) {
+        const QLatin1String yuva(",format=yuva420p,fade=");
+        const qsizetype fades = chain.indexOf(yuva);
+        if (fades < 0)
+            return QString();
+        const qsizetype from = fades + QLatin1String(",format=yuva420p").size();
+        return chain.mid(from, chain.indexOf(QLatin1String(",setpts="), from) - from);
+    }
     const qsizetype from = chain.lastIndexOf(QLatin1String(",format=rgba")) + QLatin1String(",format=rgba").size();
     qsizetype to = chain.size();
     for (const QLatin1String next : {QLatin1String(",scale=w='max(2,iw"), QLatin1String(",scale=out_color_matrix"),
