@@ -100,9 +100,15 @@ QString quickFixedNumber(double value, int decimals)
     const auto next = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals + 1);
     if (next.ec != std::errc() || next.ptr[-1] == '5')
         return {};
-    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-    if (ec != std::errc())
-        return {};
+    // Below 5 in the next place the value rounds down: drop that digit (and
+    // a point left with no digits after it). Above, let to_chars carry.
+    const char *end = next.ptr - (decimals == 0 ? 2 : 1);
+    if (next.ptr[-1] > '5') {
+        const auto rounded = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+        if (rounded.ec != std::errc())
+            return {};
+        end = rounded.ptr;
+    }
     const char *start = buffer;
     // A negative value that rounds to zero is written without its sign.
     if (*start == '-' && std::all_of(start + 1, static_cast<const char *>(end), [](char c) { return c == '0' || c == '.'; }))

@@ -3,6 +3,7 @@
 #include "media/render/filternumbers.h"
 
 #include <algorithm>
+#include <initializer_list>
 
 namespace vvs {
 
@@ -60,10 +61,24 @@ struct Piecewise
     QStringList bounds; // ascending, already formatted
 };
 
+// The parts one after another in a single allocation: expressions are built
+// thousands of times per graph.
+QString joined(std::initializer_list<QStringView> parts)
+{
+    qsizetype length = 0;
+    for (const QStringView part : parts)
+        length += part.size();
+    QString text;
+    text.reserve(length);
+    for (const QStringView part : parts)
+        text.append(part);
+    return text;
+}
+
 QString condition(const QString &timeExpr, const QString &bound, const QString &below,
                   const QString &above)
 {
-    return QStringLiteral("if(lt((%1),%2),%3,%4)").arg(timeExpr, bound, below, above);
+    return joined({u"if(lt((", timeExpr, u"),", bound, u"),", below, u",", above, u")"});
 }
 
 QString chained(const Piecewise &shape, const QString &timeExpr)
@@ -96,24 +111,34 @@ QString keyframeExpression(const AnimatedValue &value, const QString &timeExpr, 
         return static_cast<double>(key.time) / TicksPerSecond * timeScale;
     };
 
+    // Each key's time and value written once, though most are used twice.
+    QStringList times;
+    QStringList values;
+    times.reserve(keys.size());
+    values.reserve(keys.size());
+    for (const Keyframe &key : keys) {
+        times.append(number8(seconds(key)));
+        values.append(number8(key.value));
+    }
+
     Piecewise shape;
     for (qsizetype j = 1; j < keys.size(); ++j) {
         const double a = seconds(keys.at(j - 1));
         const double b = seconds(keys.at(j));
         if (b - a <= 0)
             continue;
-        const QString start = number8(keys.at(j - 1).value);
-        const QString u = QStringLiteral("((%1)-%2)/%3").arg(timeExpr, number8(a), number8(b - a));
+        const QString &start = values.at(j - 1);
+        const QString u = joined({u"((", timeExpr, u")-", times.at(j - 1), u")/", number8(b - a)});
         const QString eased = easedProgress(keys.at(j - 1).interpolation, u);
         if (shape.pieces.isEmpty()) {
             // Before the first key the first value holds.
             shape.pieces.append(start);
-            shape.bounds.append(number8(a));
+            shape.bounds.append(times.at(j - 1));
         }
-        shape.pieces.append(QStringLiteral("%1+(%2-%1)*(%3)").arg(start, number8(keys.at(j).value), eased));
-        shape.bounds.append(number8(b));
+        shape.pieces.append(joined({start, u"+(", values.at(j), u"-", start, u")*(", eased, u")"}));
+        shape.bounds.append(times.at(j));
     }
-    shape.pieces.append(number8(keys.constLast().value)); // after the last key the value holds
+    shape.pieces.append(values.constLast()); // after the last key the value holds
 
     if (shape.pieces.size() <= MaxChainedPieces)
         return chained(shape, timeExpr);
