@@ -56,7 +56,7 @@ std::vector<ExportRun> windowedSoundRuns(const Project &project, const ExportSet
         RenderGraph graph;
         build(window, graph);
         ExportRun run;
-        QString label = graph.audioLabel;
+        const QString label = graph.audioLabel;
         if (label.isEmpty()) {
             // Nothing sounds here: silence of the piece's length.
             run.inputArgs << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")

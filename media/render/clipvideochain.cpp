@@ -171,10 +171,6 @@ QString yuvFades(const RenderBuildState &state, const ClipChainContext &context)
     return needsRgbBeforeAlpha(state, context) ? QString() : fadesOnlyAlphaStage(state, context);
 }
 
-bool needsRgb(const RenderBuildState &state, const ClipChainContext &context)
-{
-    return needsRgbBeforeAlpha(state, context) || (changesAlpha(state, context) && yuvFades(state, context).isEmpty());
-}
 
 // Sizing, effects, turning and alpha in RGBA, then back into YUV with alpha
 // by the canvas's matrix.
@@ -216,7 +212,8 @@ bool fillsCanvasAsIs(const RenderBuildState &state, int index)
            && crop.keptHeight() >= 0.999 && std::fabs(clip.speed - 1.0) < 0.000001 && !isRamp(clip)
            && !clip.freezeFrame && !clip.reverse && !hasValidStabilizationData(clip) && none(clip.transitionIn)
            && none(clip.transitionOut) && !clip.flipHorizontal && !clip.flipVertical
-           && !needsRgb(state, chainContext(state, clip, index)) && !changesAlpha(state, chainContext(state, clip, index));
+           && !needsRgbBeforeAlpha(state, chainContext(state, clip, index))
+           && !changesAlpha(state, chainContext(state, clip, index));
 }
 
 QString setptsExpression(const Clip &clip, double offsetSeconds)
@@ -263,12 +260,14 @@ void appendClipPicture(RenderBuildState &state, int index)
     // A video picture that is only placed, cut and sized stays in its own
     // YUV all the way to the encoder: the overlay takes it as it is, and a
     // full-frame clip's pixels come out as the source's.
-    if (needsRgb(state, context))
+    const QString fades = yuvFades(state, context);
+    if (needsRgbBeforeAlpha(state, context) || (fades.isEmpty() && changesAlpha(state, context))) {
         appendRgbStages(state, context, base, chain);
-    else
+    } else {
         chain += fixedScaleStep(clip, base, input.asset, state.project);
-    if (const QString fades = yuvFades(state, context); !fades.isEmpty())
-        chain += QStringLiteral(",format=yuva420p") + fades;
+        if (!fades.isEmpty())
+            chain += QStringLiteral(",format=yuva420p") + fades;
+    }
     chain += QStringLiteral(",setpts=%1[%2]").arg(setptsExpression(clip, context.offsetSeconds), context.pictureLabel);
     state.statements << chain;
 

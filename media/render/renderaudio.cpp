@@ -240,14 +240,15 @@ void appendClipAudio(RenderBuildState &state, int index)
     const QString label = QStringLiteral("a%1").arg(index);
     const auto &placement = state.soundPlacements.at(static_cast<std::size_t>(index));
     const QStringList &lane = state.soundLanes.at(static_cast<std::size_t>(placement.lane));
-    if (lane.size() == 1 && state.graph.soundFrom > 0) {
-        chain += QStringLiteral(",adelay=%1S|%1S:all=1[%2]").arg(placement.gapSamples).arg(label);
-        state.audioLabels << label;
-    } else if (lane.size() == 1) {
-        // Ticks are microseconds: whole milliseconds by integer division, which
-        // binary seconds times 1000 would sometimes miss by one. all=1 delays the
-        // channels beyond the first two as well (a 5.1 source's centre).
-        chain += QStringLiteral(",adelay=%1|%1:all=1[%2]").arg(QString::number(clip.timelineStart / 1000), label);
+    if (lane.size() == 1) {
+        // all=1 delays the channels beyond the first two as well (a 5.1
+        // source's centre). From the timeline's start the delay is in whole
+        // milliseconds (ticks are microseconds: integer division, which binary
+        // seconds times 1000 would sometimes miss by one); from a later start
+        // it is the samples counted from there.
+        const QString delay = state.graph.soundFrom > 0 ? QStringLiteral("%1S").arg(placement.gapSamples)
+                                                        : QString::number(clip.timelineStart / 1000);
+        chain += QStringLiteral(",adelay=%1|%1:all=1[%2]").arg(delay, label);
         state.audioLabels << label;
     } else {
         // Exactly its length, so the clips after it in the lane keep their place.
