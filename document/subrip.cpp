@@ -1,5 +1,7 @@
 #include "document/subrip.h"
 
+#include "document/tickmath.h"
+
 #include <QRegularExpression>
 #include <QStringDecoder>
 
@@ -52,7 +54,9 @@ Tick parseSrtTime(const QString &text)
     const double minutes = match.captured(2).toDouble();
     const double seconds = match.captured(3).toDouble();
     const double milliseconds = match.captured(4).leftJustified(3, QLatin1Char('0'), true).toDouble();
-    return std::llround((hours * 3600 + minutes * 60 + seconds + milliseconds / 1000) * TicksPerSecond);
+    // Held within the editor's time range like every time read from outside:
+    // beyond it, double precision would lose milliseconds on each round trip.
+    return boundedTick(roundedTicks((hours * 3600 + minutes * 60 + seconds + milliseconds / 1000) * TicksPerSecond));
 }
 
 QString decodeWithCodePage(const QByteArray &bytes, int codePage)

@@ -1,5 +1,6 @@
 #include "document/project.h"
 #include "document/subrip.h"
+#include "document/tickmath.h"
 
 #include <QDir>
 #include <QFile>
@@ -104,6 +105,8 @@ void TestSubRip::parseTime_data()
     QTest::newRow("two digits are hundredths") << u"00:00:02,25"_s << Tick(2250000);
     QTest::newRow("extra digits are cut") << u"00:00:00,1234"_s << Tick(123000);
     QTest::newRow("text around is ignored") << u"  at 0:0:7,000 X1:40 "_s << Tick(7000000);
+    QTest::newRow("beyond the time range is held at its end") << u"2222222200:00:02,000"_s << TickLimit;
+    QTest::newRow("beyond 64 bits too") << u"99999999999999999999:00:00,000"_s << TickLimit;
     QTest::newRow("no fraction") << u"00:00:05"_s << Tick(-1);
     QTest::newRow("no time") << u"cue"_s << Tick(-1);
 }
