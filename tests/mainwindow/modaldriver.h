@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -42,6 +43,12 @@ inline void acceptWhenSelected(QFileDialog *dialog, const QString &path, int tri
         return;
     }
     dialog->selectFile(path);
+    // A selection made while the dialog still moves to its starting folder
+    // can be dropped again; the typed name stands on its own.
+    if (tries % 50 == 0) {
+        if (auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+            name->setText(path);
+    }
     QTimer::singleShot(10, dialog, [dialog, path, tries] { acceptWhenSelected(dialog, path, tries - 1); });
 }
 
