@@ -344,6 +344,7 @@ void BatchExportDialog::startExport()
         QMessageBox::warning(this, tr("まとめて書き出し"), error, QMessageBox::Ok);
         return;
     }
+    emit runningChanged(true);
     updateButtons();
 }
 
@@ -359,6 +360,7 @@ void BatchExportDialog::onFinished(int done, int failed, bool stopped)
     else
         summaryLabel->setText(tr("%1本できました。%2本は失敗しています").arg(done).arg(failed));
     updateButtons();
+    emit runningChanged(false);
 }
 
 } // namespace vvs

@@ -29,6 +29,10 @@ public:
     // to end, so no FFmpeg run outlives the dialog or leaves a partial file.
     void reject() override;
 
+signals:
+    // A batch run has started (true) or ended (false).
+    void runningChanged(bool running);
+
 private:
     void addProjects();
     void addProject(const QString &path);

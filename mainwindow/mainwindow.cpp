@@ -11,6 +11,7 @@
 #include "media/services/mediaprobe.h"
 #include "media/services/proxyservice.h"
 #include "media/services/stabilizationservice.h"
+#include "views/preview/previewsurface.h"
 
 #include <QAction>
 #include <QAudioOutput>
@@ -143,6 +144,8 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
         setPreviewDetached(false);
         return true;
     }
+    if (watched == previewSurface && event->type() == QEvent::Resize)
+        showStillFrame();
     return QMainWindow::eventFilter(watched, event);
 }
 

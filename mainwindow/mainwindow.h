@@ -4,6 +4,7 @@
 #include "mainwindow/effectpresets.h"
 
 #include <QDateTime>
+#include <QImage>
 #include <QList>
 #include <QMainWindow>
 #include <QMap>
@@ -19,7 +20,6 @@
 class QAction;
 class QAudioOutput;
 class QCloseEvent;
-class QImage;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -45,6 +45,7 @@ class AnalysisService;
 class AngleViewer;
 class AutoColorService;
 class BusyBar;
+class JobBar;
 class ExportService;
 class FilmstripService;
 class InspectorWidget;
@@ -144,8 +145,12 @@ private:
     void connectViews();
     void connectAnalyses();
     void connectPreviewAndPlayer();
-    void cancelAllJobs();
-    void onServiceFailed(const QString &message);
+    // The bar's abort button: stops the job the bar shows.
+    void stopShownJob();
+    // Puts the job on the bar, or says in the status line that it runs and
+    // waits its turn there.
+    void showJob(const QObject *job, const QString &text, bool cancellable, bool determinate = true);
+    void onServiceFailed(const QObject *job, const QString &message);
     void checkFfmpeg();
     void requestFilmstrip(const QUuid &assetId, const QString &folder);
     void onProxyProgress(int completed, int total, const QString &current);
@@ -154,6 +159,11 @@ private:
     void onStabilizationFinished(const QUuid &clipId);
     void onAutoColorStarted(const QString &clipName);
     void onAnalysisStarted(const QString &clipName);
+    // Exports, batches and proxies keep the cores to themselves: an automatic
+    // preparation of the composed preview waits until they have ended.
+    bool renderJobRunning() const;
+    void holdPreparationForJob();
+    void resumePreparationAfterJob();
 
     // ---- Session (mainwindow_session.cpp) --------------------------------
     void setupSession();
@@ -163,6 +173,7 @@ private:
     void markDirty();
     void updateWindowTitle();
     void newProject();
+    void startFreshSession();
     void showOpenDialog();
     void addRecentProject(const QString &path);
     void removeRecentProject(const QString &path);
@@ -180,6 +191,16 @@ private:
     void loadPlayerSource(const QString &file, qint64 startMs);
     // The player holds this file as it is on disk now.
     bool playerHoldsFile(const QString &path) const;
+    // Stops the player and lets go of its source, leaving the playhead alone.
+    void releasePlayer();
+    // A seek the user asked for: the playhead follows it even when stopped.
+    void seekPlayer(qint64 ms);
+    // Whether a position the player reports now moves the playhead.
+    bool playheadFollowsPlayer() const;
+    // The still, fitted to the still page's current size.
+    void showStillFrame();
+    // New or Open: nothing of the previous project stays in the preview.
+    void resetPreviewForNewProject();
     void onPlayheadChanged(vvs::Tick t);
     void previewAsset(const QUuid &assetId);
     void togglePlayback();
@@ -382,6 +403,10 @@ private:
     QStackedWidget *roomStack = nullptr;
     QTreeWidget *categoryTree = nullptr;
     BusyBar *busyBar = nullptr;
+    JobBar *jobBar = nullptr;
+    bool batchExportRunning = false;
+    // An automatic preparation waits for an export, batch or proxy run.
+    bool preparationDeferred = false;
     QTimer *autosaveTimer = nullptr;
     QString autosavePath;
     std::unique_ptr<QLockFile> sessionLock;
@@ -394,6 +419,11 @@ private:
     QString pendingNarrationPath;
     bool dirty = false;
     bool positionFromPlayer = false;
+    // The player is being stopped or emptied: what it reports is not a place.
+    bool releasingPlayer = false;
+    bool userSeekPending = false;
+    // The last still as rendered, refitted when the still page changes size.
+    QImage stillFrame;
     bool loop = false;
     // When the player's source file was written, as it was loaded.
     QDateTime loadedSourceStamp;

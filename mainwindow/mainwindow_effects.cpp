@@ -2,7 +2,7 @@
 // the shake and colour analyses, and mask points drawn on the preview.
 #include "mainwindow/mainwindow.h"
 
-#include "app/busybar.h"
+#include "app/jobbar.h"
 #include "app/text/translation.h"
 #include "document/looks.h"
 #include "document/maskpolygon.h"
@@ -172,7 +172,7 @@ void MainWindow::requestAutoColor(const QUuid &clipId)
 
 void MainWindow::applyAutoColor(const QUuid &clipId, const ColorMeasurement &measurement)
 {
-    busyBar->finish();
+    jobBar->finish(autoColorService);
     ProjectEditScope scope(&project, undoStack, vvs::tr("自動で色を補正"));
     if (project.applyAutoColor(clipId, measurement)) {
         showAppliedClip(clipId);

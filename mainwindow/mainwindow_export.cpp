@@ -1,6 +1,6 @@
 #include "mainwindow/mainwindow.h"
 
-#include "app/busybar.h"
+#include "app/jobbar.h"
 #include "app/text/translation.h"
 #include "mainwindow/batchexportdialog.h"
 #include "mainwindow/exportsettingsdialog.h"
@@ -40,10 +40,12 @@ void MainWindow::startExport(const QString &outputPath, const ExportSettings &se
         QMessageBox::critical(this, tr("Export error"), error, QMessageBox::Ok);
         return;
     }
-    busyBar->start(vvs::tr("書き出し中"), true);
+    holdPreparationForJob();
+    showJob(exportService, vvs::tr("書き出し中"), true);
     QString error;
     if (!exportService->start(project, outputPath, &error, settings)) {
-        busyBar->finish();
+        jobBar->finish(exportService);
+        resumePreparationAfterJob();
         QMessageBox::critical(this, tr("Export error"), error, QMessageBox::Ok);
     }
 }
@@ -60,7 +62,8 @@ void MainWindow::exportVideo()
 
 void MainWindow::onExportFinished(bool ok, const QString &message)
 {
-    busyBar->finish();
+    jobBar->finish(exportService);
+    resumePreparationAfterJob();
     if (exportService->wasCancelled()) {
         statusBar()->showMessage(message, 6000);
         return;
@@ -171,7 +174,16 @@ void MainWindow::showBatchExport()
                                       QStandardPaths::writableLocation(QStandardPaths::MoviesLocation))
                                .toString();
     BatchExportDialog dialog(this, project.filePath, folder);
+    connect(&dialog, &BatchExportDialog::runningChanged, this, [this](bool running) {
+        batchExportRunning = running;
+        if (running)
+            holdPreparationForJob();
+        else
+            resumePreparationAfterJob();
+    });
     dialog.exec();
+    batchExportRunning = false;
+    resumePreparationAfterJob();
 }
 
 } // namespace vvs

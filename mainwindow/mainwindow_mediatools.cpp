@@ -1,6 +1,6 @@
 #include "mainwindow/mainwindow.h"
 
-#include "app/busybar.h"
+#include "app/jobbar.h"
 #include "app/text/translation.h"
 #include "document/snapshotundo.h"
 #include "media/services/analysisservice.h"
@@ -177,7 +177,7 @@ bool MainWindow::startClipAnalysis(int mode, double level, double minimumLength)
     if (started)
         return true;
     if (announced)
-        busyBar->finish();
+        jobBar->finish(analysisService);
     statusBar()->showMessage(error, 4000);
     return false;
 }
@@ -199,7 +199,7 @@ void MainWindow::detectSilence()
 
 void MainWindow::cutSilence(const QUuid &clipId, const QList<std::pair<vvs::Tick, vvs::Tick>> &ranges)
 {
-    busyBar->finish();
+    jobBar->finish(analysisService);
     if (ranges.isEmpty()) {
         statusBar()->showMessage(vvs::tr("切り取るほど静かな部分はありませんでした"), 5000);
         return;
@@ -233,7 +233,7 @@ void MainWindow::detectSceneChanges()
 
 void MainWindow::onScenesFound(const QUuid &clipId, const QList<vvs::Tick> &times)
 {
-    busyBar->finish();
+    jobBar->finish(analysisService);
     if (times.isEmpty()) {
         statusBar()->showMessage(vvs::tr("場面の変わり目は見つかりませんでした"), 5000);
         return;

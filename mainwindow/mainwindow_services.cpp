@@ -1,6 +1,7 @@
 #include "mainwindow/mainwindow.h"
 
 #include "app/busybar.h"
+#include "app/jobbar.h"
 #include "app/text/translation.h"
 #include "media/capture/narrationrecorder.h"
 #include "media/capture/screenrecorder.h"
@@ -55,7 +56,8 @@ void MainWindow::connectServices()
     connectAnalyses();
     connectPreviewAndPlayer();
 
-    connect(exportService, &ExportService::progress, busyBar, &BusyBar::setProgress);
+    connect(exportService, &ExportService::progress, this,
+            [this](int percent) { jobBar->setProgress(exportService, percent); });
     connect(exportService, &ExportService::finished, this, &MainWindow::onExportFinished);
 
     autoPreviewTimer->setSingleShot(true);
@@ -79,13 +81,16 @@ void MainWindow::connectAnalyses()
 {
     connect(inspector, &InspectorWidget::stabilizationRequested, this, &MainWindow::requestStabilization);
     connect(stabilizationService, &StabilizationService::started, this, &MainWindow::onStabilizationStarted);
-    connect(stabilizationService, &StabilizationService::progress, busyBar, &BusyBar::setProgress);
-    connect(stabilizationService, &StabilizationService::failed, this, &MainWindow::onServiceFailed);
+    connect(stabilizationService, &StabilizationService::progress, this,
+            [this](int percent) { jobBar->setProgress(stabilizationService, percent); });
+    connect(stabilizationService, &StabilizationService::failed, this,
+            [this](const QString &message) { onServiceFailed(stabilizationService, message); });
     connect(stabilizationService, &StabilizationService::finished, this, &MainWindow::onStabilizationFinished);
 
     connect(inspector, &InspectorWidget::autoColorRequested, this, &MainWindow::requestAutoColor);
     connect(autoColorService, &AutoColorService::started, this, &MainWindow::onAutoColorStarted);
-    connect(autoColorService, &AutoColorService::failed, this, &MainWindow::onServiceFailed);
+    connect(autoColorService, &AutoColorService::failed, this,
+            [this](const QString &message) { onServiceFailed(autoColorService, message); });
     connect(autoColorService, &AutoColorService::finished, this, &MainWindow::applyAutoColor);
 
     connect(inspector, &InspectorWidget::maskDrawingChanged, this, &MainWindow::onMaskDrawingChanged);
@@ -103,7 +108,8 @@ void MainWindow::connectAnalyses()
     QTimer::singleShot(0, this, &MainWindow::checkFfmpeg);
 
     connect(analysisService, &AnalysisService::started, this, &MainWindow::onAnalysisStarted);
-    connect(analysisService, &AnalysisService::failed, this, &MainWindow::onServiceFailed);
+    connect(analysisService, &AnalysisService::failed, this,
+            [this](const QString &message) { onServiceFailed(analysisService, message); });
     connect(analysisService, &AnalysisService::silenceFound, this, &MainWindow::cutSilence);
     connect(analysisService, &AnalysisService::scenesFound, this, &MainWindow::onScenesFound);
 }
@@ -113,9 +119,11 @@ void MainWindow::connectPreviewAndPlayer()
     connect(previewRenderer, &PreviewRenderer::rendered, this, &MainWindow::onFrameRendered);
     connect(previewRenderer, &PreviewRenderer::failed, this, &MainWindow::onPreviewFailed);
     connect(previewRenderer, &PreviewRenderer::timelineRenderStarted, this, &MainWindow::onTimelineRenderStarted);
-    connect(previewRenderer, &PreviewRenderer::timelineRenderProgress, busyBar, &BusyBar::setProgress);
+    connect(previewRenderer, &PreviewRenderer::timelineRenderProgress, this,
+            [this](int percent) { jobBar->setProgress(previewRenderer, percent); });
     connect(previewRenderer, &PreviewRenderer::timelineRenderFailed, this, &MainWindow::onTimelineRenderFailed);
-    connect(previewRenderer, &PreviewRenderer::timelineRenderCancelled, busyBar, &BusyBar::finish);
+    connect(previewRenderer, &PreviewRenderer::timelineRenderCancelled, this,
+            [this] { jobBar->finish(previewRenderer); });
     connect(previewRenderer, &PreviewRenderer::timelineReady, this, &MainWindow::onTimelineReady);
     connect(&project, &Project::structureChanged, this, &MainWindow::refreshStillFrame);
     connect(timeline, &TimelineWidget::playheadChanged, this, &MainWindow::onPlayheadChanged);
@@ -127,22 +135,73 @@ void MainWindow::connectPreviewAndPlayer()
 
 // ---- Job feedback ------------------------------------------------------------
 
-void MainWindow::cancelAllJobs()
+void MainWindow::showJob(const QObject *job, const QString &text, bool cancellable, bool determinate)
 {
-    // A composed-preview render, probing and the recordings go on.
-    exportService->cancel();
-    proxyService->cancel();
-    stabilizationService->cancel();
-    autoColorService->cancel();
-    analysisService->cancel();
-    busyBar->finish();
+    const bool shown = determinate ? jobBar->start(job, text, cancellable)
+                                   : jobBar->startIndeterminate(job, text, cancellable);
+    if (!shown)
+        statusBar()->showMessage(vvs::tr("%1（実行中。いまバーに出ている処理が終わるとバーに出ます）").arg(text), 5000);
+}
+
+void MainWindow::stopShownJob()
+{
+    // Only the job on show is stopped; the others go on and take the bar in
+    // turn. A stop is announced once the job has really ended.
+    const QObject *job = jobBar->holder();
+    bool stopped = false;
+    if (job == exportService) {
+        exportService->cancel();
+        stopped = !exportService->isRunning();
+    } else if (job == proxyService) {
+        // The proxies end through their own finished signal, which says so.
+        proxyService->cancel();
+        return;
+    } else if (job == stabilizationService) {
+        stabilizationService->cancel();
+        stopped = !stabilizationService->isBusy();
+    } else if (job == autoColorService) {
+        autoColorService->cancel();
+        stopped = !autoColorService->isBusy();
+    } else if (job == analysisService) {
+        analysisService->cancel();
+        stopped = !analysisService->isBusy();
+    } else if (job == previewRenderer) {
+        // Playback no longer waits for a render the user stopped.
+        playComposedWhenReady = false;
+        previewRenderer->cancelTimelineRender();
+        stopped = !previewRenderer->isTimelineRendering();
+    }
+    if (!stopped)
+        return;
+    jobBar->finish(job);
     statusBar()->showMessage(vvs::tr("処理を中止しました"), 3000);
 }
 
-void MainWindow::onServiceFailed(const QString &message)
+void MainWindow::onServiceFailed(const QObject *job, const QString &message)
 {
-    busyBar->finish();
+    jobBar->finish(job);
     statusBar()->showMessage(message, 5000);
+}
+
+bool MainWindow::renderJobRunning() const
+{
+    return batchExportRunning || jobBar->isActive(exportService) || jobBar->isActive(proxyService);
+}
+
+void MainWindow::holdPreparationForJob()
+{
+    if (previewRenderer->isTimelineRendering() && !playComposedWhenReady) {
+        previewRenderer->cancelTimelineRender();
+        preparationDeferred = true;
+    }
+}
+
+void MainWindow::resumePreparationAfterJob()
+{
+    if (!preparationDeferred || renderJobRunning())
+        return;
+    preparationDeferred = false;
+    prepareComposedPreview();
 }
 
 void MainWindow::requestFilmstrip(const QUuid &assetId, const QString &folder)
@@ -153,39 +212,41 @@ void MainWindow::requestFilmstrip(const QUuid &assetId, const QString &folder)
 
 void MainWindow::onProxyProgress(int completed, int total, const QString &current)
 {
-    // Another job may own the bar; it is not restarted, only fed.
-    if (busyBar->isHidden())
-        busyBar->start(vvs::tr("プロキシを作成中"), true);
-    busyBar->setProgress(total > 0 ? completed * 100 / total : 0);
+    if (!jobBar->isActive(proxyService)) {
+        holdPreparationForJob();
+        showJob(proxyService, vvs::tr("プロキシを作成中"), true);
+    }
+    jobBar->setProgress(proxyService, total > 0 ? completed * 100 / total : 0);
     statusBar()->showMessage(tr("Generating proxy: %1").arg(current), 0);
 }
 
 void MainWindow::onProxiesFinished(bool cancelled)
 {
-    busyBar->finish();
+    jobBar->finish(proxyService);
     statusBar()->showMessage(cancelled ? tr("Proxy generation cancelled") : tr("Proxy generation complete"), 3000);
+    resumePreparationAfterJob();
 }
 
 void MainWindow::onStabilizationStarted(const QString &clipName)
 {
-    busyBar->start(vvs::tr("「%1」の手ぶれを解析中").arg(clipName), true);
+    showJob(stabilizationService, vvs::tr("「%1」の手ぶれを解析中").arg(clipName), true);
 }
 
 void MainWindow::onStabilizationFinished(const QUuid &clipId)
 {
-    busyBar->finish();
+    jobBar->finish(stabilizationService);
     statusBar()->showMessage(vvs::tr("手ぶれ補正の解析が完了しました"), 3000);
     inspector->setClip(clipId);
 }
 
 void MainWindow::onAutoColorStarted(const QString &clipName)
 {
-    busyBar->startIndeterminate(vvs::tr("「%1」の色を測定中").arg(clipName), true);
+    showJob(autoColorService, vvs::tr("「%1」の色を測定中").arg(clipName), true, false);
 }
 
 void MainWindow::onAnalysisStarted(const QString &clipName)
 {
-    busyBar->startIndeterminate(vvs::tr("「%1」を解析中").arg(clipName), true);
+    showJob(analysisService, vvs::tr("「%1」を解析中").arg(clipName), true, false);
 }
 
 // ---- FFmpeg presence ---------------------------------------------------------

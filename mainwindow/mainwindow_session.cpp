@@ -199,6 +199,7 @@ void MainWindow::openProject(const QString &path)
     if (project.load(path, &error)) {
         project.name = QFileInfo(path).completeBaseName();
         timeline->clearInOut();
+        startFreshSession();
         undoStack->clear();
         dirty = false;
         addRecentProject(path);
@@ -218,12 +219,21 @@ void MainWindow::openProject(const QString &path)
     QMessageBox::critical(this, tr("Open error"), error, QMessageBox::Ok);
 }
 
+// No clip of the previous project stays current (the Effects menu and the
+// inspector follow), and nothing of it stays in the preview.
+void MainWindow::startFreshSession()
+{
+    timeline->selectClip(QUuid());
+    resetPreviewForNewProject();
+}
+
 void MainWindow::newProject()
 {
     if (!maybeSave())
         return;
     project.clear();
     timeline->clearInOut();
+    startFreshSession();
     undoStack->clear();
     dirty = false;
     updateWindowTitle();

@@ -3,7 +3,7 @@
 // preparation; the J/K/L shuttle and full screen.
 #include "mainwindow/mainwindow.h"
 
-#include "app/busybar.h"
+#include "app/jobbar.h"
 #include "app/text/translation.h"
 #include "mainwindow/timecode.h"
 #include "media/preview/previewrenderer.h"
@@ -17,6 +17,8 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMediaPlayer>
+#include <QScopedValueRollback>
+#include <QScreen>
 #include <QSlider>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -48,28 +50,29 @@ bool MainWindow::isPlaying() const
 
 void MainWindow::setupTransport()
 {
-    // Once the video widget is full screen it is a window of its own, which
-    // the window's shortcuts do not reach: the full-screen entry works from
-    // every window of the program, and Escape leaves while full screen.
+    // Once the preview is full screen it is a window of its own, which the
+    // window's shortcuts do not reach: the full-screen entry works from every
+    // window of the program, and Escape leaves while full screen.
     const auto actions = findChildren<QAction *>();
     for (QAction *action : actions) {
         if (action->shortcut() == QKeySequence(Qt::Key_F11)) {
             action->setShortcutContext(Qt::ApplicationShortcut);
-            videoWidget->addAction(action);
+            previewStack->addAction(action);
         }
     }
-    auto *leave = new QAction(videoWidget);
+    auto *leave = new QAction(previewStack);
     leave->setObjectName(QStringLiteral("leaveFullScreen"));
     leave->setShortcut(QKeySequence(Qt::Key_Escape));
     leave->setShortcutContext(Qt::ApplicationShortcut);
     leave->setEnabled(false);
     connect(leave, &QAction::triggered, this, [this] {
-        if (videoWidget->isFullScreen())
+        if (previewStack->isWindow())
             toggleFullScreenPreview();
     });
-    videoWidget->addAction(leave);
+    previewStack->addAction(leave);
 
     connect(player, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error, const QString &message) {
+        pendingStartPosition = -1; // never loaded: no start to wait for
         statusBar()->showMessage(message, 5000);
     });
 }
@@ -93,8 +96,22 @@ void MainWindow::onPlayheadChanged(Tick t)
         player->setPosition(ms);
 }
 
+bool MainWindow::playheadFollowsPlayer() const
+{
+    // Stopping, emptying or loading the player reports position 0 (the
+    // stop does so before its state changes): none of it is a place the
+    // user chose.
+    if (releasingPlayer || pendingStartPosition >= 0)
+        return false;
+    const QMediaPlayer::PlaybackState state = player->playbackState();
+    return state != QMediaPlayer::StoppedState || userSeekPending;
+}
+
 void MainWindow::onPlayerPositionChanged(qint64 ms)
 {
+    if (!playheadFollowsPlayer())
+        return;
+    userSeekPending = false;
     if (!positionSlider->isSliderDown()) {
         positionFromPlayer = true;
         positionSlider->setValue(clampToInt(ms));
@@ -113,25 +130,45 @@ void MainWindow::onPlayerMediaStatusChanged(QMediaPlayer::MediaStatus status)
 {
     if (status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::BufferedMedia) {
         if (pendingStartPosition >= 0) {
-            // The player ignores a seek made inside this status change: defer it.
-            const qint64 position = pendingStartPosition;
-            pendingStartPosition = -1;
-            QTimer::singleShot(0, this, [this, position] { player->setPosition(position); });
+            // The player ignores a seek made inside this status change: defer
+            // it. Until it is made, the player's positions are the load's.
+            QTimer::singleShot(0, this, [this] {
+                if (pendingStartPosition < 0)
+                    return;
+                const qint64 position = pendingStartPosition;
+                pendingStartPosition = -1;
+                seekPlayer(position);
+            });
         }
     } else if (status == QMediaPlayer::EndOfMedia && loop) {
         // Inside the status change the seek may be lost as well: restart from
         // the event loop.
         QTimer::singleShot(0, this, [this] {
-            player->setPosition(0);
+            seekPlayer(0);
             player->play();
         });
     }
 }
 
+void MainWindow::seekPlayer(qint64 ms)
+{
+    userSeekPending = true;
+    player->setPosition(ms);
+}
+
+void MainWindow::releasePlayer()
+{
+    const QScopedValueRollback guard(releasingPlayer, true);
+    userSeekPending = false;
+    pendingStartPosition = -1;
+    player->stop();
+    player->setSource(QUrl());
+}
+
 void MainWindow::seekFromSlider(int ms)
 {
     if (player->source().isValid())
-        player->setPosition(ms);
+        seekPlayer(ms);
     else
         timeline->setPlayhead(msToTicks(ms));
 }
@@ -166,29 +203,43 @@ void MainWindow::togglePlayback()
 
 void MainWindow::goToStart()
 {
-    player->setPosition(0);
+    seekPlayer(0);
 }
 
 void MainWindow::goToEnd()
 {
-    player->setPosition(player->duration());
+    seekPlayer(player->duration());
 }
 
 void MainWindow::stepFrameBack()
 {
-    player->setPosition(std::max<qint64>(0, player->position() - frameStepMs(project.frameRate)));
+    seekPlayer(std::max<qint64>(0, player->position() - frameStepMs(project.frameRate)));
 }
 
 void MainWindow::stepFrameForward()
 {
-    player->setPosition(player->position() + frameStepMs(project.frameRate));
+    seekPlayer(player->position() + frameStepMs(project.frameRate));
 }
 
 void MainWindow::toggleFullScreenPreview()
 {
-    const bool on = !videoWidget->isFullScreen();
-    videoWidget->setFullScreen(on);
-    if (auto *leave = videoWidget->findChild<QAction *>(QStringLiteral("leaveFullScreen")))
+    // The whole page stack goes full screen, so the screen shows what the
+    // preview shows (the still or the player) and follows its page changes.
+    // While it is a window of its own the panel's layout skips it; made a
+    // child again, it takes its old place.
+    const bool on = !previewStack->isWindow();
+    if (on) {
+        previewStack->setWindowFlags(previewStack->windowFlags() | Qt::Window);
+        // Without a window manager the full-screen state alone leaves the
+        // window at its old size: cover the window's screen from the start.
+        previewStack->setGeometry(screen()->geometry());
+        previewStack->showFullScreen();
+    } else {
+        previewStack->setWindowFlags(previewStack->windowFlags() & ~Qt::Window);
+        previewStack->setWindowState(previewStack->windowState() & ~Qt::WindowFullScreen);
+        previewStack->show();
+    }
+    if (auto *leave = previewStack->findChild<QAction *>(QStringLiteral("leaveFullScreen")))
         leave->setEnabled(on);
 }
 
@@ -212,7 +263,7 @@ void MainWindow::shuttle(int direction)
     // Reverse never plays backwards: each press steps back further.
     player->pause();
     const qint64 back = frameStepMs(project.frameRate) * std::abs(shuttleSpeed);
-    player->setPosition(std::max<qint64>(0, player->position() - back));
+    seekPlayer(std::max<qint64>(0, player->position() - back));
     statusBar()->showMessage(vvs::tr("逆方向へ %1コマ（押すたびに増えます）").arg(std::abs(shuttleSpeed)), 1500);
 }
 
@@ -239,8 +290,27 @@ void MainWindow::setPlaybackSpeedFromCombo(int index)
 void MainWindow::onFrameRendered(const QImage &frame, Tick)
 {
     previewStack->setCurrentIndex(PreviewStillPage);
-    previewSurface->setPixmap(QPixmap::fromImage(frame).scaled(previewSurface->size(), Qt::KeepAspectRatio,
-                                                               Qt::SmoothTransformation));
+    stillFrame = frame;
+    showStillFrame();
+}
+
+void MainWindow::showStillFrame()
+{
+    if (stillFrame.isNull() || previewSurface->size().isEmpty())
+        return;
+    previewSurface->setPixmap(QPixmap::fromImage(stillFrame).scaled(previewSurface->size(), Qt::KeepAspectRatio,
+                                                                    Qt::SmoothTransformation));
+}
+
+void MainWindow::resetPreviewForNewProject()
+{
+    playComposedWhenReady = false;
+    previewRenderer->cancelTimelineRender();
+    releasePlayer();
+    stillFrame = QImage();
+    previewSurface->setText(vvs::tr("再生ヘッドの位置を合成して表示します"));
+    previewStack->setCurrentIndex(PreviewStillPage);
+    previewRenderer->requestFrame(timeline->playhead());
 }
 
 void MainWindow::onPreviewFailed(const QString &message)
@@ -277,7 +347,10 @@ void MainWindow::playComposedPreview()
     }
     if (project.duration() > 0) {
         playComposedWhenReady = true;
-        player->stop();
+        {
+            const QScopedValueRollback guard(releasingPlayer, true);
+            player->stop();
+        }
         previewRenderer->renderTimeline();
         return;
     }
@@ -297,26 +370,24 @@ void MainWindow::onTimelineRenderStarted()
     // would go on showing the old content under the same name.
     const QUrl source = player->source();
     if (source.isLocalFile()
-        && QFileInfo(source.toLocalFile()).absolutePath() == QDir(previewRenderer->previewFolder()).absolutePath()) {
-        player->stop();
-        player->setSource(QUrl());
-    }
+        && QFileInfo(source.toLocalFile()).absolutePath() == QDir(previewRenderer->previewFolder()).absolutePath())
+        releasePlayer();
     if (playComposedWhenReady)
-        busyBar->start(vvs::tr("合成プレビューをレンダリング中"), true);
+        showJob(previewRenderer, vvs::tr("合成プレビューをレンダリング中"), true);
     else
-        busyBar->start(vvs::tr("合成プレビューを準備しています"), false);
+        showJob(previewRenderer, vvs::tr("合成プレビューを準備しています"), false);
 }
 
 void MainWindow::onTimelineRenderFailed(const QString &message)
 {
-    busyBar->finish();
+    jobBar->finish(previewRenderer);
     playComposedWhenReady = false;
     statusBar()->showMessage(message, 5000);
 }
 
 void MainWindow::onTimelineReady(const QString &path)
 {
-    busyBar->finish();
+    jobBar->finish(previewRenderer);
     statusBar()->showMessage(vvs::tr("合成プレビューの準備ができました"), 3000);
     if (!playComposedWhenReady)
         return;
@@ -339,6 +410,11 @@ void MainWindow::prepareComposedPreview()
     if (!autoPrepareComposedPreview || project.duration() <= 0 || isPlaying()
         || previewRenderer->isTimelineRendering() || previewRenderer->isTimelinePreviewCurrent())
         return;
+    if (renderJobRunning()) {
+        preparationDeferred = true;
+        statusBar()->showMessage(vvs::tr("合成プレビューは実行中の処理が終わってから準備します"), 4000);
+        return;
+    }
     previewRenderer->renderTimeline();
 }
 

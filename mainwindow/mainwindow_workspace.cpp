@@ -1,6 +1,7 @@
 #include "mainwindow/mainwindow.h"
 
 #include "app/busybar.h"
+#include "app/jobbar.h"
 #include "app/text/translation.h"
 #include "views/inspector/inspectorwidget.h"
 #include "views/library/medialibrarywidget.h"
@@ -69,6 +70,11 @@ void MainWindow::buildWorkspace()
     previewSurface->setObjectName(QStringLiteral("previewImage"));
     previewSurface->setAlignment(Qt::AlignCenter);
     previewSurface->setText(vvs::tr("再生ヘッドの位置を合成して表示します"));
+    // A label's size hint follows its pixmap: a still fitted to the page would
+    // make the page grow by its frame with every still. The page takes the
+    // room the layout gives it, and the still is refitted when that changes.
+    previewSurface->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    previewSurface->installEventFilter(this);
     previewStack = new QStackedWidget;
     previewStack->addWidget(videoWidget);
     previewStack->addWidget(previewSurface);
@@ -120,7 +126,8 @@ void MainWindow::buildWorkspace()
 
     busyBar = new BusyBar;
     statusBar()->addPermanentWidget(busyBar, 0);
-    connect(busyBar, &BusyBar::cancelled, this, &MainWindow::cancelAllJobs);
+    jobBar = new JobBar(busyBar, this);
+    connect(busyBar, &BusyBar::cancelled, this, &MainWindow::stopShownJob);
 }
 
 QWidget *MainWindow::buildTransportRow()

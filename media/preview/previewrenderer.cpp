@@ -6,6 +6,7 @@
 #include "media/export/exportprogress.h"
 #include "media/export/filtergraphfile.h"
 #include "media/export/outputcommit.h"
+#include "media/render/colorspace.h"
 #include "media/render/rendergraph.h"
 #include "media/services/ffmpegprogram.h"
 
@@ -54,10 +55,15 @@ int previewHeight(int canvasHeight)
 
 QString previewFilterGraph(const RenderGraph &graph, int height)
 {
+    // The player draws BT.709 video with a wrong matrix in Qt 6.4 (greens and
+    // reds shift by up to 50 levels; BT.601 is drawn right), so the preview
+    // is made in BT.601 and tagged so; the scale reads the graph's own tags
+    // for the conversion.
     return graph.filterGraph
-           + QStringLiteral(";[%1]scale=w=-2:h=%2:flags=fast_bilinear[pv]")
+           + QStringLiteral(";[%1]scale=w=-2:h=%2:flags=fast_bilinear:out_color_matrix=bt601:out_range=tv,%3[pv]")
                  .arg(graph.videoLabel)
-                 .arg(std::clamp(height, 180, 1080));
+                 .arg(std::clamp(height, 180, 1080))
+                 .arg(colorTagFilter(QStringLiteral("bt601")));
 }
 
 QStringList previewRenderArguments(const RenderGraph &graph, int height, const QString &outputPath,

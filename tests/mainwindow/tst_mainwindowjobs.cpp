@@ -164,7 +164,7 @@ private slots:
     {
         MainWindow window;
         startLongExport(window);
-        window.busyBar->start(u"export"_s, true);
+        window.showJob(window.exportService, u"export"_s, true);
         window.busyBar->findChild<QPushButton *>()->click();
         QVERIFY(!window.exportService->isRunning());
         QVERIFY(window.busyBar->isHidden());

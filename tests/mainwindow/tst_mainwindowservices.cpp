@@ -1,6 +1,7 @@
 #include "mainwindow/mainwindow.h"
 
 #include "app/busybar.h"
+#include "app/text/translation.h"
 #include "media/export/exportservice.h"
 #include "media/preview/previewrenderer.h"
 #include "media/services/analysisservice.h"
@@ -126,9 +127,13 @@ private slots:
         row("proxies cancelled", {u"proxy 1 of 4"_s, u"proxies cancelled"_s}, false, {}, 0, 0,
             u"Proxy generation cancelled"_s);
         row("proxies done", {u"proxy 1 of 4"_s, u"proxies done"_s}, false, {}, 0, 0, u"Proxy generation complete"_s);
-        row("render progress", {u"analysis started"_s, u"render 70"_s}, true, u"「pier」を解析中"_s, 100, 70, {});
-        row("render cancelled", {u"analysis started"_s, u"render 70"_s, u"render cancelled"_s}, false, {}, 0, 0, {});
-        row("export progress", {u"analysis started"_s, u"export 55"_s}, true, u"「pier」を解析中"_s, 100, 55, {});
+        // Another job's signals leave the bar to the job that shows it.
+        row("render progress", {u"analysis started"_s, u"render 70"_s}, true, u"「pier」を解析中"_s, 0, 0, {});
+        row("render cancelled", {u"analysis started"_s, u"render 70"_s, u"render cancelled"_s}, true,
+            u"「pier」を解析中"_s, 0, 0, {});
+        row("export progress", {u"analysis started"_s, u"export 55"_s}, true, u"「pier」を解析中"_s, 0, 0, {});
+        row("other job fails", {u"analysis started"_s, u"shake failed"_s}, true, u"「pier」を解析中"_s, 0, 0,
+            u"no way"_s);
     }
 
     void jobFeedback()
@@ -176,26 +181,46 @@ private slots:
         QCOMPARE(window.statusBar()->currentMessage(), status);
     }
 
-    // A proxy run during a shake analysis feeds the bar without restarting it.
-    void twoJobsShareTheBar()
+    // A proxy run that starts during a shake analysis waits its turn on the
+    // bar, its percentages kept; the analysis's end hands the bar over.
+    void theBarBelongsToItsJobUntilItEnds()
     {
         MainWindow window;
         emit window.stabilizationService->started(u"pier"_s);
         emit window.stabilizationService->progress(10);
         emit window.proxyService->progress(3, 4, u"b.mp4"_s);
-        const BarState state = barState(window.busyBar);
+        BarState state = barState(window.busyBar);
         QVERIFY(state.text.startsWith(u"「pier」の手ぶれを解析中"_s));
+        QCOMPARE(state.value, 10);
+
+        emit window.stabilizationService->finished(QUuid::createUuid());
+        state = barState(window.busyBar);
+        QVERIFY(state.shown);
+        QVERIFY(state.text.startsWith(u"プロキシを作成中"_s));
         QCOMPARE(state.value, 75);
+        QVERIFY(state.abortShown);
+
+        // A job that waits and ends before its turn leaves the bar alone.
+        emit window.autoColorService->started(u"pier"_s);
+        emit window.autoColorService->failed(u"no way"_s);
+        QVERIFY(barState(window.busyBar).text.startsWith(u"プロキシを作成中"_s));
+        emit window.proxyService->finished(false);
+        QVERIFY(window.busyBar->isHidden());
     }
 
-    // The abort button stops the jobs and hides the bar, whoever started it.
-    void abortButtonCancelsAll()
+    // The abort button stops the job on show only; the next one takes the bar.
+    void abortStopsTheJobOnShow()
     {
         MainWindow window;
         emit window.autoColorService->started(u"pier"_s);
+        emit window.analysisService->started(u"quay"_s);
+        QCOMPARE(window.statusBar()->currentMessage(),
+                 vvs::tr("%1（実行中。いまバーに出ている処理が終わるとバーに出ます）").arg(u"「quay」を解析中"_s));
+        window.busyBar->findChild<QPushButton *>()->click();
+        QCOMPARE(window.statusBar()->currentMessage(), u"処理を中止しました"_s);
+        QVERIFY(barState(window.busyBar).text.startsWith(u"「quay」を解析中"_s));
         window.busyBar->findChild<QPushButton *>()->click();
         QVERIFY(window.busyBar->isHidden());
-        QCOMPARE(window.statusBar()->currentMessage(), u"処理を中止しました"_s);
     }
 
     // Only ffmpeg is looked for on the PATH; ffprobe is not.

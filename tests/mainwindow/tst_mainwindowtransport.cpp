@@ -1,21 +1,30 @@
 // The preview transport with a real player on a generated clip: playhead,
 // slider, time code and player in step; the shuttle; the composed preview
-// starting at the playhead and replaced by a new render; full screen by key.
+// starting at the playhead and replaced by a new render without moving it;
+// New and Open letting go of the old preview; stills that leave the layout
+// alone; full screen by key from either page; the same colours on both pages.
 #include "mainwindow/mainwindow.h"
 
 #include "app/text/translation.h"
 #include "app/busybar.h"
+#include "views/preview/previewsurface.h"
 #include "mainwindow/timecode.h"
 #include "media/preview/previewrenderer.h"
+#include "media/services/mediaprobe.h"
 #include "views/timeline/timelinewidget.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QDockWidget>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QStackedWidget>
 #include <QStandardPaths>
@@ -24,7 +33,11 @@
 #include <QTimer>
 #include <QTest>
 #include <QUndoStack>
+#include <QVideoFrame>
+#include <QVideoSink>
 #include <QVideoWidget>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -39,6 +52,11 @@ QString recoveryFolder()
     return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + u"/Recovery"_s;
 }
 
+int channelGap(QColor a, QColor b)
+{
+    return std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())});
+}
+
 } // namespace
 
 class MainWindowTest : public QObject
@@ -47,6 +65,12 @@ class MainWindowTest : public QObject
 
     QTemporaryDir m_dir;
     QString m_clip;
+
+    static bool effectsMenuEnabled(const MainWindow &window)
+    {
+        const QList<QAction *> entries = window.effectsMenu->actions();
+        return std::all_of(entries.cbegin(), entries.cend(), [](const QAction *entry) { return entry->isEnabled(); });
+    }
 
     // A window showing a project of the 4 s clip on the first video track.
     struct Session
@@ -76,6 +100,16 @@ class MainWindowTest : public QObject
             window.show();
         }
         bool playing() const { return window.isPlaying(); }
+        // Plays the composed preview from `from` and pauses after `ms` of it.
+        bool playedComposed(Tick from, qint64 ms)
+        {
+            window.timeline->setPlayhead(from);
+            window.togglePlayback();
+            if (!QTest::qWaitFor([this, from, ms] { return playing() && position() >= ticksToMs(from) + ms; }, 60000))
+                return false;
+            window.togglePlayback();
+            return QTest::qWaitFor([this] { return !playing(); }, 5000);
+        }
         qint64 position() const { return window.player->position(); }
         // Loads the asset as the source and leaves it paused at `ms`.
         bool pausedAt(qint64 ms)
@@ -283,9 +317,14 @@ private slots:
         // plays the new content from the playhead.
         s.window.timeline->setPlayhead(1 * S);
         QTest::qWait(20); // a new file time even on coarse clocks
+        QSignalSpy moves(s.window.timeline, &TimelineWidget::playheadChanged);
         s.window.rerenderComposedPreview();
         QVERIFY(s.window.playComposedWhenReady);
         QVERIFY(!s.window.player->source().isValid());
+        QCOMPARE(s.window.timeline->playhead(), 1 * S);
+        QTRY_VERIFY_WITH_TIMEOUT(s.position() > 0, 60000);
+        for (const QList<QVariant> &move : std::as_const(moves))
+            QVERIFY2(move.at(0).value<Tick>() >= 1 * S, qPrintable(QString::number(move.at(0).value<Tick>())));
         QTRY_VERIFY_WITH_TIMEOUT(s.playing(), 60000);
         const QString again = s.window.previewRenderer->readyTimelinePath();
         QCOMPARE(s.window.player->source(), QUrl::fromLocalFile(again));
@@ -302,6 +341,126 @@ private slots:
         QCOMPARE(s.window.statusBar()->currentMessage(), vvs::tr("タイムラインに再生できる素材がありません"));
     }
 
+    // An edit after playing prepares the preview again: the player lets go of
+    // the old file without taking the playhead to 0:00, and the next play
+    // starts from the playhead.
+    void editAfterPlayingKeepsThePlayhead()
+    {
+        Session s(m_clip);
+        s.window.setAutoPrepareComposedPreview(false);
+        QVERIFY(s.playedComposed(2 * S, 300));
+        QTest::qWait(200);
+        const Tick at = s.window.timeline->playhead();
+        QVERIFY(at >= 2 * S);
+
+        QSignalSpy moves(s.window.timeline, &TimelineWidget::playheadChanged);
+        s.window.autoPrepareComposedPreview = true;
+        s.window.project.tracks[0].clips[0].sourceOut = 3 * S;
+        s.window.project.markModified();
+        s.window.prepareComposedPreview(); // as the timer would
+        QVERIFY(s.window.previewRenderer->isTimelineRendering());
+        QVERIFY(!s.window.player->source().isValid());
+        QTRY_VERIFY_WITH_TIMEOUT(s.window.previewRenderer->isTimelinePreviewCurrent(), 60000);
+        QTest::qWait(300);
+        QCOMPARE(s.window.timeline->playhead(), at);
+        QCOMPARE(s.window.timecodeLabel->text(), formatTimecode(ticksToMs(at), 30.0));
+        QVERIFY(moves.isEmpty());
+
+        s.window.togglePlayback();
+        QTRY_VERIFY_WITH_TIMEOUT(s.playing(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(s.position() > ticksToMs(at), 10000);
+        for (const QList<QVariant> &move : std::as_const(moves))
+            QVERIFY2(move.at(0).value<Tick>() >= at, qPrintable(QString::number(move.at(0).value<Tick>())));
+        s.window.togglePlayback();
+    }
+
+    // New and Open stop the player and let go of its source: Space has
+    // nothing of the old project to play, and no old clip stays current.
+    void newAndOpenLetGoOfThePreviousProject_data()
+    {
+        QTest::addColumn<bool>("open");
+        QTest::newRow("new") << false;
+        QTest::newRow("open") << true;
+    }
+
+    void newAndOpenLetGoOfThePreviousProject()
+    {
+        QFETCH(bool, open);
+        const QString saved = m_dir.filePath(u"other.vvp"_s);
+        if (open) {
+            Project other;
+            other.name = u"other"_s;
+            QString error;
+            QVERIFY2(other.save(saved, &error), qPrintable(error));
+        }
+        Session s(m_clip);
+        s.window.setAutoPrepareComposedPreview(false);
+        s.window.timeline->selectClip(s.window.project.tracks[0].clips[0].id);
+        QVERIFY(effectsMenuEnabled(s.window));
+        QVERIFY(s.playedComposed(1 * S, 200));
+
+        s.window.dirty = false;
+        if (open)
+            s.window.openProject(saved);
+        else
+            s.window.newProject();
+        QCOMPARE(s.window.project.duration(), Tick(0));
+        QVERIFY(!s.window.player->source().isValid());
+        QCOMPARE(s.window.previewStack->currentIndex(), 1);
+        QVERIFY(s.window.timeline->currentClipId().isNull());
+        QVERIFY(!effectsMenuEnabled(s.window));
+
+        s.window.togglePlayback();
+        QCOMPARE(s.window.statusBar()->currentMessage(), vvs::tr("タイムラインに再生できる素材がありません"));
+        QTest::qWait(300);
+        QVERIFY(!s.playing());
+    }
+
+    // The same frame has the same colours on the player page as on the still
+    // page, for an HD canvas whose picture is BT.709.
+    void bothPagesShowTheSameColours()
+    {
+        const QString bars = m_dir.filePath(u"bars.mp4"_s);
+        QProcess ffmpeg;
+        ffmpeg.start(u"ffmpeg"_s, {u"-nostdin"_s, u"-y"_s, u"-v"_s, u"error"_s, u"-f"_s, u"lavfi"_s, u"-i"_s,
+                                   u"smptebars=size=320x180:rate=30"_s, u"-t"_s, u"2"_s, u"-c:v"_s, u"libx264"_s,
+                                   u"-pix_fmt"_s, u"yuv420p"_s, bars});
+        QVERIFY(ffmpeg.waitForFinished(60000));
+        QCOMPARE(ffmpeg.exitCode(), 0);
+
+        MainWindow window;
+        Project &p = window.project;
+        p.width = 1920;
+        p.height = 1080;
+        const MediaAsset asset = MediaProbe::probeFile(bars);
+        p.addAsset(asset);
+        p.addClip(p.tracks.at(0).id, asset.id, 0);
+        emit p.structureChanged();
+        window.setAutoPrepareComposedPreview(false);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        QSignalSpy stills(window.previewRenderer, &PreviewRenderer::rendered);
+        window.timeline->setPlayhead(S);
+        QTRY_VERIFY_WITH_TIMEOUT(!stills.isEmpty(), 20000);
+        const QImage still = stills.last().at(0).value<QImage>();
+
+        window.togglePlayback();
+        QTRY_VERIFY_WITH_TIMEOUT(window.isPlaying(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(window.player->position() >= 1100, 10000);
+        const QImage played = window.videoWidget->videoSink()->videoFrame().toImage();
+        window.togglePlayback();
+        QVERIFY(!played.isNull());
+
+        // Seven colour bars across the upper part of the picture.
+        for (int bar = 0; bar < 7; ++bar) {
+            const double x = (bar + 0.5) / 7.0;
+            const QColor a = still.pixelColor(int(x * still.width()), still.height() / 4);
+            const QColor b = played.pixelColor(int(x * played.width()), played.height() / 4);
+            QVERIFY2(channelGap(a, b) <= 4, qPrintable(u"bar %1: still %2 player %3"_s.arg(bar).arg(a.name(), b.name())));
+        }
+    }
+
     void fullScreenInAndOutByKey()
     {
         Session s(m_clip);
@@ -310,19 +469,85 @@ private slots:
         s.window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&s.window));
         QTest::keyClick(&s.window, Qt::Key_F11);
-        QTRY_VERIFY(s.window.videoWidget->isFullScreen());
+        QWidget *picture = s.window.previewStack;
+        QTRY_VERIFY(picture->isFullScreen());
+        QVERIFY(s.window.videoWidget->isVisible());
 
         // The full-screen picture is its own window: the same key leaves.
-        QWidget *picture = s.window.videoWidget;
         picture->activateWindow();
         QTest::keyClick(picture, Qt::Key_F11);
-        QTRY_VERIFY(!s.window.videoWidget->isFullScreen());
+        QTRY_VERIFY(!picture->isFullScreen());
 
         s.window.toggleFullScreenPreview();
-        QTRY_VERIFY(s.window.videoWidget->isFullScreen());
+        QTRY_VERIFY(picture->isFullScreen());
         picture->activateWindow();
         QTest::keyClick(picture, Qt::Key_Escape);
-        QTRY_VERIFY(!s.window.videoWidget->isFullScreen());
+        QTRY_VERIFY(!picture->isFullScreen());
+    }
+
+    // Full screen shows the still when the still page shows, and leaving puts
+    // the page back where it was, the player's page still hidden.
+    void fullScreenFromTheStillPage()
+    {
+        Session s(m_clip);
+        QVERIFY(QTest::qWaitForWindowExposed(&s.window));
+        QSignalSpy stills(s.window.previewRenderer, &PreviewRenderer::rendered);
+        s.window.timeline->setPlayhead(1 * S);
+        QTRY_VERIFY_WITH_TIMEOUT(!stills.isEmpty(), 20000);
+        QCOMPARE(s.window.previewStack->currentIndex(), 1);
+        const QRect docked = s.window.previewStack->geometry();
+        const QRect dock = s.window.findChild<QDockWidget *>()->geometry();
+
+        s.window.toggleFullScreenPreview();
+        QTRY_VERIFY(s.window.previewStack->isFullScreen());
+        QVERIFY(s.window.previewSurface->isVisible());
+        QVERIFY(!s.window.videoWidget->isVisible());
+        const QSize screen = s.window.previewStack->screen()->size();
+        QTRY_COMPARE(s.window.previewSurface->size(), screen);
+        // The still is fitted to the full screen.
+        const QSize still = s.window.previewSurface->pixmap().size();
+        QVERIFY2(still.width() == screen.width() || still.height() == screen.height(),
+                 qPrintable(u"%1x%2"_s.arg(still.width()).arg(still.height())));
+
+        s.window.toggleFullScreenPreview();
+        QTRY_VERIFY(!s.window.previewStack->isWindow());
+        QTRY_COMPARE(s.window.previewStack->geometry(), docked);
+        QCOMPARE(s.window.previewStack->currentIndex(), 1);
+        QVERIFY(!s.window.videoWidget->isVisible());
+        QCOMPARE(s.window.findChild<QDockWidget *>()->geometry(), dock);
+        QVERIFY(s.window.previewSurface->pixmap().width() <= docked.width());
+    }
+
+    // A run of stills leaves the docks and splitters where they were, and the
+    // timeline dock can still be made taller and shorter.
+    void stillsLeaveTheLayoutAlone()
+    {
+        Session s(m_clip);
+        QVERIFY(QTest::qWaitForWindowExposed(&s.window));
+        QTest::qWait(200);
+        auto *dock = s.window.findChild<QDockWidget *>();
+        const QRect dockBefore = dock->geometry();
+        const QRect previewBefore = s.window.previewStack->geometry();
+        QImage frame(1920, 1080, QImage::Format_RGB32);
+        frame.fill(Qt::darkCyan);
+        for (int i = 0; i < 50; ++i) {
+            s.window.onFrameRendered(frame, 0);
+            QCoreApplication::processEvents();
+        }
+        QTest::qWait(100);
+        QCOMPARE(dock->geometry(), dockBefore);
+        QCOMPARE(s.window.previewStack->geometry(), previewBefore);
+
+        for (const int change : {120, -240}) {
+            const int wanted = dock->height() + change;
+            s.window.resizeDocks({dock}, {wanted}, Qt::Vertical);
+            QTRY_VERIFY2(std::abs(dock->height() - wanted) <= 2, qPrintable(QString::number(dock->height())));
+            // The still follows the page's new size.
+            const QSize page = s.window.previewSurface->size();
+            const QSize still = s.window.previewSurface->pixmap().size();
+            QVERIFY(still.width() <= page.width() && still.height() <= page.height());
+            QVERIFY(still.width() == page.width() || still.height() == page.height());
+        }
     }
 };
 

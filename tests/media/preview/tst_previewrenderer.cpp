@@ -229,13 +229,16 @@ void TestPreviewRenderer::previewArguments()
 
     const QStringList withSound = head
                                   + QStringList{QStringLiteral("-filter_complex"),
-                                                QStringLiteral("color[base];[base]scale=w=-2:h=540:flags=fast_bilinear[pv]"),
+                                                QStringLiteral("color[base];[base]scale=w=-2:h=540:flags=fast_bilinear:"
+                                                               "out_color_matrix=bt601:out_range=tv,setparams="
+                                                               "colorspace=smpte170m:color_primaries=smpte170m:"
+                                                               "color_trc=smpte170m:range=tv[pv]"),
                                                 QStringLiteral("-map"), QStringLiteral("[pv]")}
                                   + sound + encoder;
     QCOMPARE(previewRenderArguments(graph, 540, QStringLiteral("out.mp4")), withSound);
     // The height stays within 180..1080 lines.
-    QVERIFY(previewFilterGraph(graph, 100).endsWith(QLatin1String("h=180:flags=fast_bilinear[pv]")));
-    QVERIFY(previewFilterGraph(graph, 4000).endsWith(QLatin1String("h=1080:flags=fast_bilinear[pv]")));
+    QVERIFY(previewFilterGraph(graph, 100).contains(QLatin1String("h=180:flags=fast_bilinear:")));
+    QVERIFY(previewFilterGraph(graph, 4000).contains(QLatin1String("h=1080:flags=fast_bilinear:")));
 
     // No sound: nothing mapped or encoded for it. A script file replaces the text.
     graph.audioLabel.clear();
