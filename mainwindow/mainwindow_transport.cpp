@@ -123,6 +123,10 @@ void MainWindow::onPlayerPositionChanged(qint64 ms)
 
 void MainWindow::onPlayerDurationChanged(qint64 ms)
 {
+    // A player that let go of its source reports no length; the slider then
+    // moves the playhead and keeps the timeline's length.
+    if (ms <= 0 && !player->source().isValid())
+        ms = std::max(ticksToMs(project.duration()), ticksToMs(timeline->playhead()));
     positionSlider->setRange(0, clampToInt(std::max<qint64>(0, ms)));
 }
 
@@ -158,11 +162,16 @@ void MainWindow::seekPlayer(qint64 ms)
 
 void MainWindow::releasePlayer()
 {
-    const QScopedValueRollback guard(releasingPlayer, true);
-    userSeekPending = false;
-    pendingStartPosition = -1;
-    player->stop();
-    player->setSource(QUrl());
+    {
+        const QScopedValueRollback guard(releasingPlayer, true);
+        userSeekPending = false;
+        pendingStartPosition = -1;
+        player->stop();
+        player->setSource(QUrl());
+    }
+    // An empty player page would show black: the still of the playhead
+    // takes its place, and the slider and time code go back to the timeline.
+    onPlayheadChanged(timeline->playhead());
 }
 
 void MainWindow::seekFromSlider(int ms)
@@ -306,11 +315,9 @@ void MainWindow::resetPreviewForNewProject()
 {
     playComposedWhenReady = false;
     previewRenderer->cancelTimelineRender();
-    releasePlayer();
     stillFrame = QImage();
     previewSurface->setText(vvs::tr("再生ヘッドの位置を合成して表示します"));
-    previewStack->setCurrentIndex(PreviewStillPage);
-    previewRenderer->requestFrame(timeline->playhead());
+    releasePlayer();
 }
 
 void MainWindow::onPreviewFailed(const QString &message)

@@ -1,15 +1,18 @@
 #include "mainwindow/mainwindow.h"
 
 #include "app/busybar.h"
+#include "app/text/translation.h"
 #include "media/capture/narrationrecorder.h"
 #include "media/capture/screenrecorder.h"
 #include "media/export/exportservice.h"
+#include "media/preview/previewrenderer.h"
 #include "media/services/mediaprobe.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
+#include <QLabel>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
@@ -172,9 +175,67 @@ private slots:
         window.dirty = false;
     }
 
+    // An export holds the bar from its start to its end. A preparation of
+    // the composed preview that runs gives way to it, one that an edit asks
+    // for meanwhile waits, and the preparation runs once the export ended.
+    void preparationWaitsForTheExport()
+    {
+        MainWindow window;
+        window.show();
+        addLongTimeline(window);
+        window.prepareComposedPreview(); // as the timer would after an edit
+        QVERIFY(window.previewRenderer->isTimelineRendering());
+
+        window.startExport(m_dir.filePath(u"waiting.mp4"_s), ExportSettings());
+        QVERIFY(window.exportService->isRunning());
+        QVERIFY(!window.previewRenderer->isTimelineRendering());
+        auto *label = window.busyBar->findChild<QLabel *>();
+        auto *abort = window.busyBar->findChild<QPushButton *>();
+        const auto showsTheExport = [&] { return label->text().startsWith(vvs::tr("書き出し中")) && !abort->isHidden(); };
+        QVERIFY(showsTheExport());
+
+        window.project.markModified();
+        window.prepareComposedPreview();
+        QVERIFY(!window.previewRenderer->isTimelineRendering());
+        QCOMPARE(window.statusBar()->currentMessage(), vvs::tr("合成プレビューは実行中の処理が終わってから準備します"));
+        QTest::qWait(1000);
+        QVERIFY(showsTheExport());
+
+        abort->click();
+        QVERIFY(!window.exportService->isRunning());
+        QCOMPARE(window.statusBar()->currentMessage(), vvs::tr("処理を中止しました"));
+        QVERIFY(window.previewRenderer->isTimelineRendering());
+        QVERIFY(label->text().startsWith(vvs::tr("合成プレビューを準備しています")));
+        QVERIFY(abort->isHidden());
+        window.previewRenderer->cancelTimelineRender();
+        QVERIFY(window.busyBar->isHidden());
+        window.dirty = false;
+    }
+
+    // "Stop now" on a render that playback waits for stops it, and nothing
+    // plays afterwards.
+    void stopNowStopsTheRenderPlaybackWaitsFor()
+    {
+        MainWindow window;
+        window.show();
+        addLongTimeline(window);
+        window.setAutoPrepareComposedPreview(false);
+        window.togglePlayback();
+        QVERIFY(window.playComposedWhenReady);
+        QVERIFY(window.previewRenderer->isTimelineRendering());
+        window.busyBar->findChild<QPushButton *>()->click();
+        QVERIFY(!window.previewRenderer->isTimelineRendering());
+        QVERIFY(!window.playComposedWhenReady);
+        QVERIFY(window.busyBar->isHidden());
+        QCOMPARE(window.statusBar()->currentMessage(), vvs::tr("処理を中止しました"));
+        QTest::qWait(500);
+        QVERIFY(!window.isPlaying());
+        window.dirty = false;
+    }
+
 private:
     // Ten minutes of a small canvas: long enough to be running throughout.
-    void startLongExport(MainWindow &window)
+    void addLongTimeline(MainWindow &window)
     {
         const MediaAsset asset = MediaProbe::probeFile(m_clip);
         QVERIFY(asset.kind == MediaKind::Video);
@@ -184,6 +245,11 @@ private:
         const QUuid track = window.project.tracks.first().id;
         for (int i = 0; i < 60; ++i)
             QVERIFY(!window.project.addClip(track, asset.id, Tick(i) * 10 * TicksPerSecond).isNull());
+    }
+
+    void startLongExport(MainWindow &window)
+    {
+        addLongTimeline(window);
         QString error;
         QVERIFY2(window.exportService->start(window.project, m_dir.filePath(u"long.mp4"_s), &error, ExportSettings()),
                  qPrintable(error));

@@ -360,7 +360,9 @@ private slots:
         s.window.prepareComposedPreview(); // as the timer would
         QVERIFY(s.window.previewRenderer->isTimelineRendering());
         QVERIFY(!s.window.player->source().isValid());
+        QCOMPARE(s.window.previewStack->currentIndex(), 1); // the still, not an empty player
         QTRY_VERIFY_WITH_TIMEOUT(s.window.previewRenderer->isTimelinePreviewCurrent(), 60000);
+        QCOMPARE(s.window.positionSlider->value(), int(ticksToMs(at)));
         QTest::qWait(300);
         QCOMPARE(s.window.timeline->playhead(), at);
         QCOMPARE(s.window.timecodeLabel->text(), formatTimecode(ticksToMs(at), 30.0));
