@@ -336,6 +336,8 @@ private slots:
     void exportFromTheDialog()
     {
         MainWindow window;
+        // The preview's preparation would take the bar once the export ends.
+        window.setAutoPrepareComposedPreview(false);
         importAll(window, {videoWithSound});
         placed(window, videoWithSound, TrackKind::Video);
         QTemporaryDir out;
