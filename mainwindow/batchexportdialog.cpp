@@ -338,13 +338,15 @@ void BatchExportDialog::startExport()
     summaryLabel->hide();
     openFolderButton->hide();
     busyBar->start(tr("まとめて書き出し中"), true);
+    // Announced first: a queue of projects that all fail ends inside start().
+    emit runningChanged(true);
     QString error;
     if (!service->start(collectJobs(), folderEdit->text().trimmed(), &error)) {
         busyBar->finish();
+        emit runningChanged(false);
         QMessageBox::warning(this, tr("まとめて書き出し"), error, QMessageBox::Ok);
         return;
     }
-    emit runningChanged(true);
     updateButtons();
 }
 

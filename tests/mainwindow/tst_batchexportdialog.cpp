@@ -18,6 +18,7 @@
 #include <QStandardPaths>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace vvs;
@@ -205,8 +206,12 @@ private slots:
         answerFileDialog(broken);
         button(dialog, QStringLiteral("プロジェクトを追加…"))->click();
         QTRY_COMPARE(table->rowCount(), 2);
+        QSignalSpy running(&dialog, &BatchExportDialog::runningChanged);
         button(dialog, QStringLiteral("書き出しを始める"))->click();
         QTRY_VERIFY(!dialog.findChild<BusyBar *>()->isVisible());
+        QCOMPARE(running.size(), 2);
+        QCOMPARE(running.at(0).at(0).toBool(), true);
+        QCOMPARE(running.at(1).at(0).toBool(), false);
         for (int row = 0; row < 2; ++row) {
             QCOMPARE(table->item(row, 2)->text(), QStringLiteral("失敗"));
             QCOMPARE(table->item(row, 2)->foreground().color(), Theme::instance().tokens().danger);
@@ -223,6 +228,8 @@ private slots:
         button(dialog, QStringLiteral("書き出しを始める"))->click();
         QVERIFY(!warning.isEmpty());
         QVERIFY(!dialog.findChild<BusyBar *>()->isVisible());
+        QCOMPARE(running.size(), 4); // a refused run ends as it starts
+        QCOMPARE(running.last().at(0).toBool(), false);
     }
 
     // Closing while a batch runs ends the export before the dialog goes:
@@ -233,6 +240,7 @@ private slots:
         auto *dialog = new BatchExportDialog(nullptr, longRun, out.path());
         dialog->show();
         auto *table = dialog->findChild<QTableWidget *>();
+        QSignalSpy running(dialog, &BatchExportDialog::runningChanged);
         button(*dialog, QStringLiteral("書き出しを始める"))->click();
         QTRY_COMPARE(table->item(0, 2)->text(), QStringLiteral("書き出し中"));
         QVERIFY(!button(*dialog, QStringLiteral("閉じる"))->isEnabled());
@@ -243,6 +251,8 @@ private slots:
         dialog->reject();
         QVERIFY(!dialog->isVisible());
         QCOMPARE(table->item(0, 2)->text(), QStringLiteral("失敗"));
+        QCOMPARE(running.size(), 2);
+        QCOMPARE(running.last().at(0).toBool(), false);
         delete dialog;
         QVERIFY(timer.elapsed() < 15000);
         QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList());
