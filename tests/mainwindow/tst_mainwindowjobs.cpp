@@ -7,6 +7,7 @@
 #include "media/export/exportservice.h"
 #include "media/preview/previewrenderer.h"
 #include "media/services/mediaprobe.h"
+#include "views/timeline/timelinewidget.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -194,8 +195,11 @@ private slots:
         const auto showsTheExport = [&] { return label->text().startsWith(vvs::tr("書き出し中")) && !abort->isHidden(); };
         QVERIFY(showsTheExport());
 
-        window.project.markModified();
-        window.prepareComposedPreview();
+        // An effect change during the export.
+        window.timeline->selectClip(window.project.tracks.first().clips.first().id);
+        window.applyEffectPreset(u"style.grayscale"_s, u"白黒"_s);
+        QVERIFY(window.autoPreviewTimer->isActive());
+        window.prepareComposedPreview(); // as the timer would
         QVERIFY(!window.previewRenderer->isTimelineRendering());
         QCOMPARE(window.statusBar()->currentMessage(), vvs::tr("合成プレビューは実行中の処理が終わってから準備します"));
         QTest::qWait(1000);
