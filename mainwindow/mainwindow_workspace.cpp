@@ -126,6 +126,9 @@ void MainWindow::buildWorkspace()
 
     busyBar = new BusyBar;
     statusBar()->addPermanentWidget(busyBar, 0);
+    // The bar's abort button is taller than a status line: reserve its
+    // height, so a job coming and going does not move the docks.
+    statusBar()->setMinimumHeight(busyBar->sizeHint().height());
     jobBar = new JobBar(busyBar, this);
     connect(busyBar, &BusyBar::cancelled, this, &MainWindow::stopShownJob);
 }
