@@ -36,21 +36,22 @@ BusyBar::BusyBar(QWidget *parent)
     hide();
 }
 
-void BusyBar::start(const QString &text, bool cancellable)
+void BusyBar::start(const QString &text, bool cancellable, qint64 runningForMs)
 {
-    begin(text, cancellable, true);
+    begin(text, cancellable, true, runningForMs);
 }
 
-void BusyBar::startIndeterminate(const QString &text, bool cancellable)
+void BusyBar::startIndeterminate(const QString &text, bool cancellable, qint64 runningForMs)
 {
-    begin(text, cancellable, false);
+    begin(text, cancellable, false, runningForMs);
 }
 
-void BusyBar::begin(const QString &taskText, bool cancellable, bool determinate)
+void BusyBar::begin(const QString &taskText, bool cancellable, bool determinate, qint64 runningForMs)
 {
     text = taskText;
     percent = 0;
     elapsed.restart();
+    elapsedBefore = std::max<qint64>(0, runningForMs);
     if (determinate) {
         progressBar->setRange(0, 100);
         progressBar->setValue(0);
@@ -84,7 +85,7 @@ QString BusyBar::remainingText() const
     // Before the first start() there is no clock to estimate from.
     if (!elapsed.isValid())
         return QString();
-    return remainingTextFor(percent, elapsed.elapsed());
+    return remainingTextFor(percent, elapsedBefore + elapsed.elapsed());
 }
 
 QString BusyBar::remainingTextFor(int percent, qint64 elapsedMs)

@@ -21,9 +21,11 @@ class BusyBar : public QWidget
 public:
     explicit BusyBar(QWidget *parent = nullptr);
 
-    void start(const QString &text, bool cancellable);
+    // runningForMs: how long the task has already run, for a task that
+    // waited for the bar while it ran; the estimate counts from its start.
+    void start(const QString &text, bool cancellable, qint64 runningForMs = 0);
     // As start(), with a busy indicator until the first setProgress().
-    void startIndeterminate(const QString &text, bool cancellable);
+    void startIndeterminate(const QString &text, bool cancellable, qint64 runningForMs = 0);
     // Clamps to 0..100; never shows or hides the strip.
     void setProgress(int percent);
     void finish();
@@ -38,12 +40,13 @@ signals:
     void cancelled();
 
 private:
-    void begin(const QString &text, bool cancellable, bool determinate);
+    void begin(const QString &text, bool cancellable, bool determinate, qint64 runningForMs);
 
     QLabel *label = nullptr;
     QProgressBar *progressBar = nullptr;
     QPushButton *abortButton = nullptr;
     QElapsedTimer elapsed;
+    qint64 elapsedBefore = 0; // run time before the bar showed the task
     QString text;
     int percent = 0;
 };

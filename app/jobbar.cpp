@@ -12,16 +12,17 @@ JobBar::JobBar(BusyBar *bar, QObject *parent)
 
 bool JobBar::start(const QObject *job, const QString &text, bool cancellable)
 {
-    return add({job, text, cancellable, true, -1});
+    return add({job, text, cancellable, true, -1, {}});
 }
 
 bool JobBar::startIndeterminate(const QObject *job, const QString &text, bool cancellable)
 {
-    return add({job, text, cancellable, false, -1});
+    return add({job, text, cancellable, false, -1, {}});
 }
 
-bool JobBar::add(const Entry &entry)
+bool JobBar::add(Entry entry)
 {
+    entry.running.start();
     const int index = indexOf(entry.job);
     if (index < 0)
         entries.append(entry);
@@ -78,10 +79,13 @@ int JobBar::indexOf(const QObject *job) const
 
 void JobBar::show(const Entry &entry)
 {
+    // A job that waited has been running all along: its estimate counts
+    // from its own start.
+    const qint64 runningFor = entry.running.elapsed();
     if (entry.determinate)
-        bar->start(entry.text, entry.cancellable);
+        bar->start(entry.text, entry.cancellable, runningFor);
     else
-        bar->startIndeterminate(entry.text, entry.cancellable);
+        bar->startIndeterminate(entry.text, entry.cancellable, runningFor);
     if (entry.percent >= 0)
         bar->setProgress(entry.percent);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -44,9 +45,10 @@ private:
         bool cancellable = false;
         bool determinate = true;
         int percent = -1; // none yet
+        QElapsedTimer running;
     };
 
-    bool add(const Entry &entry);
+    bool add(Entry entry);
     int indexOf(const QObject *job) const;
     void show(const Entry &entry);
 

@@ -81,6 +81,18 @@ private slots:
         QVERIFY(bar.isHidden());
     }
 
+    // A task shown after it has run a while is estimated from its own start.
+    void estimateCountsFromTheTasksStart()
+    {
+        vvs::BusyBar bar;
+        bar.start(u"task"_s, true, 60000);
+        bar.setProgress(50);
+        QCOMPARE(bar.remainingText(), u"残り約1分"_s);
+        bar.startIndeterminate(u"next"_s, true);
+        bar.setProgress(50);
+        QVERIFY(bar.remainingText().isNull()); // a fresh start: too early to say
+    }
+
     void abortButtonFollowsCancellableAndOnlySignals()
     {
         vvs::BusyBar bar;
