@@ -82,6 +82,28 @@ class TestCurveAndWheels : public QObject
     Q_OBJECT
 
 private slots:
+    // However wide the panel, the plot stays square and the help line sits
+    // below it, clear of the curve.
+    void plotIsSquareWithTheHelpBelow_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("wide panel") << 1015;
+        QTest::newRow("narrow panel") << 180;
+    }
+
+    void plotIsSquareWithTheHelpBelow()
+    {
+        QFETCH(int, width);
+        RgbCurveEditor editor(Effect(), [](QChar, const QList<QPointF> &) {});
+        editor.resize(width, editor.height());
+        const QRectF plot = editor.plotRect();
+        QCOMPARE(plot.width(), plot.height());
+        QVERIFY(plot.width() >= 100);
+        QVERIFY(QRectF(editor.rect()).contains(plot));
+        QVERIFY(editor.helpRect().top() >= plot.bottom());
+        QVERIFY(editor.helpRect().bottom() <= editor.height());
+    }
+
     void storedPointsAreRead_data()
     {
         QTest::addColumn<double>("count");
