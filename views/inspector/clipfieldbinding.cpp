@@ -95,8 +95,13 @@ ClipFieldBinding *ClipFieldBindings::find(const QWidget *control)
 void ClipFieldBindings::fillAll(const Clip &clip, Focused focused)
 {
     for (ClipFieldBinding &binding : m_bindings) {
+        const bool agrees = binding.stored && binding.stored(clip) == binding.current();
         if (focused != Focused::Fill && hasEditingFocus(binding.control)
-            && (focused == Focused::Keep || !binding.stored || binding.stored(clip) == binding.current()))
+            && (focused == Focused::Keep || !binding.stored || agrees))
+            continue;
+        // A refresh leaves alone what already shows the clip's value: setting
+        // a spin box formats its text again, the most of a refresh's cost.
+        if (focused != Focused::Fill && agrees && binding.shown == binding.current())
             continue;
         binding.fill(clip);
         binding.accept();

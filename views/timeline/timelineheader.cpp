@@ -114,7 +114,9 @@ void TimelineWidget::paintTrackHeader(QPainter &painter, const Track &track, int
 {
     const ThemeTokens &colors = Theme::instance().tokens();
     painter.setPen(colors.textPrimary);
-    const int nameWidth = m_headerWidth - NameLeft - 4;
+    // A row too low for two lines shares its line with the toggles.
+    const bool ownLine = h >= NameLineHeight + ToggleCell;
+    const int nameWidth = (ownLine ? m_headerWidth : SoloX) - NameLeft - 4;
     const QString name = painter.fontMetrics().elidedText(track.name, Qt::ElideMiddle, nameWidth);
     m_texts.draw(painter, QRect(NameLeft, top, nameWidth, std::min(h, NameLineHeight)), Qt::AlignLeft, name);
 

@@ -118,6 +118,7 @@ void TimelineWidget::paintEvent(QPaintEvent *event)
     const ThemeTokens &colors = tokens();
 
     painter.fillRect(rect(), colors.canvas);
+    m_nameBand = fontMetrics().height() + 2;
     paintRuler(painter, exposed);
 
     int top = m_rulerHeight;
@@ -139,17 +140,14 @@ void TimelineWidget::paintEvent(QPaintEvent *event)
         paintEmptyHint(painter, top);
 }
 
-// The hint sits in a box of its own in the part of the rows on screen (the
-// timeline scrolls), below the tracks when they leave room for it.
+// The hint sits in a box of its own below the tracks when they leave room
+// for it, else over the middle of the rows. It is placed in the widget, not
+// in the part on screen, so that a scrolled view needs no repaint.
 void TimelineWidget::paintEmptyHint(QPainter &painter, int rowsBottom)
 {
     const ThemeTokens &colors = tokens();
     const QString hint = vvs::tr("ここに素材をドラッグ＆ドロップして編集を開始");
-    QRect shown = visibleRegion().boundingRect();
-    if (shown.isEmpty())
-        shown = rect();
-    shown.setLeft(std::max(shown.left(), m_headerWidth));
-    shown.setTop(std::max(shown.top(), m_rulerHeight));
+    const QRect shown = rect().adjusted(m_headerWidth, m_rulerHeight, 0, 0);
     const QFontMetrics metrics = fontMetrics();
     const QSize box(std::min(shown.width() - 16, metrics.horizontalAdvance(hint) + 32), metrics.height() + 16);
     if (box.width() <= 0 || shown.height() < box.height())
@@ -275,8 +273,7 @@ void TimelineWidget::paintClip(QPainter &painter, const Clip &clip, const QRect 
 int TimelineWidget::nameBandHeight(const QRect &clipRect) const
 {
     // A low clip keeps its whole height for the picture and the name.
-    const int band = fontMetrics().height() + 2;
-    return clipRect.height() >= 2 * band + 8 ? band : 0;
+    return clipRect.height() >= 2 * m_nameBand + 8 ? m_nameBand : 0;
 }
 
 void TimelineWidget::paintClipBadges(QPainter &painter, const Clip &clip, const QRect &r) const

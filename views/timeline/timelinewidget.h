@@ -198,6 +198,7 @@ private:
     double m_pixelsPerSecond = 80.0;
     int m_headerWidth = 140;
     int m_rulerHeight = 28;
+    int m_nameBand = 0; // height of a clip's name band, set by each paint
     Tick m_playhead = 0;
     Tick m_inPoint = -1;
     Tick m_outPoint = -1;

@@ -27,10 +27,10 @@ void mouse(QWidget *widget, QEvent::Type type, QPointF at, Qt::MouseButton butto
     QApplication::sendEvent(widget, &event);
 }
 
-// A 300 x 282 editor has its plot from (8, 42) to (292, 274).
+// A 300 pixels wide editor has its square plot from (8, 42) to (228, 262).
 QPointF plotPoint(double x, double y)
 {
-    return QPointF(8 + 284 * x, 274 - 232 * y);
+    return QPointF(8 + 220 * x, 42 + 220 - 220 * y);
 }
 
 struct CurveReports

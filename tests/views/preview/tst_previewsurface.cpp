@@ -208,7 +208,7 @@ private slots:
         const QImage two = f.surface.grab().toImage();
         QCOMPARE(QColor(two.pixel(120, 110)), QColor(Qt::white));
         QCOMPARE(QColor(two.pixel(280, 110)), QColor(Qt::white));
-        QCOMPARE(QColor(two.pixel(200, 110)), QColor(Qt::white)); // joined by a line
+        QVERIFY(qGray(two.pixel(200, 110)) > 180); // joined by a line over the grey picture
         f.surface.setOverlay({}, {});
         QCOMPARE(f.surface.grab().toImage(), plain);
     }
