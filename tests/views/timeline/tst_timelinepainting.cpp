@@ -3,6 +3,8 @@
 
 #include "timelinefixture.h"
 
+#include "app/text/phraselookup.h"
+#include "app/text/translation.h"
 #include "app/theme.h"
 #include "views/timeline/timelinecaches.h"
 #include "views/timeline/timelineclipbody.h"
@@ -13,6 +15,7 @@
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QTranslator>
 
 using namespace vvs;
 using namespace vvs::testing;
@@ -85,6 +88,16 @@ void writeWaveform(const QString &path, int seconds)
     file.write(bytes);
 }
 
+// The English side of the phrase table, as the application installs it.
+class EnglishPhrases : public QTranslator
+{
+public:
+    QString translate(const char *, const char *sourceText, const char *, int) const override
+    {
+        return vvs::lookupPhrase(QString::fromUtf8(sourceText), false);
+    }
+};
+
 // Fixture with files: a strip for the video assets and a waveform for the
 // sound; clips carry no label so that no text covers the probes.
 struct PaintFixture : TimelineFixture
@@ -120,6 +133,8 @@ private slots:
     void hiddenClipHasNoFill();
     void inPointOnly();
     void emptyHint();
+    void rangeLabelsHoldTheirWord_data();
+    void rangeLabelsHoldTheirWord();
     void trackNamesAreWhole_data();
     void trackNamesAreWhole();
     void frozenClipShowsOneFrame();
@@ -285,6 +300,38 @@ void TimelinePaintingTest::emptyHint()
     f.widget.resize(1200, 300);
     f.placeBare(f.videoTrack, 0, 0, Second);
     QCOMPARE(ink(150, 300, colors().canvas), 0);
+}
+
+void TimelinePaintingTest::rangeLabelsHoldTheirWord_data()
+{
+    QTest::addColumn<bool>("english");
+    QTest::addColumn<int>("mode");
+    QTest::newRow("Japanese, dark") << false << int(ThemeMode::Dark);
+    QTest::newRow("English, light") << true << int(ThemeMode::Light);
+}
+
+// The in and out labels are as wide as their words ("out" was cut to "ou").
+void TimelinePaintingTest::rangeLabelsHoldTheirWord()
+{
+    QFETCH(bool, english);
+    QFETCH(int, mode);
+    Theme::instance().setMode(ThemeMode(mode));
+    EnglishPhrases phrases;
+    if (english)
+        QCoreApplication::installTranslator(&phrases);
+    PaintFixture f;
+    f.widget.setInPoint(3 * Second);
+    QVERIFY(f.widget.setOutPoint(7 * Second));
+    const QImage image = render(f.widget);
+    const QFontMetrics metrics(f.widget.font());
+    for (const auto &[word, edge, direction] :
+         {std::tuple{vvs::tr("始"), 440, 1}, std::tuple{vvs::tr("終"), 840, -1}}) {
+        // The box reaches past the word's width plus a little room.
+        const int reach = metrics.horizontalAdvance(word) + 4;
+        QCOMPARE_COLOR(image, edge + direction * reach, 1, colors().accent);
+    }
+    if (english)
+        QCoreApplication::removeTranslator(&phrases);
 }
 
 // Two tracks of one kind are told apart by their whole names in both
