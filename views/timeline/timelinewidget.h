@@ -57,8 +57,8 @@ struct TimelineRippleRange
 // undo scope.
 //
 // The implementation is split by concern: timelinegeometry.cpp (state,
-// geometry, snapping, zoom), timelinepainting.cpp and timelinethumbnails.cpp
-// (the picture), timelinepointer.cpp (mouse and keys), timelinedrops.cpp,
+// geometry, snapping, zoom), timelinepainting.cpp, timelineheader.cpp and
+// timelinethumbnails.cpp (the picture), timelinepointer.cpp (mouse and keys), timelinedrops.cpp,
 // timelinecommands.cpp (clipboard, delete, groups, selection); the caches
 // behind the picture are timelinecaches.h and timelinetext.h, the drag
 // payloads timelinedragpayloads.h.
