@@ -1,6 +1,7 @@
 #include "mainwindow/mainwindow.h"
 
 #include "app/busybar.h"
+#include "app/text/translation.h"
 #include "document/effectfactories.h"
 #include "document/project.h"
 #include "mainwindow/screenrecordingdialog.h"
@@ -20,6 +21,7 @@
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
@@ -193,7 +195,11 @@ private slots:
         window.exportVideo();
         answerMessageBox(QMessageBox::Ok, &outcome);
         QTRY_VERIFY_WITH_TIMEOUT(!outcome.isEmpty(), 120000);
-        QVERIFY(window.busyBar->isHidden());
+        // The export's bar is gone; a preparation of the preview that waited
+        // for the export may follow it.
+        const QString barText = window.busyBar->findChild<QLabel *>()->text();
+        QVERIFY2(window.busyBar->isHidden() || barText.startsWith(vvs::tr("合成プレビューを準備しています")),
+                 qPrintable(barText));
 
         QCOMPARE(ffprobe(QStringLiteral("stream=codec_type"), output), QStringLiteral("video\naudio"));
         QCOMPARE(ffprobe(QStringLiteral("stream=width,height"), output).section(QLatin1Char('\n'), 0, 0),
