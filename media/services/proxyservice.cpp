@@ -2,7 +2,10 @@
 
 #include "document/project.h"
 #include "media/export/outputcommit.h"
+#include "media/services/childlifetime.h"
 #include "media/services/ffmpegprogram.h"
+#include "media/services/wholevideo.h"
+#include "media/services/workfolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,6 +18,7 @@ namespace vvs {
 ProxyService::ProxyService(Project *project, QObject *parent)
     : QObject(parent), project(project), process(new QProcess(this))
 {
+    endWithThisProgram(*process);
     connect(process, &QProcess::finished, this, &ProxyService::onProcessFinished);
 }
 
@@ -28,12 +32,6 @@ ProxyService::~ProxyService()
     }
     if (!runningPartial.isEmpty())
         QFile::remove(runningPartial);
-}
-
-QString ProxyService::partialPathFor(const QString &target)
-{
-    const QFileInfo info(target);
-    return info.dir().filePath(info.completeBaseName() + QStringLiteral(".partial.") + info.suffix());
 }
 
 QStringList ProxyService::proxyArguments(const QString &source, const QString &output)
@@ -60,6 +58,8 @@ void ProxyService::start(const QString &folder)
     if (process->state() != QProcess::NotRunning || !queue.isEmpty())
         return;
     QDir().mkpath(folder);
+    if (!workFolder || QFileInfo(workFolder->path()).dir() != QDir(folder))
+        workFolder = std::make_unique<WorkFolder>(folder);
     cancelled = false;
     queue.clear();
 
@@ -70,10 +70,13 @@ void ProxyService::start(const QString &folder)
             if (asset.kind != MediaKind::Video || asset.missing)
                 continue;
             const QString target = dir.filePath(asset.id.toString(QUuid::WithoutBraces) + QStringLiteral(".mp4"));
-            if (QFileInfo::exists(target))
+            // A file cut short or written by two runs at once is made again.
+            if (QFileInfo::exists(target) && isWholeVideo(target, asset.duration)) {
                 changed = adoptProxy(asset.id, target) || changed;
-            else
-                queue.append({asset.id, asset.path, target});
+                continue;
+            }
+            QFile::remove(target);
+            queue.append({asset.id, asset.path, target, asset.duration});
         }
     }
     // Writing proxy paths is bookkeeping, not an edit: no undo step.
@@ -94,7 +97,8 @@ void ProxyService::runNext()
         }
         const ProxyJob job = queue.first();
         emit progress(total - int(queue.size()), total, QFileInfo(job.source).fileName());
-        runningPartial = partialPathFor(job.target);
+        workFolder->ensure();
+        runningPartial = QDir(workFolder->path()).filePath(QFileInfo(job.target).fileName());
         process->start(ffmpegExecutable(), proxyArguments(job.source, runningPartial));
         if (process->waitForStarted(2000))
             return;
@@ -118,7 +122,7 @@ void ProxyService::onProcessFinished(int exitCode, QProcess::ExitStatus exitStat
     }
     const ProxyJob job = queue.takeFirst();
     bool made = false;
-    if (exitStatus == QProcess::NormalExit && exitCode == 0 && QFileInfo::exists(partial))
+    if (exitStatus == QProcess::NormalExit && exitCode == 0 && isWholeVideo(partial, job.duration))
         made = commitPartialFile(partial, job.target);
     QFile::remove(partial);
     if (made) {

@@ -1,27 +1,35 @@
 #pragma once
 
+#include "document/model.h"
+
 #include <QList>
 #include <QObject>
 #include <QProcess>
 #include <QString>
 #include <QUuid>
 
+#include <memory>
+
 namespace vvs {
 
 class Project;
+class WorkFolder;
 
 struct ProxyJob
 {
     QUuid assetId;
     QString source; // the asset's own file
     QString target; // the finished proxy
+    Tick duration = 0; // the asset's length, which the proxy must have
 };
 
 // Makes a 720-line H.264 proxy for every online video asset of the project,
 // one ffmpeg run at a time, and writes each proxy's path into its asset.
-// ffmpeg writes to a partial name beside the target that is renamed only
-// after a clean exit, so a file at the target name is always a whole proxy
-// and the next start may adopt it.
+// ffmpeg writes into this service's own work folder (two editors on one
+// project, or on a copy that keeps its asset ids, never write one file) and
+// the proxy is renamed into place only after a clean exit. A file found at
+// a proxy's name is adopted only when it is a whole video of the asset's
+// length; anything else there is made again.
 class ProxyService : public QObject
 {
     Q_OBJECT
@@ -34,8 +42,8 @@ public:
     void start(const QString &folder);
     void cancel();
 
-    // The file ffmpeg writes while making `target`.
-    static QString partialPathFor(const QString &target);
+    // The file ffmpeg writes for the running job; empty when none runs.
+    QString runningPartialPath() const { return runningPartial; }
     // The 19 ffmpeg arguments that make a proxy of `source` at `output`.
     static QStringList proxyArguments(const QString &source, const QString &output);
 
@@ -51,6 +59,7 @@ private:
 
     Project *project = nullptr;
     QProcess *process = nullptr;
+    std::unique_ptr<WorkFolder> workFolder; // of the folder given to the last start
     QList<ProxyJob> queue; // the running job stays first until its process ends
     QString runningPartial; // partial file of the running job, empty when none
     int total = 0;

@@ -35,23 +35,26 @@ void TestScreenRecorder::arguments_data()
     QTest::addColumn<QString>("device");
     QTest::addColumn<QStringList>("expected");
     const QStringList video{"-c:v", "libx264", "-preset", "veryfast", "-crf", "20", "-pix_fmt", "yuv420p"};
-    const QStringList tail{"-vf", "scale=trunc(iw/2)*2:trunc(ih/2)*2", "-movflags", "+faststart", "/rec/out 1.mp4"};
+    const auto tail = [](const char *keyInterval) {
+        return QStringList{"-g", keyInterval, "-vf", "scale=trunc(iw/2)*2:trunc(ih/2)*2", "-movflags",
+                           "+frag_keyframe+empty_moov+default_base_moof", "/rec/out 1.mp4"};
+    };
     QTest::newRow("whole screen, rate 0 -> 1")
         << 0 << QRect() << QString()
-        << QStringList{"-y", "-f", "x11grab", "-framerate", "1", "-draw_mouse", "1", "-i", ":7"} + video + tail;
+        << QStringList{"-y", "-f", "x11grab", "-framerate", "1", "-draw_mouse", "1", "-i", ":7"} + video + tail("2");
     QTest::newRow("region 101 x 75 at (10, 20), rate 120 -> 60")
         << 120 << QRect(10, 20, 101, 75) << QString()
         << QStringList{"-y", "-f", "x11grab", "-framerate", "60", "-draw_mouse", "1", "-grab_x", "10", "-grab_y",
                        "20", "-video_size", "100x74", "-i", ":7"}
-               + video + tail;
+               + video + tail("120");
     QTest::newRow("one pixel wide: whole screen")
         << 30 << QRect(10, 20, 1, 75) << QString()
-        << QStringList{"-y", "-f", "x11grab", "-framerate", "30", "-draw_mouse", "1", "-i", ":7"} + video + tail;
+        << QStringList{"-y", "-f", "x11grab", "-framerate", "30", "-draw_mouse", "1", "-i", ":7"} + video + tail("60");
     QTest::newRow("with sound")
         << 25 << QRect() << "alsa_input.usb-Mic,1"
         << QStringList{"-y", "-f", "x11grab", "-framerate", "25", "-draw_mouse", "1", "-i", ":7", "-f", "pulse", "-i",
                        "alsa_input.usb-Mic,1"}
-               + video + QStringList{"-c:a", "aac", "-b:a", "192k"} + tail;
+               + video + QStringList{"-c:a", "aac", "-b:a", "192k"} + tail("50");
 }
 
 void TestScreenRecorder::arguments()

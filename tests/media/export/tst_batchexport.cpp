@@ -5,6 +5,7 @@
 #include "media/export/exportformats.h"
 
 #include "exportfixture.h"
+#include "media/services/wholevideo.h"
 
 #include <QDir>
 #include <QFile>
@@ -86,6 +87,8 @@ private slots:
     void batchOfOnlyFailingJobsEndsAtOnce();
     void stopDuringSecondJob_data();
     void stopDuringSecondJob();
+    void stopDuringTheOnlyJob();
+    void twoBatchesIntoOneFolderKeepBothFiles();
 
 private:
     // A saved project of `seconds` of the test clip on a canvas of that size.
@@ -379,6 +382,54 @@ void TestBatchExport::stopDuringSecondJob()
     QVERIFY(progress.last().first().toInt() < 100);
     // Only the first job's file: no partial file of the stopped one.
     QCOMPARE(folderEntries(folder.path()), QStringList{QStringLiteral("one.mp4")});
+}
+
+// The stopped job was the last one: still a stop, not a failure.
+void TestBatchExport::stopDuringTheOnlyJob()
+{
+    QTemporaryDir folder;
+    BatchExportService service;
+    QSignalSpy finished(&service, &BatchExportService::finished);
+    connect(&service, &BatchExportService::progress, &service, [&](int percent) {
+        if (percent > 0 && percent < 100 && service.isRunning())
+            service.stop();
+    });
+    QVERIFY(service.start({job(longProject, QStringLiteral("only"))}, folder.path()));
+    QVERIFY(finished.wait(BatchWaitMs));
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(finished.first(), (QList<QVariant>{0, 1, true}));
+    QCOMPARE(service.jobs().at(0).message, QStringLiteral("中止しました"));
+    QVERIFY(folderEntries(folder.path()).isEmpty());
+}
+
+// Both batches pick "Trip.mp4" when they start; whichever finishes second
+// must not replace the first one's file.
+void TestBatchExport::twoBatchesIntoOneFolderKeepBothFiles()
+{
+    QTemporaryDir folder;
+    BatchExportService first;
+    BatchExportService second;
+    QSignalSpy firstFinished(&first, &BatchExportService::finished);
+    QSignalSpy secondFinished(&second, &BatchExportService::finished);
+    QVERIFY(first.start({job(shortProject, QStringLiteral("Trip"))}, folder.path()));
+    QVERIFY(second.start({job(longProject, QStringLiteral("Trip"))}, folder.path()));
+    QCOMPARE(first.jobs().at(0).outputPath, second.jobs().at(0).outputPath);
+    QVERIFY(firstFinished.size() == 1 || firstFinished.wait(BatchWaitMs));
+    QVERIFY(secondFinished.size() == 1 || secondFinished.wait(BatchWaitMs));
+    QCOMPARE(firstFinished.first(), (QList<QVariant>{1, 0, false}));
+    QCOMPARE(secondFinished.first(), (QList<QVariant>{1, 0, false}));
+
+    const QString trip = QDir(folder.path()).filePath(QStringLiteral("Trip.mp4"));
+    const QString trip2 = QDir(folder.path()).filePath(QStringLiteral("Trip (2).mp4"));
+    QCOMPARE(folderEntries(folder.path()), (QStringList{QStringLiteral("Trip (2).mp4"), QStringLiteral("Trip.mp4")}));
+    // Each job names the file it really wrote: the short and the long one.
+    const QStringList written{first.jobs().at(0).outputPath, second.jobs().at(0).outputPath};
+    QCOMPARE(QSet<QString>(written.cbegin(), written.cend()), (QSet<QString>{trip, trip2}));
+    QVERIFY(videoStreamSeconds(first.jobs().at(0).outputPath) < 2.0);
+    QVERIFY(videoStreamSeconds(second.jobs().at(0).outputPath) > 5.0);
+    const BatchExportService &renamed = written.at(0) == trip2 ? first : second;
+    QVERIFY2(renamed.jobs().at(0).message.contains(QStringLiteral("Trip (2).mp4")),
+             qPrintable(renamed.jobs().at(0).message));
 }
 
 QTEST_GUILESS_MAIN(TestBatchExport)
