@@ -46,13 +46,15 @@ QStringList screenCaptureArguments(const ScreenRecordingOptions &options, const 
               << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p");
     if (sound)
         arguments << QStringLiteral("-c:a") << QStringLiteral("aac") << QStringLiteral("-b:a") << QStringLiteral("192k");
-    // Fragmented MP4 with a key frame every two seconds: a recording that
-    // ends badly (a full disk, a kill) stays playable up to its last
-    // fragment, where a plain MP4 is unreadable without its closing index.
+    // Fragmented MP4, a fragment a second, each written out at once: a
+    // recording that ends badly (a full disk, a kill) stays playable up to
+    // its last second or two, where a plain MP4 is unreadable without the
+    // index it writes only at a clean end.
     arguments << QStringLiteral("-g") << QString::number(2 * std::clamp(options.frameRate, 1, 60))
               << QStringLiteral("-vf") << QStringLiteral("scale=trunc(iw/2)*2:trunc(ih/2)*2")
               << QStringLiteral("-movflags") << QStringLiteral("+frag_keyframe+empty_moov+default_base_moof")
-              << options.outputPath;
+              << QStringLiteral("-frag_duration") << QStringLiteral("1000000") << QStringLiteral("-flush_packets")
+              << QStringLiteral("1") << options.outputPath;
     return arguments;
 }
 

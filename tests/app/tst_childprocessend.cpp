@@ -4,6 +4,7 @@
 #include "app/terminationsignals.h"
 #include "document/project.h"
 #include "media/export/exportservice.h"
+#include "tests/childprocesses.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -70,37 +71,6 @@ int exportThenWait(int argc, char **argv)
     return app.exec();
 }
 
-// Processes whose parent is `parent`, by /proc.
-QList<qint64> childrenOf(qint64 parent)
-{
-    QList<qint64> children;
-    for (const QString &name : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        bool isPid = false;
-        const qint64 pid = name.toLongLong(&isPid);
-        if (!isPid)
-            continue;
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        // "pid (name) state ppid ...": the name may hold spaces; read after ')'.
-        const QByteArray text = stat.readAll();
-        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 1 && fields.at(1).toLongLong() == parent)
-            children << pid;
-    }
-    return children;
-}
-
-// Gone, or a zombie nobody has reaped yet (it no longer runs either).
-bool hasEnded(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return true;
-    const QByteArray text = stat.readAll();
-    return text.mid(text.lastIndexOf(')') + 2, 1) == "Z";
-}
-
 } // namespace
 
 class TestChildProcessEnd : public QObject
@@ -140,12 +110,12 @@ private slots:
         editor.start(QCoreApplication::applicationFilePath(), {});
         QVERIFY(editor.waitForReadyRead(30000));
         QCOMPARE(editor.readLine().trimmed(), QByteArray("exporting"));
-        const QList<qint64> ffmpeg = childrenOf(editor.processId());
+        const QList<qint64> ffmpeg = testing::childrenOf(editor.processId());
         QVERIFY(!ffmpeg.isEmpty());
         // A failing run must not leave its orphans busy on the machine.
         const auto cleanup = qScopeGuard([&ffmpeg] {
             for (const qint64 pid : ffmpeg) {
-                if (!hasEnded(pid))
+                if (!testing::hasEnded(pid))
                     ::kill(static_cast<pid_t>(pid), SIGKILL);
             }
         });
@@ -167,7 +137,8 @@ private slots:
             QCOMPARE(editor.exitCode(), 128 + signal);
         }
         for (const qint64 pid : ffmpeg)
-            QTRY_VERIFY2_WITH_TIMEOUT(hasEnded(pid), qPrintable(QStringLiteral("ffmpeg %1 runs on").arg(pid)), 10000);
+            QTRY_VERIFY2_WITH_TIMEOUT(testing::hasEnded(pid), qPrintable(QStringLiteral("ffmpeg %1 runs on").arg(pid)),
+                                      10000);
         QVERIFY(!QFile::exists(destination));
         // A clean stop also takes the partial file away; a kill cannot.
         if (cleanEnd)
