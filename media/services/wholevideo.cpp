@@ -4,7 +4,6 @@
 #include "media/services/toollocator.h"
 
 #include <QProcess>
-#include <QStringList>
 
 #include <algorithm>
 #include <cmath>
@@ -15,10 +14,6 @@ namespace {
 
 constexpr int ProbeTimeoutMs = 10000;
 
-} // namespace
-
-namespace {
-
 struct VideoLengths
 {
     bool hasVideo = false;
@@ -26,37 +21,18 @@ struct VideoLengths
     double format = -1;
 };
 
-VideoLengths probeLengths(const QString &path)
+// "stream|codec_type=video|duration=1.000000" and "format|duration=1.02".
+VideoLengths readLengths(const QByteArray &output)
 {
-    QProcess probe;
-    endWithThisProgram(probe);
-    probe.start(toolExecutable(QStringLiteral("ffprobe")),
-                {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"), QStringLiteral("v:0"),
-                 QStringLiteral("-show_entries"), QStringLiteral("stream=codec_type,duration:format=duration"),
-                 QStringLiteral("-of"), QStringLiteral("compact=nokey=0"), path});
     VideoLengths lengths;
-    if (!probe.waitForFinished(ProbeTimeoutMs)) {
-        probe.kill();
-        probe.waitForFinished(2000);
-        return lengths;
-    }
-    if (probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
-        return lengths;
-    // "stream|codec_type=video|duration=1.000000" and "format|duration=1.02".
-    const QStringList lines = QString::fromUtf8(probe.readAllStandardOutput()).split(QLatin1Char('\n'));
-    for (const QString &line : lines) {
+    for (const QString &line : QString::fromUtf8(output).split(QLatin1Char('\n'))) {
         const QStringList fields = line.trimmed().split(QLatin1Char('|'));
-        bool ok = false;
+        const bool format = fields.first() == QLatin1String("format");
         for (const QString &field : fields) {
-            if (!field.startsWith(QLatin1String("duration=")))
-                continue;
-            const double seconds = field.mid(9).toDouble(&ok);
-            if (!ok)
-                continue;
-            if (fields.first() == QLatin1String("format"))
-                lengths.format = seconds;
-            else
-                lengths.stream = seconds;
+            bool ok = false;
+            const double seconds = field.startsWith(QLatin1String("duration=")) ? field.mid(9).toDouble(&ok) : -1;
+            if (ok)
+                (format ? lengths.format : lengths.stream) = seconds;
         }
         if (fields.first() == QLatin1String("stream") && fields.contains(QLatin1String("codec_type=video")))
             lengths.hasVideo = true;
@@ -64,27 +40,53 @@ VideoLengths probeLengths(const QString &path)
     return lengths;
 }
 
-} // namespace
-
-double videoStreamSeconds(const QString &path)
+// ffprobe's output, empty when it failed or did not end in time.
+QByteArray runProbe(const QString &path)
 {
-    const VideoLengths lengths = probeLengths(path);
-    if (!lengths.hasVideo)
-        return -1;
-    return lengths.stream >= 0 ? lengths.stream : lengths.format;
+    QProcess probe;
+    endWithThisProgram(probe);
+    probe.start(toolExecutable(QStringLiteral("ffprobe")), wholeVideoProbeArguments(path));
+    if (!probe.waitForFinished(ProbeTimeoutMs)) {
+        probe.kill();
+        probe.waitForFinished(2000);
+        return {};
+    }
+    if (probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+        return {};
+    return probe.readAllStandardOutput();
 }
 
-bool isWholeVideo(const QString &path, Tick expectedDuration)
+} // namespace
+
+QStringList wholeVideoProbeArguments(const QString &path)
 {
-    // The container's length, which holds the sound too: a source's video
-    // may stop before its sound, and so does its proxy's.
-    const VideoLengths lengths = probeLengths(path);
+    return {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"), QStringLiteral("v:0"),
+            QStringLiteral("-show_entries"), QStringLiteral("stream=codec_type,duration:format=duration"),
+            QStringLiteral("-of"), QStringLiteral("compact=nokey=0"), path};
+}
+
+bool probeSaysWholeVideo(const QByteArray &ffprobeOutput, Tick expectedDuration)
+{
+    const VideoLengths lengths = readLengths(ffprobeOutput);
     if (!lengths.hasVideo || lengths.format <= 0)
         return false;
     if (expectedDuration <= 0)
         return true;
     const double expected = static_cast<double>(expectedDuration) / TicksPerSecond;
     return std::abs(lengths.format - expected) <= std::max(0.5, expected * 0.02);
+}
+
+bool isWholeVideo(const QString &path, Tick expectedDuration)
+{
+    return probeSaysWholeVideo(runProbe(path), expectedDuration);
+}
+
+double videoStreamSeconds(const QString &path)
+{
+    const VideoLengths lengths = readLengths(runProbe(path));
+    if (!lengths.hasVideo)
+        return -1;
+    return lengths.stream >= 0 ? lengths.stream : lengths.format;
 }
 
 } // namespace vvs

@@ -146,18 +146,19 @@ void TestProxyService::adoptsOnlyWholeProxies()
     QSignalSpy finished(&service, &ProxyService::finished);
     QSignalSpy structure(&project, &Project::structureChanged);
     service.start(proxyFolder());
-    QCOMPARE(structure.size(), 1); // the adoption, before any run
-    QCOMPARE(project.asset(whole.id)->proxyPath, targetOf(whole));
-    QVERIFY(project.asset(stub.id)->proxyPath.isEmpty());
-    QVERIFY(project.asset(shorter.id)->proxyPath.isEmpty());
+    QVERIFY(project.asset(whole.id)->proxyPath.isEmpty()); // looked at in the background
     QVERIFY(finished.wait(60000));
 
-    QCOMPARE(progress.size(), 2);
-    QCOMPARE(progress.first().at(1).toInt(), 2);
-    QCOMPARE(ready.size(), 1); // the stub's proxy; the shorter one's is still 1 s
+    QCOMPARE(progress.size(), 3);
+    QCOMPARE(progress.first().at(1).toInt(), 3);
+    QCOMPARE(structure.size(), 2); // the adoption and the stub's new proxy
+    QCOMPARE(project.asset(whole.id)->proxyPath, targetOf(whole));
+    QCOMPARE(ready.size(), 1); // only a made proxy is announced
     QCOMPARE(ready.first().first().value<QUuid>(), stub.id);
     QCOMPARE(project.asset(stub.id)->proxyPath, targetOf(stub));
-    QVERIFY(QFileInfo(targetOf(stub)).size() > 0);
+    QVERIFY(isWholeVideo(targetOf(stub), stub.duration));
+    // Made again from a 1 s source, it is still not 30 s long: never adopted.
+    QVERIFY(project.asset(shorter.id)->proxyPath.isEmpty());
     QVERIFY(!QFileInfo::exists(targetOf(shorter)));
 }
 
