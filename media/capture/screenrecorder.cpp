@@ -60,7 +60,7 @@ QStringList screenCaptureArguments(const ScreenRecordingOptions &options, const 
 
 ScreenRecorder::ScreenRecorder(QObject *parent) : QObject(parent), process(new QProcess(this))
 {
-    endWithThisProgram(*process);
+    endWithThisProgram(*process, OnProgramEnd::Finish);
     process->setProcessChannelMode(QProcess::MergedChannels);
     connect(process, &QProcess::readyReadStandardOutput, this, &ScreenRecorder::onOutput);
     connect(process, &QProcess::finished, this, &ScreenRecorder::onProcessFinished);
