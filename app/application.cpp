@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QIcon>
+#include <QLibraryInfo>
 #include <QLocale>
 #include <QSettings>
 #include <QStandardPaths>
@@ -68,6 +69,20 @@ bool interfaceIsJapanese()
     return storedLanguage() != QLatin1String("en");
 }
 
+// Qt's own dialogs (colour, file, font) carry texts the phrase table does not
+// hold; the system's Qt translations give them in Japanese. Installed before
+// the phrase translator, which is asked first and so keeps the last word on
+// the texts it has. Without the package the dialogs stay in English.
+void installQtTranslations(QCoreApplication *app)
+{
+    auto *qtbase = new QTranslator(app);
+    if (qtbase->load(QLocale(QLocale::Japanese), QStringLiteral("qtbase"), QStringLiteral("_"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(qtbase);
+    else
+        delete qtbase;
+}
+
 } // namespace
 
 QString storedLanguage()
@@ -93,7 +108,10 @@ Application::Application(int &argc, char **argv)
 
     // The direction is fixed for the run; a new language takes effect at the
     // next start.
-    installTranslator(new PhraseTranslator(interfaceIsJapanese(), this));
+    const bool japanese = interfaceIsJapanese();
+    if (japanese)
+        installQtTranslations(this);
+    installTranslator(new PhraseTranslator(japanese, this));
 
     Theme &theme = Theme::instance();
     connect(&theme, &Theme::changed, this, [this] { setStyleSheet(Theme::instance().styleSheet()); });

@@ -187,7 +187,7 @@ void MainWindow::onMaskDrawingChanged(bool on)
     previewSurface->setEditing(on);
     showMaskPoints();
     if (on)
-        statusBar()->showMessage(QStringLiteral("プレビューをクリックで点を追加、ドラッグで移動、右クリックで削除します"),
+        statusBar()->showMessage(vvs::tr("プレビューをクリックで点を追加、ドラッグで移動、右クリックで削除します"),
                                  8000);
     else
         statusBar()->showMessage(vvs::tr("マスクの編集を終えました"), 2500);

@@ -48,7 +48,7 @@ void MainWindow::importMediaFiles()
 {
     const QStringList paths = QFileDialog::getOpenFileNames(
         this, tr("Import media"), QString(),
-        QStringLiteral("動画・画像・音声 (*.mp4 *.mov *.mkv *.avi *.mts *.m2ts *.ts *.webm *.wmv *.jpg *.jpeg *.png "
+        tr("動画・画像・音声 (*.mp4 *.mov *.mkv *.avi *.mts *.m2ts *.ts *.webm *.wmv *.jpg *.jpeg *.png "
                        "*.bmp *.tif *.tiff *.webp *.gif *.mp3 *.aac *.wav *.flac *.ogg *.m4a *.wma)"));
     importPaths(paths);
 }
@@ -209,7 +209,7 @@ void MainWindow::cutSilence(const QUuid &clipId, const QList<std::pair<vvs::Tick
         total += double(range.second - range.first) / 1e6;
     const auto answer = QMessageBox::question(
         this, vvs::tr("無音の部分を切り取る"),
-        QStringLiteral("静かな部分が%1か所、あわせて%2秒ありました。切り取って詰めますか？\n\n元に戻すには Ctrl+Z "
+        vvs::tr("静かな部分が%1か所、あわせて%2秒ありました。切り取って詰めますか？\n\n元に戻すには Ctrl+Z "
                        "を押してください。")
             .arg(ranges.size())
             .arg(QString::number(total, 'f', 1)),

@@ -208,7 +208,7 @@ void MainWindow::openProject(const QString &path)
     if (!QFileInfo::exists(path)) {
         const QMessageBox::StandardButton answer = QMessageBox::question(
             this, tr("Open error"),
-            QStringLiteral("「%1」が見つかりません。最近使ったファイルから外しますか？").arg(QFileInfo(path).fileName()),
+            tr("「%1」が見つかりません。最近使ったファイルから外しますか？").arg(QFileInfo(path).fileName()),
             QMessageBox::Yes | QMessageBox::No);
         if (answer == QMessageBox::Yes) {
             removeRecentProject(path);

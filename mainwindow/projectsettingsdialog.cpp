@@ -98,7 +98,7 @@ bool projectSettingsDialog(QWidget *parent, Project *project, QUndoStack *undo)
     form->addRow(vvs::tr("大きさ"), scale);
     form->addRow(vvs::tr("濃さ"), opacity);
 
-    auto *note = new QLabel(QStringLiteral(
+    auto *note = new QLabel(vvs::tr(
         "解像度を変えると、クリップの位置は新しい画面比に合わせて調整されます。"
         "ウォーターマークは書き出した映像にだけ入り、編集中のプレビューには出ません。"));
     note->setWordWrap(true);
