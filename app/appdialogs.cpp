@@ -104,7 +104,8 @@ QGroupBox *filesGroup(QDialog *dialog, QLineEdit **folderEdit)
     auto *choose = new QPushButton(vvs::tr("Choose..."), group);
     QObject::connect(choose, &QPushButton::clicked, dialog, [dialog, edit] {
         const QString folder = QFileDialog::getExistingDirectory(dialog, vvs::tr("Where exports go"),
-                                                                 edit->text(), QFileDialog::ShowDirsOnly);
+                                                                 dialogStartFolder(edit->text()),
+                                                                 QFileDialog::ShowDirsOnly);
         if (!folder.isEmpty())
             edit->setText(folder);
     });

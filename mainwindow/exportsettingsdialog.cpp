@@ -1,5 +1,6 @@
 #include "mainwindow/exportsettingsdialog.h"
 
+#include "app/dialoghelpers.h"
 #include "app/text/translation.h"
 #include "document/project.h"
 #include "media/export/encodertest.h"
@@ -351,7 +352,8 @@ ExportDialogResult exportSettingsDialog(QWidget *parent, const Project &project,
     const VideoExportFormat &format = videoExportFormats().at(formatRow);
     const QString proposed =
         QDir(startFolder()).filePath(project.name + format.extension);
-    QString path = QFileDialog::getSaveFileName(parent, tr("動画を書き出し"), proposed, format.fileFilter);
+    QString path = QFileDialog::getSaveFileName(parent, tr("動画を書き出し"), dialogStartFile(proposed),
+                                                format.fileFilter);
     if (path.isEmpty())
         return result;
     if (!path.endsWith(format.extension, Qt::CaseInsensitive))

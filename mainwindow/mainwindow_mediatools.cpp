@@ -1,6 +1,7 @@
 #include "mainwindow/mainwindow.h"
 
 #include "app/busybar.h"
+#include "app/dialoghelpers.h"
 #include "app/text/translation.h"
 #include "document/snapshotundo.h"
 #include "media/services/analysisservice.h"
@@ -47,7 +48,7 @@ QString infoRow(const QString &label, const QString &value)
 void MainWindow::importMediaFiles()
 {
     const QStringList paths = QFileDialog::getOpenFileNames(
-        this, tr("Import media"), QString(),
+        this, tr("Import media"), dialogStartFolder(QString()),
         tr("動画・画像・音声 (*.mp4 *.mov *.mkv *.avi *.mts *.m2ts *.ts *.webm *.wmv *.jpg *.jpeg *.png "
                        "*.bmp *.tif *.tiff *.webp *.gif *.mp3 *.aac *.wav *.flac *.ogg *.m4a *.wma)"));
     importPaths(paths);
@@ -56,7 +57,8 @@ void MainWindow::importMediaFiles()
 void MainWindow::importFolder()
 {
     const QString folder =
-        QFileDialog::getExistingDirectory(this, tr("Import folder"), QString(), QFileDialog::ShowDirsOnly);
+        QFileDialog::getExistingDirectory(this, tr("Import folder"), dialogStartFolder(QString()),
+                                          QFileDialog::ShowDirsOnly);
     if (folder.isEmpty())
         return;
     importPaths(supportedFilesUnder(folder));
@@ -131,7 +133,7 @@ void MainWindow::showMediaInfo()
 
 void MainWindow::exportSubtitles()
 {
-    QString path = QFileDialog::getSaveFileName(this, tr("Export subtitles"), project.name + QStringLiteral(".srt"),
+    QString path = QFileDialog::getSaveFileName(this, tr("Export subtitles"), dialogStartFile(project.name + QStringLiteral(".srt")),
                                                 tr("SubRip subtitles (*.srt)"));
     if (path.isEmpty())
         return;
@@ -145,7 +147,7 @@ void MainWindow::exportSubtitles()
 void MainWindow::importSubtitlesWith(const QString &caption, const QString &filter, const QString &warningTitle)
 {
     ProjectEditScope scope(&project, undoStack, vvs::tr("SRT字幕を読み込み"));
-    const QString path = QFileDialog::getOpenFileName(this, caption, QString(), filter);
+    const QString path = QFileDialog::getOpenFileName(this, caption, dialogStartFolder(QString()), filter);
     if (path.isEmpty())
         return;
     QString error;

@@ -1,5 +1,6 @@
 #include "mainwindow/mainwindow.h"
 
+#include "app/dialoghelpers.h"
 #include "app/text/translation.h"
 #include "document/autosavefinder.h"
 #include "mainwindow/projectsettingsdialog.h"
@@ -164,7 +165,7 @@ bool MainWindow::saveProject(bool asNew)
     if (asNew || path.isEmpty()) {
         // The dialog adds the extension itself, so its overwrite question
         // is asked about the file that is really written.
-        QFileDialog dialog(this, tr("Save project"), path, projectFileFilter());
+        QFileDialog dialog(this, tr("Save project"), dialogStartFile(path), projectFileFilter());
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setDefaultSuffix(QStringLiteral("vvp"));
         path = dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
@@ -234,7 +235,8 @@ void MainWindow::showOpenDialog()
     if (!maybeSave())
         return;
     const QString path =
-        QFileDialog::getOpenFileName(this, tr("Open project"), recentProjectFolder(), projectFileFilter());
+        QFileDialog::getOpenFileName(this, tr("Open project"), dialogStartFolder(recentProjectFolder()),
+                                     projectFileFilter());
     if (!path.isEmpty())
         openProject(path);
 }
