@@ -64,9 +64,15 @@ private:
     const bool m_toJapanese;
 };
 
+// Decided once per run, by the application object; before it exists the
+// stored choice answers.
+int g_interfaceJapanese = -1;
+
 bool interfaceIsJapanese()
 {
-    return storedLanguage() != QLatin1String("en");
+    if (g_interfaceJapanese < 0)
+        return storedLanguage() != QLatin1String("en");
+    return g_interfaceJapanese == 1;
 }
 
 // Qt's own dialogs (colour, file, font) carry texts the phrase table does not
@@ -93,6 +99,12 @@ QString storedLanguage()
     return QSettings().value(QStringLiteral("ui/language"), fallback).toString();
 }
 
+QString formattedDataSize(qint64 bytes)
+{
+    const QLocale words(interfaceIsJapanese() ? QLocale::Japanese : QLocale::English);
+    return words.formattedDataSize(bytes, 2, QLocale::DataSizeIecFormat);
+}
+
 Application::Application(int &argc, char **argv)
     : QApplication(argc, argv)
 {
@@ -109,6 +121,7 @@ Application::Application(int &argc, char **argv)
     // The direction is fixed for the run; a new language takes effect at the
     // next start.
     const bool japanese = interfaceIsJapanese();
+    g_interfaceJapanese = japanese ? 1 : 0;
     if (japanese)
         installQtTranslations(this);
     installTranslator(new PhraseTranslator(japanese, this));

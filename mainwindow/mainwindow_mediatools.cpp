@@ -1,5 +1,6 @@
 #include "mainwindow/mainwindow.h"
 
+#include "app/application.h"
 #include "app/busybar.h"
 #include "app/dialoghelpers.h"
 #include "app/text/translation.h"
@@ -14,7 +15,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
-#include <QLocale>
 #include <QMessageBox>
 #include <QStandardPaths>
 #include <QStatusBar>
@@ -113,7 +113,7 @@ void MainWindow::showMediaInfo()
     rows << infoRow(vvs::tr("ファイル"), file.fileName()) << infoRow(vvs::tr("場所"), file.path())
          << infoRow(vvs::tr("種類"), kind)
          << infoRow(vvs::tr("大きさ"), file.exists()
-                                          ? QLocale().formattedDataSize(file.size(), 2, QLocale::DataSizeIecFormat)
+                                          ? formattedDataSize(file.size())
                                           : vvs::tr("見つかりません"));
     if (asset->width > 0)
         rows << infoRow(vvs::tr("解像度"), QStringLiteral("%1 × %2").arg(asset->width).arg(asset->height));

@@ -50,6 +50,7 @@ int runLanguageProbe(int argc, char **argv)
     report[QStringLiteral("pickScreenColor")] =
         QCoreApplication::translate("QColorDialog", "&Pick Screen Color");
     report[QStringLiteral("fileType")] = QCoreApplication::translate("QFileDialog", "Files of type:");
+    report[QStringLiteral("dataSize")] = vvs::formattedDataSize(0);
     std::fputs(QJsonDocument(report).toJson(QJsonDocument::Compact).constData(), stdout);
     return 0;
 }
@@ -177,7 +178,8 @@ private slots:
     }
 
     // Qt's own dialogs follow the interface language through the system's
-    // Qt translations; the English interface keeps Qt's own texts.
+    // Qt translations, and the data sizes Qt writes follow it too, whatever
+    // the system's locale; the English interface keeps Qt's own texts.
     void qtDialogTextsFollowTheLanguage_data()
     {
         QTest::addColumn<QString>("key");
@@ -185,6 +187,7 @@ private slots:
         QTest::newRow("colour dialog") << "basicColors" << QStringLiteral("&Basic colors");
         QTest::newRow("screen colour picker") << "pickScreenColor" << QStringLiteral("&Pick Screen Color");
         QTest::newRow("file dialog") << "fileType" << QStringLiteral("Files of type:");
+        QTest::newRow("data size") << "dataSize" << QStringLiteral("0 bytes");
     }
 
     void qtDialogTextsFollowTheLanguage()
