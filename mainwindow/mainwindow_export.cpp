@@ -1,5 +1,6 @@
 #include "mainwindow/mainwindow.h"
 
+#include "app/dialoghelpers.h"
 #include "app/jobbar.h"
 #include "app/text/translation.h"
 #include "mainwindow/batchexportdialog.h"
@@ -80,7 +81,7 @@ void MainWindow::exportAudioOnly()
         filters << format.fileFilter;
     QString selectedFilter = formats.first().fileFilter;
     QString path = QFileDialog::getSaveFileName(this, vvs::tr("音声だけを書き出し"),
-                                                project.name + formats.first().extension,
+                                                dialogStartFile(project.name + formats.first().extension),
                                                 filters.join(QStringLiteral(";;")), &selectedFilter);
     if (path.isEmpty())
         return;
@@ -122,7 +123,8 @@ void MainWindow::saveCurrentFrame()
         return;
     }
     QString path = QFileDialog::getSaveFileName(this, vvs::tr("現在のフレームを画像で保存"),
-                                                project.name + QStringLiteral(".png"), vvs::tr("PNG画像 (*.png)"));
+                                                dialogStartFile(project.name + QStringLiteral(".png")),
+                                                vvs::tr("PNG画像 (*.png)"));
     if (path.isEmpty())
         return;
     if (!path.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive))
