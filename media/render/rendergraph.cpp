@@ -7,6 +7,7 @@
 #include "media/render/colorspace.h"
 #include "media/render/filternumbers.h"
 #include "media/render/renderbuildstate.h"
+#include "media/render/sourcepreroll.h"
 
 #include <QFileInfo>
 
@@ -125,13 +126,14 @@ SourceWindow sourceWindow(const RenderBuildState &state, const Clip &clip)
 void appendInputArguments(RenderBuildState &state)
 {
     QStringList &args = state.graph.inputArgs;
-    for (const ClipInput &input : state.clipInputs) {
+    for (ClipInput &input : state.clipInputs) {
         if (input.asset.kind == MediaKind::Image)
             args << stillImageInputOptions(input.asset.path);
         const SourceWindow window = sourceWindow(state, input.clip);
+        input.preroll = seekPreroll(input.asset, window.start);
         // Always the original file: a render never reads the proxy.
-        args << QStringLiteral("-ss") << seconds6(window.start) << QStringLiteral("-t") << seconds6(window.length)
-             << QStringLiteral("-i") << input.asset.path;
+        args << QStringLiteral("-ss") << seconds6(window.start - input.preroll) << QStringLiteral("-t")
+             << seconds6(window.length + input.preroll) << QStringLiteral("-i") << input.asset.path;
     }
 }
 
