@@ -1,11 +1,13 @@
-// Cost of whole-project snapshot undo and of the project file for 100, 1,000
-// and 10,000 clips: one edit step (scope open, a one-clip edit, scope close),
-// one undo, save and load, plus the memory a stored step holds.
+// Cost of whole-project snapshot undo and of the project file for 100, 1,000,
+// 10,000 and 20,000 clips: one edit step (scope open, a one-clip edit, scope
+// close), one undo, save and load, plus the memory a stored step holds and
+// that of a history of 100 steps.
 
 #include "document/project.h"
 #include "document/snapshotundo.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QUndoStack>
@@ -52,7 +54,7 @@ std::unique_ptr<Project> projectWithClips(int clipCount)
 
 void setClipCounts(benchmark::internal::Benchmark *bench)
 {
-    bench->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+    bench->Arg(100)->Arg(1000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
 }
 
 void editOneClip(Project &project, int step)
@@ -165,8 +167,37 @@ void BM_MemoryPerStep(benchmark::State &state)
     state.counters["step_per_snapshot"] = bytesPerStep / snapshotBytes;
 }
 
+// A history of 100 one-clip steps, then all of them undone one by one: the
+// heap the history holds, and the slowest undo.
+void BM_HundredSteps(benchmark::State &state)
+{
+    constexpr int steps = 100;
+    const auto project = projectWithClips(int(state.range(0)));
+    double historyBytes = 0;
+    double slowestUndoMs = 0;
+    for (auto _ : state) {
+        QUndoStack stack;
+        malloc_trim(0);
+        const size_t before = mallinfo2().uordblks;
+        for (int i = 0; i < steps; ++i) {
+            ProjectEditScope scope(project.get(), &stack, u"Move clip"_s);
+            editOneClip(*project, i);
+        }
+        historyBytes = double(mallinfo2().uordblks) - double(before);
+        while (stack.canUndo()) {
+            QElapsedTimer timer;
+            timer.start();
+            stack.undo();
+            slowestUndoMs = std::max(slowestUndoMs, double(timer.nsecsElapsed()) / 1e6);
+        }
+    }
+    state.counters["history_bytes"] = historyBytes;
+    state.counters["slowest_undo_ms"] = slowestUndoMs;
+}
+
 } // namespace
 
+BENCHMARK(BM_HundredSteps)->Arg(1000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_EditStep)->Apply(setClipCounts);
 BENCHMARK(BM_Snapshot)->Apply(setClipCounts);
 BENCHMARK(BM_SnapshotThroughQJsonDocument)->Apply(setClipCounts);
