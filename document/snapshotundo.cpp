@@ -2,6 +2,7 @@
 
 #include "document/project.h"
 #include "document/projectfile.h"
+#include "document/undobudget.h"
 
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -134,6 +135,7 @@ ProjectEditScope::~ProjectEditScope()
     auto *command = new ProjectSnapshotCommand(m_project, before, afterPieces, m_mergeId, m_undoText);
     command->setOwnBytes(afterPieces.ownBytes() + (beforeShared ? 0 : before.ownBytes()));
     m_undoStack->push(command);
+    keepUndoHistoryWithinBudget(*m_undoStack, *m_project);
 }
 
 void ProjectEditScope::dismiss()
@@ -186,7 +188,8 @@ int ProjectSnapshotCommand::id() const
 bool ProjectSnapshotCommand::mergeWith(const QUndoCommand *other)
 {
     const auto *newer = dynamic_cast<const ProjectSnapshotCommand *>(other);
-    if (!newer || newer->text() != text() || m_sinceLastMerge.elapsed() > mergeWindowMs)
+    if (!newer || !m_mergeable || !newer->m_mergeable || newer->text() != text()
+        || m_sinceLastMerge.elapsed() > mergeWindowMs)
         return false;
     m_after = newer->m_after;
     m_ownBytes += newer->m_ownBytes;

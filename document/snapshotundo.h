@@ -72,6 +72,8 @@ public:
     // Memory the step holds beyond what it shares with its neighbours.
     qsizetype ownBytes() const { return m_ownBytes; }
     void setOwnBytes(qsizetype bytes) { m_ownBytes = bytes; }
+    // While false, mergeWith refuses (a history being built again).
+    void setMergeable(bool on) { m_mergeable = on; }
 
 private:
     Project *m_project;
@@ -79,6 +81,7 @@ private:
     ChunkedSnapshot m_after;
     int m_mergeId;
     qsizetype m_ownBytes = 0;
+    bool m_mergeable = true;
     QElapsedTimer m_sinceLastMerge;
     bool m_skipFirstRedo = true;
 };

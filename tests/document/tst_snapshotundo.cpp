@@ -1,5 +1,6 @@
 #include "document/project.h"
 #include "document/snapshotundo.h"
+#include "document/undobudget.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -358,6 +359,46 @@ private slots:
         project.markModified();
         stack.undo();
         QCOMPARE(projectSnapshot(project), loaded);
+    }
+
+    // Past the memory budget the oldest steps go; the newer ones still undo
+    // to exactly their states, and the count of dropped steps is kept.
+    void oldestStepsGoPastTheBudget()
+    {
+        Project project;
+        const QUuid asset = addVideoAsset(project);
+        const QUuid track = project.addTrack(TrackKind::Video);
+        QList<QUuid> clips;
+        for (int i = 0; i < 50; ++i)
+            clips << project.addClip(track, asset, Tick(i) * 5000000);
+        QUndoStack stack;
+        QList<QByteArray> states{projectSnapshot(project)};
+        for (int i = 0; i < 6; ++i) {
+            {
+                ProjectEditScope scope(&project, &stack, u"Move"_s);
+                for (const QUuid &id : clips)
+                    project.findClip(id)->timelineStart += 1000;
+            }
+            states << projectSnapshot(project);
+        }
+        QCOMPARE(stack.count(), 6);
+        QCOMPARE(droppedUndoSteps(stack), 0);
+        const auto *newest = static_cast<const ProjectSnapshotCommand *>(stack.command(5));
+        const qsizetype budget = newest->ownBytes() * 5 / 2; // room for two whole steps
+        QCOMPARE(keepUndoHistoryWithinBudget(stack, project, budget), 4);
+        QCOMPARE(stack.count(), 2);
+        QCOMPARE(droppedUndoSteps(stack), 4);
+        QCOMPARE(projectSnapshot(project), states[6]);
+        stack.undo();
+        QCOMPARE(projectSnapshot(project), states[5]);
+        stack.undo();
+        QCOMPARE(projectSnapshot(project), states[4]);
+        QVERIFY(!stack.canUndo());
+        stack.redo();
+        stack.redo();
+        QCOMPARE(projectSnapshot(project), states[6]);
+        stack.clear();
+        QCOMPARE(droppedUndoSteps(stack), 0);
     }
 };
 
