@@ -405,6 +405,10 @@ void TestPreviewRenderer::composedPreview()
     QCOMPARE(renderer.readyTimelinePath(), renderer.previewFolder() + QStringLiteral("/timeline0.mp4"));
     QCOMPARE(previewFiles(renderer), QStringList{QStringLiteral("timeline0.mp4")});
     QVERIFY(renderer.isTimelinePreviewCurrent());
+
+    // So does a source that went offline, though the project's text is the same.
+    project.assets.last().missing = true;
+    QVERIFY(!renderer.isTimelinePreviewCurrent());
 }
 
 void TestPreviewRenderer::readyPreviewSurvivesFailedAndCancelledRenders()
