@@ -15,6 +15,7 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
+#include <functional>
 #include <memory>
 
 using namespace vvs;
@@ -50,6 +51,14 @@ std::unique_ptr<Project> projectWithClips(int clipCount)
     }
     project->markModified();
     return project;
+}
+
+// Heap in use, big blocks included: glibc serves those (a whole snapshot of a
+// big project) by mmap, which mallinfo2's uordblks leaves out.
+double heapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks) + double(info.hblkhd);
 }
 
 void setClipCounts(benchmark::internal::Benchmark *bench)
@@ -155,41 +164,48 @@ void BM_MemoryPerStep(benchmark::State &state)
         {
             ProjectEditScope warmUp(project.get(), &stack, u"Move clip"_s);
         }
-        const size_t before = mallinfo2().uordblks;
+        const double before = heapInUse();
         for (int i = 0; i < steps; ++i) {
             ProjectEditScope scope(project.get(), &stack, u"Move clip"_s);
             editOneClip(*project, i);
         }
-        bytesPerStep = (double(mallinfo2().uordblks) - double(before)) / steps;
+        bytesPerStep = (heapInUse() - before) / steps;
     }
     state.counters["snapshot_bytes"] = snapshotBytes;
     state.counters["bytes_per_step"] = bytesPerStep;
     state.counters["step_per_snapshot"] = bytesPerStep / snapshotBytes;
 }
 
-// A history of 100 one-clip steps, then all of them undone one by one: the
-// heap the history holds, and the slowest undo.
+// A history of 100 one-clip steps: the heap it holds (what clearing it gives
+// back), and the slowest of ten undos and ten redos.
 void BM_HundredSteps(benchmark::State &state)
 {
     constexpr int steps = 100;
+    constexpr int timedUndos = 10;
     const auto project = projectWithClips(int(state.range(0)));
     double historyBytes = 0;
     double slowestUndoMs = 0;
     for (auto _ : state) {
         QUndoStack stack;
-        malloc_trim(0);
-        const size_t before = mallinfo2().uordblks;
         for (int i = 0; i < steps; ++i) {
             ProjectEditScope scope(project.get(), &stack, u"Move clip"_s);
             editOneClip(*project, i);
         }
-        historyBytes = double(mallinfo2().uordblks) - double(before);
-        while (stack.canUndo()) {
+        const auto timed = [&slowestUndoMs](const std::function<void()> &action) {
             QElapsedTimer timer;
             timer.start();
-            stack.undo();
+            action();
             slowestUndoMs = std::max(slowestUndoMs, double(timer.nsecsElapsed()) / 1e6);
-        }
+        };
+        for (int i = 0; i < timedUndos; ++i)
+            timed([&stack] { stack.undo(); });
+        for (int i = 0; i < timedUndos; ++i)
+            timed([&stack] { stack.redo(); });
+        malloc_trim(0);
+        const double withHistory = heapInUse();
+        stack.clear();
+        malloc_trim(0);
+        historyBytes = withHistory - heapInUse();
     }
     state.counters["history_bytes"] = historyBytes;
     state.counters["slowest_undo_ms"] = slowestUndoMs;

@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <functional>
 
 namespace vvs {
@@ -127,6 +128,23 @@ ChunkedSnapshot ChunkedSnapshot::split(const QByteArray &text, const ChunkedSnap
         },
         [&] { result.m_clips.append(QList<QByteArray>()); });
     skeleton.append(QByteArrayView(text).sliced(copied));
+    // A track whose clips all came from the neighbour shares its whole list.
+    for (qsizetype t = 0; t < result.m_clips.size(); ++t) {
+        QList<QByteArray> &clips = result.m_clips[t];
+        const QList<QByteArray> *theirs =
+            neighbour && t < neighbour->m_clips.size() ? &neighbour->m_clips.at(t) : nullptr;
+        const bool same = theirs && theirs->size() == clips.size()
+                          && std::equal(clips.cbegin(), clips.cend(), theirs->cbegin(),
+                                        [](const QByteArray &a, const QByteArray &b) {
+                                            return a.constData() == b.constData();
+                                        });
+        if (same) {
+            result.m_ownBytes -= clips.size() * listEntryBytes;
+            clips = *theirs;
+        } else {
+            clips.squeeze();
+        }
+    }
     if (neighbour && neighbour->m_skeleton == skeleton) {
         result.m_skeleton = neighbour->m_skeleton;
     } else {
