@@ -8,6 +8,7 @@
 #include <QJsonObject>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 
 namespace vvs {
@@ -34,12 +35,25 @@ void scanClipObjects(QByteArrayView text, const std::function<void(qsizetype tra
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char c = text[i];
         if (c == '"') {
+            // Most of the text is strings: jump from quote to quote.
             const qsizetype start = i + 1;
-            for (++i; i < text.size() && text[i] != '"'; ++i) {
-                if (text[i] == '\\')
-                    ++i;
+            qsizetype end = start;
+            for (;;) {
+                const void *quote = std::memchr(text.data() + end, '"', size_t(text.size() - end));
+                if (!quote) {
+                    end = text.size();
+                    break;
+                }
+                end = static_cast<const char *>(quote) - text.data();
+                qsizetype backslashes = 0;
+                while (end - backslashes > start && text[end - backslashes - 1] == '\\')
+                    ++backslashes;
+                if (backslashes % 2 == 0)
+                    break;
+                ++end;
             }
-            lastString = text.sliced(start, std::min(i, text.size()) - start);
+            lastString = text.sliced(start, end - start);
+            i = end;
             continue;
         }
         switch (c) {
@@ -89,24 +103,14 @@ constexpr qsizetype listEntryBytes = qsizetype(sizeof(QByteArray));
 ChunkedSnapshot ChunkedSnapshot::split(const QByteArray &text, const ChunkedSnapshot *neighbour)
 {
     ChunkedSnapshot result;
-    QHash<QByteArrayView, QByteArray> neighbourPieces; // filled when positions stop matching
-    const auto findShared = [&](qsizetype track, qsizetype index, QByteArrayView piece) -> QByteArray {
-        if (!neighbour)
-            return {};
-        const QList<QList<QByteArray>> &theirs = neighbour->m_clips;
-        if (track < theirs.size() && index < theirs.at(track).size()) {
-            const QByteArray &candidate = theirs.at(track).at(index);
-            if (QByteArrayView(candidate) == piece)
-                return candidate;
-        }
-        if (neighbourPieces.isEmpty()) {
-            for (const QList<QByteArray> &clips : theirs) {
-                for (const QByteArray &clip : clips)
-                    neighbourPieces.insert(QByteArrayView(clip), clip);
-            }
-        }
-        return neighbourPieces.value(piece);
+    const QList<QList<QByteArray>> noClips;
+    const QList<QList<QByteArray>> &theirs = neighbour ? neighbour->m_clips : noClips;
+    struct Unmatched
+    {
+        qsizetype track;
+        qsizetype index;
     };
+    QList<Unmatched> unmatched; // pieces that differ from the neighbour's at their place
 
     QByteArray skeleton;
     skeleton.reserve(text.size() / 8 + 64);
@@ -118,16 +122,42 @@ ChunkedSnapshot ChunkedSnapshot::split(const QByteArray &text, const ChunkedSnap
             copied = end;
             const QByteArrayView piece = QByteArrayView(text).sliced(begin, end - begin);
             QList<QByteArray> &clips = result.m_clips[track];
-            QByteArray shared = findShared(track, clips.size(), piece);
-            if (shared.isNull()) {
-                shared = piece.toByteArray();
-                result.m_ownBytes += shared.size();
+            const qsizetype index = clips.size();
+            if (track < theirs.size() && index < theirs.at(track).size()
+                && QByteArrayView(theirs.at(track).at(index)) == piece) {
+                clips.append(theirs.at(track).at(index));
+            } else {
+                clips.append(piece.toByteArray());
+                unmatched.append({track, index});
             }
-            clips.append(shared);
-            result.m_ownBytes += listEntryBytes;
         },
         [&] { result.m_clips.append(QList<QByteArray>()); });
     skeleton.append(QByteArrayView(text).sliced(copied));
+
+    // While the tracks keep their clip counts a differing piece is an edited
+    // clip. Otherwise clips moved (added, removed, between tracks), and the
+    // pieces are looked up among all of the neighbour's.
+    bool shifted = neighbour && theirs.size() != result.m_clips.size();
+    for (qsizetype t = 0; neighbour && !shifted && t < theirs.size(); ++t)
+        shifted = theirs.at(t).size() != result.m_clips.at(t).size();
+    QHash<QByteArrayView, QByteArray> neighbourPieces;
+    if (shifted && !unmatched.isEmpty()) {
+        for (const QList<QByteArray> &clips : theirs) {
+            for (const QByteArray &clip : clips)
+                neighbourPieces.insert(QByteArrayView(clip), clip);
+        }
+    }
+    for (const Unmatched &at : unmatched) {
+        QByteArray &piece = result.m_clips[at.track][at.index];
+        const QByteArray shared = neighbourPieces.value(QByteArrayView(piece));
+        if (shared.isNull())
+            result.m_ownBytes += piece.size();
+        else
+            piece = shared;
+    }
+    for (const QList<QByteArray> &clips : std::as_const(result.m_clips))
+        result.m_ownBytes += clips.size() * listEntryBytes;
+
     // A track whose clips all came from the neighbour shares its whole list.
     for (qsizetype t = 0; t < result.m_clips.size(); ++t) {
         QList<QByteArray> &clips = result.m_clips[t];
@@ -193,12 +223,17 @@ bool ChunkedSnapshot::restoreInto(Project &project, const ChunkedSnapshot *curre
         currentMatches = current->m_clips.at(t).size() == project.tracks.at(t).clips.size();
 
     QHash<QByteArrayView, const Clip *> byText; // filled when positions stop matching
+    bool shifted = !currentMatches || current->m_clips.size() != m_clips.size();
+    for (qsizetype t = 0; !shifted && t < m_clips.size(); ++t)
+        shifted = current->m_clips.at(t).size() != m_clips.at(t).size();
     const auto existing = [&](qsizetype track, qsizetype index, const QByteArray &text) -> const Clip * {
         if (!currentMatches)
             return nullptr;
         const QList<QList<QByteArray>> &theirs = current->m_clips;
         if (track < theirs.size() && index < theirs.at(track).size() && sameBytes(theirs.at(track).at(index), text))
             return &project.tracks.at(track).clips.at(index);
+        if (!shifted)
+            return nullptr; // an edited clip, as in split()
         if (byText.isEmpty()) {
             for (qsizetype t = 0; t < theirs.size(); ++t) {
                 for (qsizetype c = 0; c < theirs.at(t).size(); ++c)
