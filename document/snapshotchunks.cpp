@@ -72,7 +72,7 @@ void scanClipObjects(QByteArrayView text, const std::function<void(qsizetype tra
             if (c == '{' && depth == 3 && keys[2] == "tracks") {
                 ++track;
                 onTrack();
-            } else if (c == '{' && depth == 5 && keys[4] == "clips" && keys[2] == "tracks") {
+            } else if (c == '{' && depth == 5 && track >= 0 && keys[4] == "clips" && keys[2] == "tracks") {
                 clipBegin = i;
             }
             break;

@@ -221,6 +221,7 @@ private slots:
         QTest::newRow("empty") << QByteArray();
         QTest::newRow("truncated") << QByteArray("{\"format\":\"velm-video-project\",\"vers");
         QTest::newRow("array") << QByteArray("[]");
+        QTest::newRow("clips outside any track") << QByteArray(R"({"tracks":[["clips":[{"a":1}]]]})");
     }
 
     void restoreIgnoresBytesThatAreNoObject()
