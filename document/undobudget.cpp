@@ -50,11 +50,12 @@ int keepUndoHistoryWithinBudget(QUndoStack &stack, Project &project, qsizetype b
     }
     const int dropped = droppedUndoSteps(stack) + keepFrom;
     stack.clear();
+    // Before the pushes, so that their indexChanged finds the count.
+    stack.setProperty(droppedProperty, dropped);
     for (ProjectSnapshotCommand *step : kept)
         stack.push(step); // redone at once: skipped, the project already is its "after"
     for (ProjectSnapshotCommand *step : kept)
         step->setMergeable(true);
-    stack.setProperty(droppedProperty, dropped);
     return keepFrom;
 }
 
