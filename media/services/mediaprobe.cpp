@@ -1,6 +1,7 @@
 #include "media/services/mediaprobe.h"
 
 #include "app/text/translation.h"
+#include "media/services/childlifetime.h"
 #include "media/services/mediacache.h"
 #include "media/services/mediasuffixes.h"
 #include "media/services/probeoutput.h"
@@ -36,6 +37,7 @@ bool endedCleanly(const QProcess &process)
 bool runProbe(MediaAsset &asset)
 {
     QProcess process;
+    endWithThisProgram(process);
     process.start(toolExecutable(QStringLiteral("ffprobe")),
                   {QStringLiteral("-v"), QStringLiteral("error"),
                    QStringLiteral("-show_entries"), probeShowEntries(),
@@ -93,6 +95,7 @@ QStringList codecThreadArguments(int threads)
 
 void startFfmpeg(QProcess &process, int threads, const QStringList &arguments)
 {
+    endWithThisProgram(process);
     process.start(toolExecutable(QStringLiteral("ffmpeg")),
                   QStringList{QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error")}
                       + filterThreadArguments(threads) + arguments);
@@ -275,10 +278,8 @@ void MediaProbe::onResultReady(QFutureWatcher<MediaAsset> *watcher, int index)
     }
     emit assetReady(asset);
     if (asset.kind != MediaKind::Image && asset.duration <= 0) {
-        // Shown as written in both languages.
-        emit failed(asset.path,
-                    QStringLiteral("再生時間を取得できませんでした。ffprobeが実行フォルダーにあるか、"
-                                   "ファイルが壊れていないか確認してください。"));
+        emit failed(asset.path, vvs::tr("再生時間を取得できませんでした。ffprobeが実行フォルダーにあるか、"
+                                        "ファイルが壊れていないか確認してください。"));
     }
 }
 
