@@ -1,11 +1,13 @@
-// Cost of whole-project snapshot undo and of the project file for 100, 1,000
-// and 10,000 clips: one edit step (scope open, a one-clip edit, scope close),
-// one undo, save and load, plus the memory a stored step holds.
+// Cost of whole-project snapshot undo and of the project file for 100, 1,000,
+// 10,000 and 20,000 clips: one edit step (scope open, a one-clip edit, scope
+// close), one undo, save and load, plus the memory a stored step holds and
+// that of a history of 100 steps.
 
 #include "document/project.h"
 #include "document/snapshotundo.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QUndoStack>
@@ -13,6 +15,7 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
+#include <functional>
 #include <memory>
 
 using namespace vvs;
@@ -50,9 +53,17 @@ std::unique_ptr<Project> projectWithClips(int clipCount)
     return project;
 }
 
+// Heap in use, big blocks included: glibc serves those (a whole snapshot of a
+// big project) by mmap, which mallinfo2's uordblks leaves out.
+double heapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks) + double(info.hblkhd);
+}
+
 void setClipCounts(benchmark::internal::Benchmark *bench)
 {
-    bench->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+    bench->Arg(100)->Arg(1000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
 }
 
 void editOneClip(Project &project, int step)
@@ -153,20 +164,56 @@ void BM_MemoryPerStep(benchmark::State &state)
         {
             ProjectEditScope warmUp(project.get(), &stack, u"Move clip"_s);
         }
-        const size_t before = mallinfo2().uordblks;
+        const double before = heapInUse();
         for (int i = 0; i < steps; ++i) {
             ProjectEditScope scope(project.get(), &stack, u"Move clip"_s);
             editOneClip(*project, i);
         }
-        bytesPerStep = (double(mallinfo2().uordblks) - double(before)) / steps;
+        bytesPerStep = (heapInUse() - before) / steps;
     }
     state.counters["snapshot_bytes"] = snapshotBytes;
     state.counters["bytes_per_step"] = bytesPerStep;
     state.counters["step_per_snapshot"] = bytesPerStep / snapshotBytes;
 }
 
+// A history of 100 one-clip steps: the heap it holds (what clearing it gives
+// back), and the slowest of ten undos and ten redos.
+void BM_HundredSteps(benchmark::State &state)
+{
+    constexpr int steps = 100;
+    constexpr int timedUndos = 10;
+    const auto project = projectWithClips(int(state.range(0)));
+    double historyBytes = 0;
+    double slowestUndoMs = 0;
+    for (auto _ : state) {
+        QUndoStack stack;
+        for (int i = 0; i < steps; ++i) {
+            ProjectEditScope scope(project.get(), &stack, u"Move clip"_s);
+            editOneClip(*project, i);
+        }
+        const auto timed = [&slowestUndoMs](const std::function<void()> &action) {
+            QElapsedTimer timer;
+            timer.start();
+            action();
+            slowestUndoMs = std::max(slowestUndoMs, double(timer.nsecsElapsed()) / 1e6);
+        };
+        for (int i = 0; i < timedUndos; ++i)
+            timed([&stack] { stack.undo(); });
+        for (int i = 0; i < timedUndos; ++i)
+            timed([&stack] { stack.redo(); });
+        malloc_trim(0);
+        const double withHistory = heapInUse();
+        stack.clear();
+        malloc_trim(0);
+        historyBytes = withHistory - heapInUse();
+    }
+    state.counters["history_bytes"] = historyBytes;
+    state.counters["slowest_undo_ms"] = slowestUndoMs;
+}
+
 } // namespace
 
+BENCHMARK(BM_HundredSteps)->Arg(1000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_EditStep)->Apply(setClipCounts);
 BENCHMARK(BM_Snapshot)->Apply(setClipCounts);
 BENCHMARK(BM_SnapshotThroughQJsonDocument)->Apply(setClipCounts);

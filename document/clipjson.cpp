@@ -262,8 +262,10 @@ Marker markerWithTimeFromJson(const QJsonObject &object, QLatin1StringView timeK
 // is not an integer string counts as 0.
 Tick presentTickAtLeast(const QJsonObject &object, QLatin1StringView key, Tick missing, Tick atLeast)
 {
+    // The floor holds for the default too: otherwise the value written back
+    // and read again would differ from the one first read.
     if (!object.contains(key))
-        return missing;
+        return std::max(missing, atLeast);
     return std::max(tickFromJson(object.value(key)), atLeast);
 }
 

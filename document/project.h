@@ -105,6 +105,10 @@ public:
     // Replaces the content with the object's; on refusal returns false with
     // the project untouched and, when given, the refusal message in *error.
     bool fromJson(const QJsonObject &object, QString *error = nullptr);
+    // As fromJson, but each track's clips are `clipsByTrack` (by track, in
+    // order) instead of what the object's clip arrays hold: undo restores a
+    // big project without parsing the clips it already has.
+    bool fromJson(const QJsonObject &object, const QList<QList<Clip>> &clipsByTrack);
     // Neither sets filePath nor modifiedUtc on saving; load sets filePath.
     bool load(const QString &path, QString *error = nullptr);
     bool save(const QString &path, QString *error = nullptr) const;
@@ -155,6 +159,7 @@ private:
     // Rule for every successful operation: modifiedUtc = now, changed(),
     // structureChanged().
     void announceStructuralEdit();
+    bool readJson(const QJsonObject &object, QString *error, const QList<QList<Clip>> *clipsByTrack);
 
     // Call after adding, removing or reordering clips, tracks or assets
     // outside this class's own add/remove code: the id lookups rebuild their

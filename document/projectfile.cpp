@@ -165,7 +165,7 @@ MediaAsset assetFromJson(const QJsonObject &o)
     return asset;
 }
 
-Track trackFromJson(const QJsonObject &o, double projectFrameRate)
+Track trackFromJson(const QJsonObject &o, double projectFrameRate, const QList<Clip> *givenClips)
 {
     Track track;
     track.id = uuidFromJson(o.value("id"_L1));
@@ -176,6 +176,10 @@ Track trackFromJson(const QJsonObject &o, double projectFrameRate)
     track.muted = o.value("muted"_L1).toBool(false);
     track.solo = o.value("solo"_L1).toBool(false);
     track.height = o.value("height"_L1).toInt(58);
+    if (givenClips) {
+        track.clips = *givenClips;
+        return track;
+    }
     const QJsonArray clips = o.value("clips"_L1).toArray();
     track.clips.reserve(clips.size());
     for (const QJsonValue &clip : clips)
@@ -207,6 +211,16 @@ QJsonObject Project::toJson() const
 }
 
 bool Project::fromJson(const QJsonObject &object, QString *error)
+{
+    return readJson(object, error, nullptr);
+}
+
+bool Project::fromJson(const QJsonObject &object, const QList<QList<Clip>> &clipsByTrack)
+{
+    return readJson(object, nullptr, &clipsByTrack);
+}
+
+bool Project::readJson(const QJsonObject &object, QString *error, const QList<QList<Clip>> *clipsByTrack)
 {
     const int version = object.value("version"_L1).toInt(0);
     const bool knownFormat = object.value("format"_L1).toString() == formatId;
@@ -248,8 +262,11 @@ bool Project::fromJson(const QJsonObject &object, QString *error)
 
     const QJsonArray trackArray = object.value("tracks"_L1).toArray();
     tracks.reserve(trackArray.size());
-    for (const QJsonValue &track : trackArray)
-        tracks.append(trackFromJson(track.toObject(), frameRate));
+    for (const QJsonValue &track : trackArray) {
+        const qsizetype index = tracks.size();
+        const QList<Clip> *given = clipsByTrack && index < clipsByTrack->size() ? &clipsByTrack->at(index) : nullptr;
+        tracks.append(trackFromJson(track.toObject(), frameRate, given));
+    }
 
     const QJsonArray markerArray = object.value("markers"_L1).toArray();
     markers.reserve(markerArray.size());

@@ -2,6 +2,7 @@
 
 #include "document/project.h"
 #include "document/projectfile.h"
+#include "document/undobudget.h"
 
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -13,12 +14,14 @@ namespace {
 
 constexpr qint64 mergeWindowMs = 1500;
 
-// Remembers the project's snapshot from the end of the last scope until the
-// project next signals a change, so that the next scope can take it as its
-// "before" instead of serialising the whole project again. Sharing the bytes
-// also lets consecutive steps hold one copy of the state between them.
-// Writers outside the project's operations call markModified(), which
-// signals, so a remembered snapshot is never older than the project.
+// Remembers the project's snapshot from the end of the last scope (or the
+// last undo or redo) until the project next signals a change, so that the
+// next scope can take it as its "before" instead of serialising the whole
+// project again, and so that consecutive steps hold the pieces of the state
+// between them once. Writers outside the project's operations call
+// markModified(), which signals, so a remembered snapshot is never older than
+// the project. The last pieces stay as the neighbour that new snapshots share
+// their unchanged pieces with, even once they are out of date.
 class SnapshotTracker : public QObject
 {
     Q_OBJECT
@@ -32,15 +35,36 @@ public:
 
     QByteArray current()
     {
-        if (!m_valid)
-            remember(projectSnapshot(*m_project));
-        return m_snapshot;
+        if (!m_valid) {
+            m_text = projectSnapshot(*m_project);
+            m_valid = true;
+            m_piecesValid = false;
+        } else if (m_text.isNull()) {
+            m_text = m_pieces.text();
+        }
+        return m_text;
     }
 
-    void remember(const QByteArray &snapshot)
+    // The pieces of the project as it is now, when known.
+    const ChunkedSnapshot *currentPieces() const { return m_valid && m_piecesValid ? &m_pieces : nullptr; }
+    const ChunkedSnapshot *neighbour() const { return m_pieces.isNull() ? nullptr : &m_pieces; }
+
+    void remember(const QByteArray &text, const ChunkedSnapshot &pieces)
     {
-        m_snapshot = snapshot;
+        m_text = text;
+        m_pieces = pieces;
         m_valid = true;
+        m_piecesValid = true;
+    }
+
+    // Counts the project's change signals.
+    quint64 generation() const { return m_generation; }
+
+    void rememberText(const QByteArray &text)
+    {
+        m_text = text;
+        m_valid = true;
+        m_piecesValid = false;
     }
 
 private:
@@ -54,13 +78,18 @@ private:
 
     void forget()
     {
+        ++m_generation;
         m_valid = false;
-        m_snapshot.clear();
+        m_piecesValid = false;
+        m_text.clear();
     }
 
     Project *m_project;
-    QByteArray m_snapshot;
+    quint64 m_generation = 0;
+    QByteArray m_text;      // null while only the pieces are known
+    ChunkedSnapshot m_pieces;
     bool m_valid = false;
+    bool m_piecesValid = false;
 };
 
 } // namespace
@@ -78,19 +107,35 @@ ProjectEditScope::ProjectEditScope(Project *project, QUndoStack *undoStack, cons
     , m_undoText(undoText)
     , m_mergeId(mergeId)
 {
-    if (m_project)
-        m_before = SnapshotTracker::of(m_project)->current();
+    if (!m_project)
+        return;
+    SnapshotTracker *tracker = SnapshotTracker::of(m_project);
+    m_before = tracker->current();
+    if (const ChunkedSnapshot *pieces = tracker->currentPieces())
+        m_beforeChunks = *pieces;
 }
 
 ProjectEditScope::~ProjectEditScope()
 {
     if (!m_armed || !m_project || !m_undoStack)
         return;
+    SnapshotTracker *tracker = SnapshotTracker::of(m_project);
     const QByteArray after = projectSnapshot(*m_project);
-    SnapshotTracker::of(m_project)->remember(after);
-    if (after == m_before)
+    if (after == m_before) {
+        if (m_beforeChunks.isNull())
+            tracker->rememberText(after);
+        else
+            tracker->remember(after, m_beforeChunks);
         return;
-    m_undoStack->push(new ProjectSnapshotCommand(m_project, m_before, after, m_mergeId, m_undoText));
+    }
+    const bool beforeShared = !m_beforeChunks.isNull();
+    const ChunkedSnapshot before = beforeShared ? m_beforeChunks : ChunkedSnapshot::split(m_before, tracker->neighbour());
+    const ChunkedSnapshot afterPieces = ChunkedSnapshot::split(after, &before);
+    tracker->remember(after, afterPieces);
+    auto *command = new ProjectSnapshotCommand(m_project, before, afterPieces, m_mergeId, m_undoText);
+    command->setOwnBytes(afterPieces.ownBytes() + (beforeShared ? 0 : before.ownBytes()));
+    m_undoStack->push(command);
+    keepUndoHistoryWithinBudget(*m_undoStack, *m_project);
 }
 
 void ProjectEditScope::dismiss()
@@ -102,10 +147,17 @@ void ProjectEditScope::dismiss()
 
 ProjectSnapshotCommand::ProjectSnapshotCommand(Project *project, const QByteArray &before, const QByteArray &after,
                                                int mergeId, const QString &text)
+    : ProjectSnapshotCommand(project, ChunkedSnapshot::split(before), ChunkedSnapshot::split(after), mergeId, text)
+{
+}
+
+ProjectSnapshotCommand::ProjectSnapshotCommand(Project *project, const ChunkedSnapshot &before,
+                                               const ChunkedSnapshot &after, int mergeId, const QString &text)
     : m_project(project)
     , m_before(before)
     , m_after(after)
     , m_mergeId(mergeId)
+    , m_ownBytes(before.ownBytes() + after.ownBytes())
 {
     setText(text);
     m_sinceLastMerge.start();
@@ -136,24 +188,35 @@ int ProjectSnapshotCommand::id() const
 bool ProjectSnapshotCommand::mergeWith(const QUndoCommand *other)
 {
     const auto *newer = dynamic_cast<const ProjectSnapshotCommand *>(other);
-    if (!newer || newer->text() != text() || m_sinceLastMerge.elapsed() > mergeWindowMs)
+    if (!newer || !m_mergeable || !newer->m_mergeable || newer->text() != text()
+        || m_sinceLastMerge.elapsed() > mergeWindowMs)
         return false;
     m_after = newer->m_after;
+    m_ownBytes += newer->m_ownBytes;
     m_sinceLastMerge.restart();
     return true;
 }
 
 void ProjectSnapshotCommand::restore(const QByteArray &snapshot)
 {
+    restore(ChunkedSnapshot::split(snapshot));
+}
+
+void ProjectSnapshotCommand::restore(const ChunkedSnapshot &snapshot)
+{
     if (!m_project)
         return;
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(snapshot, &error);
-    if (!document.isObject())
-        return;
+    SnapshotTracker *tracker = SnapshotTracker::of(m_project);
     const QString filePath = m_project->filePath;
-    m_project->fromJson(document.object());
+    const quint64 generation = tracker->generation();
+    if (!snapshot.restoreInto(*m_project, tracker->currentPieces()))
+        return;
     m_project->filePath = filePath;
+    // The project now is the snapshot, unless something wrote to it while it
+    // announced the load (a third signal after structureChanged and changed):
+    // the next step starts from these pieces.
+    if (tracker->generation() - generation == 2)
+        tracker->remember(QByteArray(), snapshot);
 }
 
 } // namespace vvs

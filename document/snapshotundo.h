@@ -1,5 +1,7 @@
 #pragma once
 
+#include "document/snapshotchunks.h"
+
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QString>
@@ -35,15 +37,19 @@ private:
     QString m_undoText;
     int m_mergeId;
     QByteArray m_before;
+    ChunkedSnapshot m_beforeChunks; // null unless the project's pieces were known at the start
     bool m_armed = true;
 };
 
-// One undo step: the whole project before and after an action. Undo and redo
-// load one of the two snapshots back into the project.
+// One undo step: the whole project before and after an action, kept in
+// pieces shared with the neighbouring steps. Undo and redo load one of the
+// two snapshots back into the project.
 class ProjectSnapshotCommand : public QUndoCommand
 {
 public:
     ProjectSnapshotCommand(Project *project, const QByteArray &before, const QByteArray &after, int mergeId,
+                           const QString &text);
+    ProjectSnapshotCommand(Project *project, const ChunkedSnapshot &before, const ChunkedSnapshot &after, int mergeId,
                            const QString &text);
     ~ProjectSnapshotCommand() override;
 
@@ -57,15 +63,25 @@ public:
     // Loads the snapshot into the project, keeping its filePath. Bytes that
     // do not parse to an object are ignored.
     void restore(const QByteArray &snapshot);
+    void restore(const ChunkedSnapshot &snapshot);
 
-    const QByteArray &before() const { return m_before; }
-    const QByteArray &after() const { return m_after; }
+    QByteArray before() const { return m_before.text(); }
+    QByteArray after() const { return m_after.text(); }
+    const ChunkedSnapshot &beforePieces() const { return m_before; }
+    const ChunkedSnapshot &afterPieces() const { return m_after; }
+    // Memory the step holds beyond what it shares with its neighbours.
+    qsizetype ownBytes() const { return m_ownBytes; }
+    void setOwnBytes(qsizetype bytes) { m_ownBytes = bytes; }
+    // While false, mergeWith refuses (a history being built again).
+    void setMergeable(bool on) { m_mergeable = on; }
 
 private:
     Project *m_project;
-    QByteArray m_before;
-    QByteArray m_after;
+    ChunkedSnapshot m_before;
+    ChunkedSnapshot m_after;
     int m_mergeId;
+    qsizetype m_ownBytes = 0;
+    bool m_mergeable = true;
     QElapsedTimer m_sinceLastMerge;
     bool m_skipFirstRedo = true;
 };

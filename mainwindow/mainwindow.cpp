@@ -1,6 +1,7 @@
 #include "mainwindow/mainwindow.h"
 
 #include "app/text/translation.h"
+#include "mainwindow/runningexportquestion.h"
 #include "media/capture/narrationrecorder.h"
 #include "media/capture/screenrecorder.h"
 #include "media/export/exportservice.h"
@@ -111,15 +112,13 @@ void MainWindow::closeEvent(QCloseEvent *event)
     }
 
     if (exportService->isRunning()) {
-        const auto answer = QMessageBox::question(
-            this, tr("Export in progress"),
-            vvs::tr("動画を書き出している途中です。書き出しを中止して終了しますか？\n（書き出し先のファイルは変更されません）"),
-            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-        if (answer != QMessageBox::Yes) {
+        const vvs::RunningExportAnswer answer = vvs::askAboutRunningExport(this, *exportService);
+        if (answer == vvs::RunningExportAnswer::Keep) {
             event->ignore();
             return;
         }
-        exportService->cancel();
+        if (answer == vvs::RunningExportAnswer::Stop)
+            exportService->cancel();
     }
 
     if (narrationRecorder->isRecording())

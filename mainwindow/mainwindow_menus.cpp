@@ -5,6 +5,7 @@
 #include "app/text/translation.h"
 #include "app/theme.h"
 #include "app/welcomedialog.h"
+#include "document/undobudget.h"
 #include "views/library/medialibrarywidget.h"
 #include "views/timeline/timelinewidget.h"
 
@@ -119,6 +120,13 @@ void MainWindow::buildEditMenu()
     if (!redoKeys.contains(standardKey(QKeySequence::Redo)))
         redoKeys << standardKey(QKeySequence::Redo);
     redo->setShortcuts(redoKeys);
+    // Shown once the memory budget has dropped the oldest steps, so that a
+    // history that ends early says why.
+    QAction *dropped = menu->addAction(tr("Older undo steps were dropped to save memory"));
+    dropped->setEnabled(false);
+    dropped->setVisible(false);
+    connect(undoStack, &QUndoStack::indexChanged, dropped,
+            [this, dropped] { dropped->setVisible(vvs::droppedUndoSteps(*undoStack) > 0); });
     menu->addSeparator();
 
     addCommand(menu, tr("Cut"), standardKey(QKeySequence::Cut), timeline, [this] {

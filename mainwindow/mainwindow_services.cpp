@@ -3,6 +3,7 @@
 #include "app/busybar.h"
 #include "app/jobbar.h"
 #include "app/text/translation.h"
+#include "document/sourcepresence.h"
 #include "media/capture/narrationrecorder.h"
 #include "media/capture/screenrecorder.h"
 #include "media/export/exportservice.h"
@@ -18,6 +19,7 @@
 #include "views/preview/previewsurface.h"
 #include "views/timeline/timelinewidget.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -32,6 +34,12 @@ namespace vvs {
 void MainWindow::connectServices()
 {
     connect(&project, &Project::changed, this, &MainWindow::markDirty);
+    // Coming back to the window (from a file manager, say) looks again for
+    // the sources: one deleted meanwhile shows as offline.
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive)
+            refreshSourcePresence(project);
+    });
     connect(&project, &Project::structureChanged, mediaLibrary, &MediaLibraryWidget::refresh);
     // After the refresh, so the category and search stay in force for the new items.
     connect(&project, &Project::structureChanged, this, &MainWindow::filterMediaLibrary);

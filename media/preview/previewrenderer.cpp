@@ -3,6 +3,7 @@
 #include "app/text/translation.h"
 #include "document/project.h"
 #include "document/snapshotundo.h"
+#include "document/sourcepresence.h"
 #include "media/export/exportprogress.h"
 #include "media/export/filtergraphfile.h"
 #include "media/export/outputcommit.h"
@@ -217,7 +218,7 @@ void PreviewRenderer::renderTimeline()
         timelineGraphFile = writeFilterGraphFile(filterGraph); // inline when it cannot be written
     const QStringList args = previewRenderArguments(graph, height, partialTimelinePath, timelineGraphFile);
 
-    renderedSnapshot = projectSnapshot(*project);
+    renderedSnapshot = projectSnapshot(*project) + offlineAssetKey(*project);
     timelineCancelled = false;
     progressDecoder.resetState();
     emit timelineRenderStarted();
@@ -286,7 +287,7 @@ bool PreviewRenderer::isTimelineRendering() const
 bool PreviewRenderer::isTimelinePreviewCurrent() const
 {
     return !renderedSnapshot.isEmpty() && !readyPath.isEmpty() && QFile::exists(readyPath)
-           && renderedSnapshot == projectSnapshot(*project);
+           && renderedSnapshot == projectSnapshot(*project) + offlineAssetKey(*project);
 }
 
 } // namespace vvs

@@ -7,6 +7,7 @@
 #include "media/render/filternumbers.h"
 #include "media/render/keyframeexpression.h"
 #include "media/render/renderbuildstate.h"
+#include "media/render/sourcepreroll.h"
 
 #include <QDir>
 
@@ -60,9 +61,19 @@ QString freezeStep(const Clip &clip, const Project &project)
 // read, so the canvas does not flash through before the clip ends. (The
 // overlay's own eof_action=repeat would do it, but it also shifts which
 // frames of the clip's mask streams meet.)
-QString holdLastPictureStep(const Clip &clip)
+//
+// A clip whose length is no whole number of canvas frames (3.003 s on 30 fps)
+// still covers the canvas frame its end falls in; its picture is held to the
+// end of that frame, and the overlay's enable window ends it there. A
+// reversed clip keeps the plain length: a held lead would shift its pictures.
+QString holdLastPictureStep(const Clip &clip, const Project &project)
 {
-    const double readSeconds = static_cast<double>(std::max<Tick>(0, clip.sourceOut - clip.sourceIn)) / TicksPerSecond;
+    double readSeconds = static_cast<double>(std::max<Tick>(0, clip.sourceOut - clip.sourceIn)) / TicksPerSecond;
+    if (!clip.reverse && project.frameRate > 0) {
+        const double end = static_cast<double>(clipEnd(clip)) / TicksPerSecond;
+        const double frameEnd = std::ceil(end * project.frameRate - 0.000001) / project.frameRate;
+        readSeconds += std::max(frameEnd - end, 0.0) * std::max({clip.speed, clip.speedEnd, 1.0});
+    }
     return QStringLiteral("tpad=stop_mode=clone:stop_duration=1,trim=duration=%1,").arg(fixedNumber(readSeconds, 6));
 }
 
@@ -236,7 +247,7 @@ void appendClipPicture(RenderBuildState &state, int index)
     const ClipChainContext context = chainContext(state, clip, index);
     const Crop crop = cropOf(clip);
 
-    QString chain = QStringLiteral("[%1:v]").arg(index);
+    QString chain = QStringLiteral("[%1:v]").arg(index) + prerollPictureStep(input.preroll);
     // Fields woven into frames comb on every movement; one frame per frame
     // keeps the clip's own rate.
     if (input.asset.interlaced)
@@ -247,7 +258,7 @@ void appendClipPicture(RenderBuildState &state, int index)
         chain += stabilizationStep(clip);
     // After stabilisation, whose data covers the frames read and no more.
     if (!clip.freezeFrame && !state.singleFrame)
-        chain += holdLastPictureStep(clip);
+        chain += holdLastPictureStep(clip, state.project);
     if (clip.reverse)
         chain += QStringLiteral("reverse,");
     if (crop.keptWidth() < 0.999 || crop.keptHeight() < 0.999)

@@ -5,6 +5,7 @@
 #include "document/project.h"
 #include "media/render/filternumbers.h"
 #include "media/render/renderbuildstate.h"
+#include "media/render/sourcepreroll.h"
 
 #include <algorithm>
 #include <cmath>
@@ -42,11 +43,11 @@ QString clipPiece(const Project &project, const ClipInput &input, const Piece &p
 {
     const Clip &clip = input.clip;
     const double readSeconds = static_cast<double>(std::max<Tick>(0, clip.sourceOut - clip.sourceIn)) / TicksPerSecond;
-    return QStringLiteral("[%1:v]tpad=stop_mode=clone:stop_duration=1,trim=duration=%2,setpts=PTS-STARTPTS,"
+    return QStringLiteral("[%1:v]%8tpad=stop_mode=clone:stop_duration=1,trim=duration=%2,setpts=PTS-STARTPTS,"
                           "tpad=stop=-1:color=black,trim=start_frame=%3:end_frame=%4,scale=w=%5:h=%6,setsar=1[%7]")
         .arg(QString::number(piece.index), fixedNumber(readSeconds, 6), QString::number(piece.skipped),
              QString::number(piece.skipped + piece.frames), QString::number(project.width),
-             QString::number(project.height), label);
+             QString::number(project.height), label, prerollPictureStep(input.preroll));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "media/render/filternumbers.h"
 #include "media/render/keyframeexpression.h"
 #include "media/render/renderbuildstate.h"
+#include "media/render/sourcepreroll.h"
 
 #include <algorithm>
 #include <cmath>
@@ -49,10 +50,10 @@ QString volumeFilter(const Clip &clip)
 // Every source at the project's rate, so the mix and the file have it; the
 // sound keeps its start relative to the picture (silence where it begins
 // late) and its gaps, instead of being renumbered from zero.
-QString soundStart(const Project &project, int index)
+QString soundStart(const Project &project, int index, Tick preroll)
 {
     const int rate = project.audioSampleRate > 0 ? project.audioSampleRate : 48000;
-    return QStringLiteral("[%1:a]aresample=%2:async=1:first_pts=0,").arg(index).arg(rate);
+    return QStringLiteral("[%1:a]%3aresample=%2:async=1:first_pts=0,").arg(index).arg(rate).arg(prerollSoundStep(preroll));
 }
 
 QString equalizer(const Clip &clip)
@@ -212,7 +213,7 @@ void appendClipAudio(RenderBuildState &state, int index)
         return;
     const Clip &clip = input.clip;
 
-    QString chain = soundStart(state.project, index) + volumeFilter(clip);
+    QString chain = soundStart(state.project, index, input.preroll) + volumeFilter(clip);
     if (clip.audioNormalize)
         chain += QStringLiteral(",loudnorm=I=-16:TP=-1.5:LRA=11");
     if (clip.audioDenoise)

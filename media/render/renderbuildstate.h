@@ -29,6 +29,7 @@ struct ClipInput
     int transitionOutBlackInput = -1;
     int transitionOutMaskInput = -1;
     bool pictureVisible = true; // false on a video track that is switched off
+    Tick preroll = 0; // read before the cut for a clean decode, cut away first in its chains
 };
 
 // The working state of one build, shared by its stages.

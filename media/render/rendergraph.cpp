@@ -7,6 +7,7 @@
 #include "media/render/colorspace.h"
 #include "media/render/filternumbers.h"
 #include "media/render/renderbuildstate.h"
+#include "media/render/sourcepreroll.h"
 
 #include <QFileInfo>
 
@@ -103,7 +104,7 @@ struct SourceWindow
     Tick length = 0;
 };
 
-SourceWindow sourceWindow(const RenderBuildState &state, const Clip &clip)
+SourceWindow sourceWindow(const RenderBuildState &state, const Clip &clip, const MediaAsset &asset)
 {
     const Tick frame = state.frameTicks;
     if (clip.freezeFrame)
@@ -114,7 +115,12 @@ SourceWindow sourceWindow(const RenderBuildState &state, const Clip &clip)
     // Saturating steps: a clip's times need not have come through the reader.
     const double local = static_cast<double>(subtractTicks(state.atTick, clip.timelineStart)) / TicksPerSecond;
     const Tick offset = roundedTicks(sourceOffsetAt(clip, local) * TicksPerSecond);
-    const Tick lastFrame = std::max(clip.sourceIn, subtractTicks(clip.sourceOut, frame));
+    // The last picture starts up to one of the source's frames before
+    // sourceOut: with frames longer than the project's (23.976 fps on 30) a
+    // read from one project frame before the end starts after it and finds
+    // nothing. A millisecond more keeps the seek's rounding off its start.
+    const Tick sourceFrame = asset.frameRate > 0 ? roundedTicks(TicksPerSecond / asset.frameRate) : 0;
+    const Tick lastFrame = std::max(clip.sourceIn, subtractTicks(clip.sourceOut, std::max(frame, sourceFrame) + 1000));
     // A reversed clip plays from its end: the frame on screen lies `offset`
     // before sourceOut. Reading only that frame keeps stills correct and cheap.
     const Tick wanted = clip.reverse ? subtractTicks(subtractTicks(clip.sourceOut, frame), offset)
@@ -125,13 +131,14 @@ SourceWindow sourceWindow(const RenderBuildState &state, const Clip &clip)
 void appendInputArguments(RenderBuildState &state)
 {
     QStringList &args = state.graph.inputArgs;
-    for (const ClipInput &input : state.clipInputs) {
+    for (ClipInput &input : state.clipInputs) {
         if (input.asset.kind == MediaKind::Image)
             args << stillImageInputOptions(input.asset.path);
-        const SourceWindow window = sourceWindow(state, input.clip);
+        const SourceWindow window = sourceWindow(state, input.clip, input.asset);
+        input.preroll = seekPreroll(input.asset, window.start);
         // Always the original file: a render never reads the proxy.
-        args << QStringLiteral("-ss") << seconds6(window.start) << QStringLiteral("-t") << seconds6(window.length)
-             << QStringLiteral("-i") << input.asset.path;
+        args << QStringLiteral("-ss") << seconds6(window.start - input.preroll) << QStringLiteral("-t")
+             << seconds6(window.length + input.preroll) << QStringLiteral("-i") << input.asset.path;
     }
 }
 

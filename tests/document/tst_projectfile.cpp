@@ -2,6 +2,7 @@
 #include "document/project.h"
 #include "document/projectfile.h"
 #include "document/snapshotundo.h"
+#include "document/sourcepresence.h"
 #include "tests/smallfilesystem.h"
 
 #include <QDir>
@@ -497,6 +498,37 @@ private slots:
         QCOMPARE(loaded.assets[0].displayName, u"present"_s);
         QCOMPARE(loaded.assets[0].duration, 77);
         QCOMPARE(loaded.assets[0].path, media);
+    }
+
+    // A source deleted while the project is open goes offline when looked
+    // at again, and comes back with its file: a redraw, no edit.
+    void sourceDeletedAfterOpeningGoesOffline()
+    {
+        const QString media = m_dir.filePath(u"comes-and-goes.wav"_s);
+        writeFile(u"comes-and-goes.wav"_s, "RIFF");
+        Project project;
+        MediaAsset asset;
+        asset.path = media;
+        project.assets = {asset};
+        const QByteArray text = compactProjectJson(project, ModifiedTime::Leave);
+        QSignalSpy structure(&project, &Project::structureChanged);
+        QSignalSpy changed(&project, &Project::changed);
+        QVERIFY(!refreshSourcePresence(project));
+        QVERIFY(offlineAssetKey(project).isEmpty());
+
+        QVERIFY(QFile::remove(media));
+        QVERIFY(refreshSourcePresence(project));
+        QVERIFY(project.assets[0].missing);
+        QVERIFY(!offlineAssetKey(project).isEmpty());
+        QVERIFY(!refreshSourcePresence(project));
+        QCOMPARE(structure.size(), 1);
+
+        writeFile(u"comes-and-goes.wav"_s, "RIFF");
+        QVERIFY(refreshSourcePresence(project));
+        QVERIFY(!project.assets[0].missing);
+        QCOMPARE(structure.size(), 2);
+        QCOMPARE(changed.size(), 0);
+        QCOMPARE(compactProjectJson(project, ModifiedTime::Leave), text);
     }
 
     // Each row: a clip object, the key to look at, and the JSON form the

@@ -1,6 +1,8 @@
 #include "document/project.h"
 #include "document/snapshotundo.h"
+#include "document/undobudget.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
@@ -210,7 +212,7 @@ private slots:
         const auto *first = static_cast<const ProjectSnapshotCommand *>(stack.command(0));
         const auto *second = static_cast<const ProjectSnapshotCommand *>(stack.command(1));
         QCOMPARE(second->before(), first->after());
-        QCOMPARE(second->before().constData(), first->after().constData());
+        QCOMPARE(second->beforePieces().skeleton().constData(), first->afterPieces().skeleton().constData());
     }
 
     void restoreIgnoresBytesThatAreNoObject_data()
@@ -219,6 +221,7 @@ private slots:
         QTest::newRow("empty") << QByteArray();
         QTest::newRow("truncated") << QByteArray("{\"format\":\"velm-video-project\",\"vers");
         QTest::newRow("array") << QByteArray("[]");
+        QTest::newRow("clips outside any track") << QByteArray(R"({"tracks":[["clips":[{"a":1}]]]})");
     }
 
     void restoreIgnoresBytesThatAreNoObject()
@@ -232,6 +235,171 @@ private slots:
         command.undo();
         QCOMPARE(projectSnapshot(project), before);
         QCOMPARE(changed.count(), 0);
+    }
+
+    // Undo and redo restore the recorded state byte for byte, whatever the
+    // step changed: a clip's fields, clips added or removed, tracks, the
+    // project's settings, and with the tracker's state lost in between.
+    void stepsRestoreTheirSnapshotsExactly_data()
+    {
+        QTest::addColumn<int>("edit");
+        QTest::newRow("one clip's field") << 0;
+        QTest::newRow("clip removed") << 1;
+        QTest::newRow("clip added") << 2;
+        QTest::newRow("track added") << 3;
+        QTest::newRow("project setting") << 4;
+        QTest::newRow("clip moved to another track") << 5;
+        QTest::newRow("every clip") << 6;
+    }
+
+    void stepsRestoreTheirSnapshotsExactly()
+    {
+        QFETCH(int, edit);
+        Project project;
+        const QUuid asset = addVideoAsset(project);
+        const QUuid first = project.addTrack(TrackKind::Video);
+        const QUuid second = project.addTrack(TrackKind::Video);
+        QList<QUuid> clips;
+        for (int i = 0; i < 6; ++i)
+            clips << project.addClip(i % 2 ? second : first, asset, Tick(i / 2) * 5000000);
+        QUndoStack stack;
+        {
+            ProjectEditScope scope(&project, &stack, u"Name"_s);
+            project.findClip(clips[2])->name = u"warm-up"_s;
+        }
+        const QByteArray before = projectSnapshot(project);
+        {
+            ProjectEditScope scope(&project, &stack, u"Edit"_s);
+            switch (edit) {
+            case 0: project.findClip(clips[3])->opacity = 0.25; break;
+            case 1: project.removeClips({clips[0]}); break;
+            case 2: project.addClip(first, asset, 60000000); break;
+            case 3: project.addTrack(TrackKind::Audio); break;
+            case 4: project.frameRate = 0.25; break;
+            case 5: project.moveClipToTrack(clips[4], second); break;
+            default:
+                for (Track &track : project.tracks) {
+                    for (Clip &clip : track.clips)
+                        clip.timelineStart += 1000;
+                }
+            }
+        }
+        const QByteArray after = projectSnapshot(project);
+        QVERIFY(after != before);
+        stack.undo();
+        QCOMPARE(projectSnapshot(project), before);
+        stack.redo();
+        QCOMPARE(projectSnapshot(project), after);
+        // A write outside any scope leaves the tracker nothing to go by.
+        project.markModified();
+        stack.undo();
+        QCOMPARE(projectSnapshot(project), before);
+        stack.undo();
+        stack.redo();
+        QCOMPARE(projectSnapshot(project), before);
+        QCOMPARE(project.findClip(clips[2])->name, u"warm-up"_s);
+    }
+
+    // A clip edit on a big project keeps the untouched clips' text shared
+    // with the step before instead of copying the project.
+    void aStepHoldsOnlyWhatChanged()
+    {
+        Project project;
+        const QUuid asset = addVideoAsset(project);
+        const QUuid track = project.addTrack(TrackKind::Video);
+        QList<QUuid> clips;
+        for (int i = 0; i < 200; ++i)
+            clips << project.addClip(track, asset, Tick(i) * 5000000);
+        QUndoStack stack;
+        for (int i = 0; i < 3; ++i) {
+            ProjectEditScope scope(&project, &stack, u"Opacity"_s);
+            project.findClip(clips[i])->opacity = 0.5;
+        }
+        QCOMPARE(stack.count(), 3);
+        const qsizetype snapshotSize = projectSnapshot(project).size();
+        const auto *last = static_cast<const ProjectSnapshotCommand *>(stack.command(2));
+        QVERIFY2(last->ownBytes() < snapshotSize / 20,
+                 qPrintable(u"%1 of %2"_s.arg(last->ownBytes()).arg(snapshotSize)));
+    }
+
+    // A project saved without a still's length at a rate slower than one
+    // frame in three seconds: undo after load gives back what was loaded.
+    void undoAfterLoadGivesBackWhatWasLoaded()
+    {
+        Project source;
+        source.frameRate = 0.25;
+        const QUuid asset = addVideoAsset(source);
+        const QUuid track = source.addTrack(TrackKind::Video);
+        source.addClip(track, asset, 0);
+        QJsonObject file = source.toJson();
+        QJsonArray tracks = file[u"tracks"_s].toArray();
+        for (qsizetype t = 0; t < tracks.size(); ++t) {
+            QJsonObject trackObject = tracks.at(t).toObject();
+            QJsonArray clipArray = trackObject[u"clips"_s].toArray();
+            for (qsizetype c = 0; c < clipArray.size(); ++c) {
+                QJsonObject clipObject = clipArray.at(c).toObject();
+                clipObject.remove(u"freezeDuration"_s);
+                clipArray.replace(c, clipObject);
+            }
+            trackObject[u"clips"_s] = clipArray;
+            tracks.replace(t, trackObject);
+        }
+        file[u"tracks"_s] = tracks;
+        QVERIFY(!QJsonDocument(file).toJson().contains("freezeDuration"));
+        QVERIFY(QJsonDocument(file).toJson().contains("sourceOut"));
+
+        Project project;
+        QVERIFY(project.fromJson(file));
+        const QByteArray loaded = projectSnapshot(project);
+        QUndoStack stack;
+        {
+            ProjectEditScope scope(&project, &stack, u"Marker"_s);
+            project.addMarker(0, u"m"_s);
+        }
+        // Read back from the step's text, not taken over from the project.
+        project.markModified();
+        stack.undo();
+        QCOMPARE(projectSnapshot(project), loaded);
+    }
+
+    // Past the memory budget the oldest steps go; the newer ones still undo
+    // to exactly their states, and the count of dropped steps is kept.
+    void oldestStepsGoPastTheBudget()
+    {
+        Project project;
+        const QUuid asset = addVideoAsset(project);
+        const QUuid track = project.addTrack(TrackKind::Video);
+        QList<QUuid> clips;
+        for (int i = 0; i < 50; ++i)
+            clips << project.addClip(track, asset, Tick(i) * 5000000);
+        QUndoStack stack;
+        QList<QByteArray> states{projectSnapshot(project)};
+        for (int i = 0; i < 6; ++i) {
+            {
+                ProjectEditScope scope(&project, &stack, u"Move"_s);
+                for (const QUuid &id : clips)
+                    project.findClip(id)->timelineStart += 1000;
+            }
+            states << projectSnapshot(project);
+        }
+        QCOMPARE(stack.count(), 6);
+        QCOMPARE(droppedUndoSteps(stack), 0);
+        const auto *newest = static_cast<const ProjectSnapshotCommand *>(stack.command(5));
+        const qsizetype budget = newest->ownBytes() * 5 / 2; // room for two whole steps
+        QCOMPARE(keepUndoHistoryWithinBudget(stack, project, budget), 4);
+        QCOMPARE(stack.count(), 2);
+        QCOMPARE(droppedUndoSteps(stack), 4);
+        QCOMPARE(projectSnapshot(project), states[6]);
+        stack.undo();
+        QCOMPARE(projectSnapshot(project), states[5]);
+        stack.undo();
+        QCOMPARE(projectSnapshot(project), states[4]);
+        QVERIFY(!stack.canUndo());
+        stack.redo();
+        stack.redo();
+        QCOMPARE(projectSnapshot(project), states[6]);
+        stack.clear();
+        QCOMPARE(droppedUndoSteps(stack), 0);
     }
 };
 

@@ -130,6 +130,40 @@ private slots:
         QVERIFY(event.isAccepted());
     }
 
+    // An export that ends while the question is up takes the question with
+    // it: closing goes on (after the export's own report) to the save
+    // question, and the file is complete.
+    void closeQuestionGoesWhenTheExportEnds()
+    {
+        MainWindow window;
+        startLongExport(window, 1, u"short.mp4"_s);
+        QStringList titles;
+        QPointer<QMessageBox> last;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || box == last)
+                return;
+            last = box;
+            titles << box->windowTitle();
+            if (titles.size() == 1)
+                return; // left for the export's end to close
+            if (QAbstractButton *discard = box->button(QMessageBox::Discard))
+                discard->click();
+            else
+                box->button(QMessageBox::Ok)->click();
+        });
+        poll.start(5);
+        QCloseEvent event;
+        window.closeEvent(&event);
+        QVERIFY(event.isAccepted());
+        QCOMPARE(titles.size(), 3);
+        QCOMPARE(titles.first(), u"Export in progress"_s);
+        QCOMPARE(titles.last(), u"Unsaved changes"_s);
+        QVERIFY(!window.exportService->isRunning());
+        QVERIFY(probedSeconds(m_dir.filePath(u"short.mp4"_s)) > 9.5);
+    }
+
     // The close lets both recordings finish their files: a complete WAV and
     // a playable MP4.
     void closeStopsTheRecordings()
@@ -239,7 +273,7 @@ private slots:
 
 private:
     // Ten minutes of a small canvas: long enough to be running throughout.
-    void addLongTimeline(MainWindow &window)
+    void addLongTimeline(MainWindow &window, int clips = 60)
     {
         const MediaAsset asset = MediaProbe::probeFile(m_clip);
         QVERIFY(asset.kind == MediaKind::Video);
@@ -247,15 +281,15 @@ private:
         window.project.width = 320;
         window.project.height = 180;
         const QUuid track = window.project.tracks.first().id;
-        for (int i = 0; i < 60; ++i)
+        for (int i = 0; i < clips; ++i)
             QVERIFY(!window.project.addClip(track, asset.id, Tick(i) * 10 * TicksPerSecond).isNull());
     }
 
-    void startLongExport(MainWindow &window)
+    void startLongExport(MainWindow &window, int clips = 60, const QString &name = u"long.mp4"_s)
     {
-        addLongTimeline(window);
+        addLongTimeline(window, clips);
         QString error;
-        QVERIFY2(window.exportService->start(window.project, m_dir.filePath(u"long.mp4"_s), &error, ExportSettings()),
+        QVERIFY2(window.exportService->start(window.project, m_dir.filePath(name), &error, ExportSettings()),
                  qPrintable(error));
         QVERIFY(window.exportService->isRunning());
     }

@@ -2,6 +2,8 @@
 
 #include "app/text/phrasetable.h"
 #include "app/theme.h"
+#include "document/snapshotundo.h"
+#include "document/undobudget.h"
 #include "views/library/medialibrarywidget.h"
 #include "views/timeline/timelinewidget.h"
 
@@ -121,7 +123,7 @@ private slots:
               u"音声だけを書き出し..."_s, u"現在のフレームを画像で保存..."_s, u"まとめて書き出し..."_s,
               u"Export SRT subtitles..."_s, u"最近使ったプロジェクト"_s, u"-"_s, u"プロジェクト設定..."_s}},
             {u"&Edit"_s,
-             {u"Undo"_s, u"Redo"_s, u"-"_s, u"Cut"_s, u"Copy"_s, u"Paste"_s, u"Duplicate"_s, u"Delete"_s,
+             {u"Undo"_s, u"Redo"_s, u"Older undo steps were dropped to save memory"_s, u"-"_s, u"Cut"_s, u"Copy"_s, u"Paste"_s, u"Duplicate"_s, u"Delete"_s,
               u"Select all clips"_s, u"範囲の開始点を設定"_s, u"範囲の終了点を設定"_s, u"範囲内のクリップを選択"_s,
               u"範囲選択を解除"_s, u"-"_s, u"Split at playhead"_s, u"スリップ編集…"_s, u"スライド編集…"_s,
               u"ロール編集…"_s, u"音声を切り離す"_s, u"フリーズフレームを挿入…"_s, u"3段階速度ランプ…"_s,
@@ -318,6 +320,25 @@ private slots:
         QCOMPARE(window.project.tracks.first().clips.size(), 2);
         undo->trigger();
         QVERIFY(window.project.tracks.first().clips.isEmpty());
+    }
+
+    // The Edit menu says so once the memory budget has dropped steps, and
+    // stops saying it when the history starts again.
+    void droppedUndoStepsAreNoted()
+    {
+        MainWindow window;
+        QAction *note = entry(&window, u"&Edit"_s, u"Older undo steps were dropped to save memory"_s);
+        QVERIFY(note);
+        QVERIFY(!note->isVisible());
+        QVERIFY(!note->isEnabled());
+        for (int i = 0; i < 3; ++i) {
+            ProjectEditScope scope(&window.project, window.undoStack, u"Marker"_s);
+            window.project.addMarker(i, QString());
+        }
+        QCOMPARE(keepUndoHistoryWithinBudget(*window.undoStack, window.project, 1), 2);
+        QVERIFY(note->isVisible());
+        window.undoStack->clear();
+        QVERIFY(!note->isVisible());
     }
 
     // Disabled until a clip is selected, the LUT entry included.

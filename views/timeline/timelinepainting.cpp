@@ -215,6 +215,22 @@ void TimelineWidget::paintTrackRow(QPainter &painter, int index, int top, const 
     }
 }
 
+// A clip whose source is gone: no pictures or sound from the caches (they
+// show what the file held, not what is there), a hatch and the word instead.
+void TimelineWidget::paintOfflineClip(QPainter &painter, const QRect &r)
+{
+    const ThemeTokens &colors = tokens();
+    painter.save();
+    painter.setPen(Qt::NoPen);
+    QColor hatch = colors.danger;
+    hatch.setAlpha(150);
+    painter.setBrush(QBrush(hatch, Qt::BDiagPattern));
+    painter.drawRoundedRect(r.adjusted(2, 2, -2, -2), 3, 3);
+    painter.setPen(colors.danger.lighter(150));
+    painter.drawText(r.adjusted(7, 0, -4, -3), Qt::AlignLeft | Qt::AlignBottom, vvs::tr("オフライン"));
+    painter.restore();
+}
+
 void TimelineWidget::paintClip(QPainter &painter, const Clip &clip, const QRect &r, const QColor &kind,
                                const QRect &exposed)
 {
@@ -241,7 +257,10 @@ void TimelineWidget::paintClip(QPainter &painter, const Clip &clip, const QRect 
     const QRect body = r.adjusted(0, band, 0, 0);
 
     if (!clip.hidden) {
-        if (const MediaAsset *asset = m_project->asset(clip.assetId)) {
+        const MediaAsset *asset = m_project->asset(clip.assetId);
+        if (asset && asset->missing) {
+            paintOfflineClip(painter, body);
+        } else if (asset) {
             const int stripHeight = drawFilmstrip(painter, clip, *asset, body, exposed);
             if (hasSound(*asset) && !asset->waveformPath.isEmpty() && r.width() > 8) {
                 QRect area = body;

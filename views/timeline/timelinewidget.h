@@ -163,6 +163,7 @@ private:
     void paintClip(QPainter &painter, const Clip &clip, const QRect &r, const QColor &kindColor,
                    const QRect &exposed);
     void paintClipBadges(QPainter &painter, const Clip &clip, const QRect &r) const;
+    void paintOfflineClip(QPainter &painter, const QRect &r);
     void paintMarkersRangeAndPlayhead(QPainter &painter) const;
     int drawFilmstrip(QPainter &painter, const Clip &clip, const MediaAsset &asset, const QRect &rect,
                       const QRect &exposed);

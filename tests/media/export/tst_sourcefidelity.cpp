@@ -99,6 +99,10 @@ private slots:
     void colourIsConvertedAndTagged();
     void damagedSourceWarns();
     void trimmedTransportStream();
+    void trimmedSourceStartsAtItsCut_data();
+    void trimmedSourceStartsAtItsCut();
+    void lastFrameShowsTheLastPicture_data();
+    void lastFrameShowsTheLastPicture();
     void failureQuotesFfmpeg();
 
 private:
@@ -357,6 +361,107 @@ void TestSourceFidelity::trimmedTransportStream()
     const QJsonObject root = probeJson(media("camera-out.mp4"), QStringLiteral("format=duration"));
     const double seconds = root.value(QStringLiteral("format")).toObject().value(QStringLiteral("duration")).toString().toDouble();
     QVERIFY2(std::abs(seconds - 2.0) < 0.1, qPrintable(QString::number(seconds)));
+}
+
+void TestSourceFidelity::trimmedSourceStartsAtItsCut_data()
+{
+    // Red, green and blue for a second each: a cut one second in must show
+    // green from its first frame and blue from the second after, neither the
+    // red before the cut, nor black, nor pictures from later on.
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QStringList>("encoding");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<QString>("rate");
+    const QStringList interlaced{"-vf", "tinterlace=mode=interleave_top,fieldorder=tff", "-c:v", "libx264",
+                                 "-preset", "ultrafast", "-flags", "+ildct+ilme", "-x264opts", "tff=1",
+                                 "-g", "60", "-bf", "2", "-c:a", "ac3"};
+    QTest::newRow("1080i AVCHD") << "avchd.mts" << (QStringList(interlaced) << "-f" << "mpegts") << 1920 << 1080
+                                 << "60000/1001";
+    QTest::newRow("interlaced TS") << "fields.ts" << (QStringList(interlaced) << "-f" << "mpegts") << 320 << 180
+                                   << "50";
+    QTest::newRow("mp4") << "cut.mp4" << QStringList{"-c:v", "libx264", "-g", "60", "-c:a", "aac"} << 320 << 180
+                         << "30000/1001";
+    QTest::newRow("mov") << "cut.mov" << QStringList{"-c:v", "libx264", "-g", "60", "-c:a", "aac"} << 320 << 180
+                         << "25";
+    QTest::newRow("mkv") << "cut.mkv" << QStringList{"-c:v", "libx264", "-g", "60", "-c:a", "ac3"} << 320 << 180
+                         << "24000/1001";
+    QTest::newRow("webm") << "cut.webm" << QStringList{"-c:v", "libvpx-vp9", "-deadline", "realtime", "-g", "60",
+                                                       "-c:a", "libopus"}
+                          << 320 << 180 << "30";
+}
+
+void TestSourceFidelity::trimmedSourceStartsAtItsCut()
+{
+    QFETCH(QString, file);
+    QFETCH(QStringList, encoding);
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(QString, rate);
+    const QString size = QStringLiteral("%1x%2").arg(width).arg(height);
+    const QString colours = QStringLiteral("color=c=red:s=%1:r=%2:d=1[a];color=c=green:s=%1:r=%2:d=1[b];"
+                                           "color=c=blue:s=%1:r=%2:d=1[c];[a][b][c]concat=n=3:v=1:a=0")
+                                .arg(size, rate);
+    make(QStringList{"-f", "lavfi", "-i", colours, "-f", "lavfi", "-i", "sine=d=3"} + encoding
+         + QStringList{"-shortest", media(file)});
+    Project project;
+    fill(project, {media(file)}, 320, 180, 30000.0 / 1001.0);
+    Clip &clip = project.tracks[0].clips.first();
+    clip.sourceIn += TicksPerSecond;
+    const QString out = QStringLiteral("cut-out-%1.mp4").arg(QString(QTest::currentDataTag()).replace(' ', '-'));
+    const testing::ExportOutcome outcome = exportProject(project, out);
+    QVERIFY2(outcome.ok, qPrintable(outcome.startError + outcome.message));
+
+    const QStringList decode{"-v", "error", "-i", media(out), "-an", "-vf", "scale=8:8,format=rgb24", "-f",
+                             "rawvideo", "-"};
+    const QByteArray pixels = runTool(QStringLiteral("ffmpeg"), decode);
+    const int frameBytes = 8 * 8 * 3;
+    const int frames = int(pixels.size() / frameBytes);
+    QVERIFY2(frames >= 59, qPrintable(QString::number(frames)));
+    for (int frame = 0; frame < frames; ++frame) {
+        const double seconds = frame * 1001.0 / 30000.0;
+        if (std::abs(seconds - 1.0) < 0.04)
+            continue; // the change of colour, blurred by the encoder
+        const auto *rgb = reinterpret_cast<const unsigned char *>(pixels.constData() + frame * frameBytes + 4 * 8 * 3 + 12);
+        const bool green = rgb[1] > 90 && rgb[0] < 60 && rgb[2] < 60;
+        const bool blue = rgb[2] > 150 && rgb[0] < 60 && rgb[1] < 60;
+        QVERIFY2(seconds < 1.0 ? green : blue, qPrintable(QStringLiteral("frame %1 is rgb(%2, %3, %4)")
+                                                              .arg(frame).arg(rgb[0]).arg(rgb[1]).arg(rgb[2])));
+    }
+}
+
+void TestSourceFidelity::lastFrameShowsTheLastPicture_data()
+{
+    QTest::addColumn<QString>("rate");
+    QTest::addColumn<QString>("file");
+    // 3.003 s is 90.09 frames of a 30 fps canvas: the clip covers 91 of them.
+    QTest::newRow("23.976 fps mp4") << "24000/1001" << "film.mp4";
+    QTest::newRow("29.97 fps mov") << "30000/1001" << "video.mov";
+    QTest::newRow("29.97 fps mkv") << "30000/1001" << "video.mkv";
+}
+
+void TestSourceFidelity::lastFrameShowsTheLastPicture()
+{
+    QFETCH(QString, rate);
+    QFETCH(QString, file);
+    make({"-f", "lavfi", "-i", QStringLiteral("color=c=red:s=160x120:r=%1:d=3.003").arg(rate), "-f", "lavfi", "-i",
+          "sine=d=3.003", "-c:v", "libx264", "-c:a", "aac", "-shortest", media(file)});
+    Project project;
+    fill(project, {media(file)}, 160, 120, 30);
+    const QString out = QStringLiteral("ending-%1.mp4").arg(QString(QTest::currentDataTag()).replace(' ', '-'));
+    const testing::ExportOutcome outcome = exportProject(project, out);
+    QVERIFY2(outcome.ok, qPrintable(outcome.startError + outcome.message));
+
+    const QByteArray pixels = runTool(QStringLiteral("ffmpeg"), {"-v", "error", "-i", media(out), "-an", "-vf",
+                                                                 "scale=4:4,format=rgb24", "-f", "rawvideo", "-"});
+    const int frameBytes = 4 * 4 * 3;
+    const int frames = int(pixels.size() / frameBytes);
+    QVERIFY2(frames >= 90, qPrintable(QString::number(frames)));
+    for (int frame = 0; frame < frames; ++frame) {
+        const auto *rgb = reinterpret_cast<const unsigned char *>(pixels.constData() + frame * frameBytes + 5 * 3);
+        QVERIFY2(isRed(qRgb(rgb[0], rgb[1], rgb[2])), qPrintable(QStringLiteral("frame %1 of %2 is rgb(%3, %4, %5)")
+                                                                 .arg(frame).arg(frames).arg(rgb[0]).arg(rgb[1]).arg(rgb[2])));
+    }
 }
 
 void TestSourceFidelity::failureQuotesFfmpeg()

@@ -130,6 +130,7 @@ private slots:
     void previewArguments();
     void stillShowsTheClipAtTheInstant_data();
     void stillShowsTheClipAtTheInstant();
+    void stillAtAClipsLastFrameShowsItsLastPicture();
     void burstRendersOnlyTheNewest();
     void requestDuringRenderRestartsAtTheNewest();
     void failedStill_data();
@@ -283,6 +284,31 @@ void TestPreviewRenderer::stillShowsTheClipAtTheInstant()
     QCOMPARE(rendered.first().at(1).value<Tick>(), renderedAt);
 }
 
+// 3.003 s of 23.976 fps pictures on a 30 fps canvas covers 91 frames; the
+// 91st (at 3.0 s) falls inside the last picture, which starts before it.
+void TestPreviewRenderer::stillAtAClipsLastFrameShowsItsLastPicture()
+{
+    const QString film = media.filePath(QStringLiteral("film.mp4"));
+    QVERIFY(runFfmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                       QStringLiteral("color=c=red:s=%1x%2:r=24000/1001:d=3.003").arg(Width).arg(Height),
+                       QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-pix_fmt"),
+                       QStringLiteral("yuv420p"), film}));
+    Project project;
+    project.width = Width;
+    project.height = Height;
+    project.frameRate = 30;
+    const QUuid clipId = placeClip(project, film, MediaKind::Video, 0, 3003000, false);
+    QVERIFY(!clipId.isNull());
+    project.assets.last().frameRate = 24000.0 / 1001.0;
+    PreviewRenderer renderer(&project);
+    QSignalSpy rendered(&renderer, &PreviewRenderer::rendered);
+    renderer.requestFrame(3 * Second);
+    QVERIFY(rendered.wait(RenderWaitMs));
+    const QImage image = rendered.first().at(0).value<QImage>();
+    QVERIFY2(isNear(image.pixel(Width / 2, Height / 2), QColor(Qt::red)),
+             qPrintable(QColor(image.pixel(Width / 2, Height / 2)).name()));
+}
+
 void TestPreviewRenderer::burstRendersOnlyTheNewest()
 {
     Project project;
@@ -411,6 +437,10 @@ void TestPreviewRenderer::composedPreview()
     QCOMPARE(renderer.readyTimelinePath(), renderer.previewFolder() + QStringLiteral("/timeline0.mp4"));
     QCOMPARE(previewFiles(renderer), QStringList{QStringLiteral("timeline0.mp4")});
     QVERIFY(renderer.isTimelinePreviewCurrent());
+
+    // So does a source that went offline, though the project's text is the same.
+    project.assets.last().missing = true;
+    QVERIFY(!renderer.isTimelinePreviewCurrent());
 }
 
 // Two editors preview at once: neither writes the other's files, so each

@@ -231,9 +231,10 @@ void TestRenderGraph::inputArguments_data()
     fast.speed = 2;
     QTest::newRow("still seeks by speed") << fast << int(MediaKind::Video) << Tick(2500000)
                                           << QStringList{"-ss", "15.000000", "-t", "0.033333", "-i", path};
+    // A frame and a millisecond: the seek's rounding never lands past the last picture.
     QTest::newRow("still stops a frame before the end")
         << fast << int(MediaKind::Video) << Tick(4999999)
-        << QStringList{"-ss", "19.966667", "-t", "0.033333", "-i", path};
+        << QStringList{"-ss", "19.965667", "-t", "0.033333", "-i", path};
 
     // A reversed clip shows its end first: 1 s into it lies 1 s before sourceOut.
     Clip reversed = clip(any, 0, 10 * Second, 20 * Second);
@@ -244,7 +245,7 @@ void TestRenderGraph::inputArguments_data()
         << reversed << int(MediaKind::Video) << Tick(Second)
         << QStringList{"-ss", "18.966667", "-t", "0.033333", "-i", path};
     QTest::newRow("reversed still at its start")
-        << reversed << int(MediaKind::Video) << Tick(0) << QStringList{"-ss", "19.966667", "-t", "0.033333", "-i", path};
+        << reversed << int(MediaKind::Video) << Tick(0) << QStringList{"-ss", "19.965667", "-t", "0.033333", "-i", path};
 
     Clip ramp = clip(any, 0, 0, 10 * Second);
     ramp.speed = 1;
