@@ -4,6 +4,7 @@
 #include "document/snapshotundo.h"
 #include "mainwindow/angleviewer.h"
 #include "media/services/anglesync.h"
+#include "media/services/cachefilerestorer.h"
 #include "views/timeline/timelinewidget.h"
 
 #include <QStatusBar>
@@ -27,7 +28,10 @@ void MainWindow::syncAnglesByAudio()
         return;
     }
     const SyncEnvelope referenceEnvelope = loadSyncEnvelope(referenceAsset->waveformPath);
+    const SyncEnvelope referencePeaks = loadSyncPeaks(referenceAsset->waveformPath);
     if (referenceEnvelope.isEmpty()) {
+        // Made again for the next try when the cache was emptied.
+        cacheFileRestorer->request(*referenceAsset);
         statusBar()->showMessage(vvs::tr("基準にするクリップの音を読めませんでした"), 4000);
         return;
     }
@@ -51,10 +55,14 @@ void MainWindow::syncAnglesByAudio()
                 const SyncEstimate estimate =
                     estimateSyncOffset(referenceEnvelope, envelope, std::max(referenceDuration, asset->duration));
                 if (estimate.reliable) {
-                    clip->timelineStart = std::max<Tick>(
-                        0, alignedClipStart(referenceStart, referenceIn, clip->sourceIn, estimate.offset));
+                    const Tick offset =
+                        refineSyncOffset(referencePeaks, loadSyncPeaks(asset->waveformPath), estimate.offset);
+                    clip->timelineStart =
+                        std::max<Tick>(0, alignedClipStart(referenceStart, referenceIn, clip->sourceIn, offset));
                     done = true;
                 }
+            } else {
+                cacheFileRestorer->request(*asset);
             }
         }
         done ? ++aligned : ++notFound;
