@@ -32,6 +32,7 @@ public:
     void forget();
 
     bool isBusy() const { return !m_running.isEmpty(); }
+    bool isRestoring(const QUuid &assetId) const { return m_running.contains(assetId); }
 
 signals:
     // The cache file paths of the asset now; empty where none could be made.

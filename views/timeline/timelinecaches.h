@@ -84,7 +84,8 @@ public:
 
     TimelineWaveformCache();
 
-    // The asset's samples: mono signed 16-bit little-endian, 200 a second.
+    // The asset's waveform values: the peak magnitude of every 5 ms (200 a
+    // second), signed 16-bit little-endian.
     // Empty when the file is missing or unreadable (also remembered).
     const QList<qint16> &samples(const MediaAsset &asset);
     // Drops the asset's samples and tiles: its file was made again.
