@@ -286,7 +286,7 @@ private slots:
     {
         const QList<vvs::Phrase> &first = vvs::phraseTable();
         const QList<vvs::Phrase> &second = vvs::phraseTable();
-        QCOMPARE(first.size(), 927);
+        QCOMPARE(first.size(), 928);
         QCOMPARE(&first, &second);
         // The rows point at the same storage every time.
         QVERIFY(second.constFirst().english == first.constFirst().english);
@@ -299,7 +299,7 @@ private slots:
         QTest::addColumn<QString>("english");
         QTest::addColumn<QString>("japanese");
         QTest::newRow("first") << 1 << "&Help" << "ヘルプ(&H)";
-        QTest::newRow("last") << 927 << "in use" << "使用中";
+        QTest::newRow("last") << 928 << "in use" << "使用中";
         QTest::newRow("menu with mnemonic") << 16 << "&File" << "ファイル(&F)";
         QTest::newRow("Qt's own button") << 110 << "&Yes" << "はい(&Y)";
         QTest::newRow("three dots kept") << 356 << "Project settings..." << "プロジェクト設定...";
