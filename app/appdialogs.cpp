@@ -160,7 +160,7 @@ QString cacheUsageText()
 QString emptyCache()
 {
     static const char *const kSubfolders[] = {"Thumbnails", "Waveforms",  "Proxies", "Preview",
-                                              "Stabilize",  "Filmstrips", "Angles"};
+                                              "Stabilize",  "Filmstrips", "Angles",  "Luts"};
     const QString cache = cacheFolder();
     const qint64 before = folderSize(cache);
     for (const char *name : kSubfolders) {

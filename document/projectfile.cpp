@@ -2,6 +2,7 @@
 
 #include "app/text/translation.h"
 #include "document/clipjson.h"
+#include "document/durablewrite.h"
 #include "document/project.h"
 #include "document/projectfilejson.h"
 
@@ -308,6 +309,10 @@ bool Project::save(const QString &path, QString *error) const
             *error = file.error() != QFileDevice::NoError ? file.errorString() : qt_error_string();
         return false;
     }
+    // Small projects stay in Qt's write buffer until here; commit() would
+    // ignore a failed flush or sync and still replace the project.
+    if (!writeThroughToDisk(file, error))
+        return false;
     if (!file.commit()) {
         if (error)
             *error = file.errorString();

@@ -8,7 +8,7 @@
 #include "document/maskpolygon.h"
 #include "document/snapshotundo.h"
 #include "mainwindow/effectpresets.h"
-#include "mainwindow/lutcheck.h"
+#include "media/render/cubelut.h"
 #include "media/services/autocolorservice.h"
 #include "media/services/stabilizationservice.h"
 #include "views/inspector/inspectorwidget.h"

@@ -8,6 +8,7 @@
 #include "media/export/exportservice.h"
 #include "media/export/filtergraphfile.h"
 #include "media/render/rendergraph.h"
+#include "media/services/childlifetime.h"
 #include "media/services/ffmpegprogram.h"
 #include "views/timeline/timelinewidget.h"
 
@@ -139,6 +140,7 @@ void MainWindow::saveCurrentFrame()
     bool written = false;
     {
         QProcess ffmpeg;
+        endWithThisProgram(ffmpeg);
         ffmpeg.start(ffmpegExecutable(), arguments);
         written = ffmpeg.waitForFinished(120000) && ffmpeg.exitStatus() == QProcess::NormalExit
                   && ffmpeg.exitCode() == 0;

@@ -162,11 +162,13 @@ bool MainWindow::maybeSave()
 bool MainWindow::saveProject(bool asNew)
 {
     QString path = project.filePath;
-    if (asNew || path.isEmpty()) {
-        // The dialog adds the extension itself, so its overwrite question
-        // is asked about the file that is really written.
+    const bool choosing = asNew || path.isEmpty();
+    if (choosing) {
+        // The dialog would ask about the name as typed, but "x.bak" is
+        // written as "x.bak.vvp": the question is asked below, about that.
         QFileDialog dialog(this, tr("Save project"), path, projectFileFilter());
         dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
         dialog.setDefaultSuffix(QStringLiteral("vvp"));
         path = dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
     }
@@ -174,6 +176,12 @@ bool MainWindow::saveProject(bool asNew)
         return false;
     if (!path.endsWith(QLatin1String(".vvp"), Qt::CaseInsensitive))
         path += QStringLiteral(".vvp");
+    if (choosing && QFileInfo::exists(path)
+        && QMessageBox::question(this, tr("Save project"),
+                                 tr("\"%1\" already exists.\nDo you want to replace it?").arg(QFileInfo(path).fileName()),
+                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+               != QMessageBox::Yes)
+        return false;
 
     // The file written carries its new name already.
     const QString oldName = project.name;

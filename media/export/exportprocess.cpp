@@ -2,6 +2,7 @@
 
 #include "media/export/exportprogress.h"
 #include "media/export/filtergraphfile.h"
+#include "media/services/childlifetime.h"
 #include "media/services/ffmpegprogram.h"
 
 #include <QFile>
@@ -18,6 +19,7 @@ ExportProcess::ExportProcess(QObject *parent)
     : QObject(parent)
     , process(new QProcess(this))
 {
+    endWithThisProgram(*process);
     process->setProcessChannelMode(QProcess::MergedChannels);
     connect(process, &QProcess::readyReadStandardOutput, this, &ExportProcess::readOutput);
     connect(process, &QProcess::finished, this, &ExportProcess::complete);

@@ -7,9 +7,10 @@
 #include "media/export/filtergraphfile.h"
 #include "media/export/outputcommit.h"
 #include "media/render/rendergraph.h"
+#include "media/services/childlifetime.h"
 #include "media/services/ffmpegprogram.h"
+#include "media/services/workfolder.h"
 
-#include <QDir>
 #include <QFile>
 #include <QStandardPaths>
 #include <QTimer>
@@ -87,9 +88,12 @@ PreviewRenderer::PreviewRenderer(const Project *project, QObject *parent)
     , frameProcess(new QProcess(this))
     , timelineProcess(new QProcess(this))
     , debounceTimer(new QTimer(this))
-    , previewDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/Preview"))
+    , workFolder(std::make_unique<WorkFolder>(QStandardPaths::writableLocation(QStandardPaths::CacheLocation)
+                                              + QStringLiteral("/Preview")))
+    , previewDir(workFolder->path())
 {
-    QDir().mkpath(previewDir);
+    endWithThisProgram(*frameProcess);
+    endWithThisProgram(*timelineProcess);
     framePath = previewDir + QStringLiteral("/frame.png");
     debounceTimer->setSingleShot(true);
     debounceTimer->setInterval(DebounceMs);
@@ -151,7 +155,7 @@ void PreviewRenderer::renderFrame()
 
     renderingTick = requestedTick;
     // The cache may have been emptied since the last render.
-    QDir().mkpath(previewDir);
+    workFolder->ensure();
     QFile::remove(framePath);
     emit started();
     if (!startFfmpeg(frameProcess, args)) {
@@ -197,7 +201,7 @@ void PreviewRenderer::renderTimeline()
     timelineDurationUs = graph.duration;
     timelineIndex = 1 - timelineIndex;
     renderingTimelinePath = previewDir + QStringLiteral("/timeline%1.mp4").arg(timelineIndex);
-    QDir().mkpath(previewDir);
+    workFolder->ensure();
     removeTimelineRunFiles();
     partialTimelinePath = partialOutputPath(renderingTimelinePath);
 

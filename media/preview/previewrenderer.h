@@ -10,11 +10,14 @@
 #include <QStringDecoder>
 #include <QStringList>
 
+#include <memory>
+
 class QTimer;
 
 namespace vvs {
 
 class Project;
+class WorkFolder;
 struct RenderGraph;
 
 // Renders what the editor previews with the same graph the export uses:
@@ -49,6 +52,8 @@ public:
 
     // The last composed preview that finished; empty until then.
     QString readyTimelinePath() const { return readyPath; }
+    // This renderer's own folder under the cache's "Preview" folder, so that
+    // two editors never share preview files; removed with the renderer.
     QString previewFolder() const { return previewDir; }
 
 signals:
@@ -72,6 +77,7 @@ private:
     QProcess *frameProcess;
     QProcess *timelineProcess;
     QTimer *debounceTimer;
+    std::unique_ptr<WorkFolder> workFolder;
     QString framePath;
     QString previewDir;
     QString readyPath;

@@ -1,5 +1,6 @@
 #include "media/render/renderbuildstate.h"
 
+#include "document/drawabletext.h"
 #include "document/project.h"
 #include "media/render/filterescape.h"
 #include "media/render/filternumbers.h"
@@ -163,7 +164,8 @@ void appendTitle(RenderBuildState &state, const Clip &clip, const TitleLook &loo
                                            "y='%7'%8:expansion=none%9:text=")
                                     .arg(state.videoLabel, fontFile, look.colour, look.alpha, look.size, segment.x,
                                          look.y, enable, look.outlineAndBox)
-                                + escapeFilterValue(segment.text) + QStringLiteral("[%1]").arg(output);
+                                + escapeFilterValue(withoutControlCharacters(segment.text))
+                                + QStringLiteral("[%1]").arg(output);
         state.videoLabel = output;
     }
 }

@@ -1,6 +1,7 @@
 #include "media/services/mediaprobe.h"
 
 #include "app/text/translation.h"
+#include "media/services/childlifetime.h"
 #include "media/services/mediacache.h"
 #include "media/services/mediasuffixes.h"
 #include "media/services/probeoutput.h"
@@ -37,6 +38,7 @@ bool endedCleanly(const QProcess &process)
 bool runProbe(MediaAsset &asset)
 {
     QProcess process;
+    endWithThisProgram(process);
     process.start(toolExecutable(QStringLiteral("ffprobe")),
                   {QStringLiteral("-v"), QStringLiteral("error"),
                    QStringLiteral("-show_entries"), probeShowEntries(),
@@ -94,6 +96,7 @@ QStringList codecThreadArguments(int threads)
 
 void startFfmpeg(QProcess &process, int threads, const QStringList &arguments)
 {
+    endWithThisProgram(process);
     process.start(toolExecutable(QStringLiteral("ffmpeg")),
                   QStringList{QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error")}
                       + filterThreadArguments(threads) + arguments);
