@@ -212,7 +212,7 @@ bool Project::fromJson(const QJsonObject &object, QString *error)
     const bool knownFormat = object.value("format"_L1).toString() == formatId;
     if (version > currentVersion) {
         if (error) {
-            *error = u"このプロジェクトは新しいバージョン（形式 %1）で保存されています。DizuVadad Studioを更新してください。"_s
+            *error = vvs::tr("このプロジェクトは新しいバージョン（形式 %1）で保存されています。DizuVadad Studioを更新してください。")
                          .arg(version);
         }
         return false;

@@ -1,6 +1,7 @@
 #include "mainwindow/mainwindow.h"
 
 #include "app/busybar.h"
+#include "app/dialoghelpers.h"
 #include "app/text/translation.h"
 #include "mainwindow/batchexportdialog.h"
 #include "mainwindow/exportsettingsdialog.h"
@@ -77,7 +78,7 @@ void MainWindow::exportAudioOnly()
         filters << format.fileFilter;
     QString selectedFilter = formats.first().fileFilter;
     QString path = QFileDialog::getSaveFileName(this, vvs::tr("音声だけを書き出し"),
-                                                project.name + formats.first().extension,
+                                                dialogStartFile(project.name + formats.first().extension),
                                                 filters.join(QStringLiteral(";;")), &selectedFilter);
     if (path.isEmpty())
         return;
@@ -119,7 +120,8 @@ void MainWindow::saveCurrentFrame()
         return;
     }
     QString path = QFileDialog::getSaveFileName(this, vvs::tr("現在のフレームを画像で保存"),
-                                                project.name + QStringLiteral(".png"), vvs::tr("PNG画像 (*.png)"));
+                                                dialogStartFile(project.name + QStringLiteral(".png")),
+                                                vvs::tr("PNG画像 (*.png)"));
     if (path.isEmpty())
         return;
     if (!path.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive))

@@ -1,5 +1,6 @@
 #include "mainwindow/mainwindow.h"
 
+#include "app/dialoghelpers.h"
 #include "app/text/translation.h"
 #include "document/autosavefinder.h"
 #include "mainwindow/projectsettingsdialog.h"
@@ -166,7 +167,7 @@ bool MainWindow::saveProject(bool asNew)
     if (choosing) {
         // The dialog would ask about the name as typed, but "x.bak" is
         // written as "x.bak.vvp": the question is asked below, about that.
-        QFileDialog dialog(this, tr("Save project"), path, projectFileFilter());
+        QFileDialog dialog(this, tr("Save project"), dialogStartFile(path), projectFileFilter());
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setOption(QFileDialog::DontConfirmOverwrite);
         dialog.setDefaultSuffix(QStringLiteral("vvp"));
@@ -218,7 +219,7 @@ void MainWindow::openProject(const QString &path)
     if (!QFileInfo::exists(path)) {
         const QMessageBox::StandardButton answer = QMessageBox::question(
             this, tr("Open error"),
-            QStringLiteral("「%1」が見つかりません。最近使ったファイルから外しますか？").arg(QFileInfo(path).fileName()),
+            tr("「%1」が見つかりません。最近使ったファイルから外しますか？").arg(QFileInfo(path).fileName()),
             QMessageBox::Yes | QMessageBox::No);
         if (answer == QMessageBox::Yes) {
             removeRecentProject(path);
@@ -244,7 +245,8 @@ void MainWindow::showOpenDialog()
     if (!maybeSave())
         return;
     const QString path =
-        QFileDialog::getOpenFileName(this, tr("Open project"), recentProjectFolder(), projectFileFilter());
+        QFileDialog::getOpenFileName(this, tr("Open project"), dialogStartFolder(recentProjectFolder()),
+                                     projectFileFilter());
     if (!path.isEmpty())
         openProject(path);
 }

@@ -93,8 +93,8 @@ QString damageWarning(const std::vector<const FfmpegLogScanner *> &scans)
     if (names.isEmpty() && !unattributed)
         return {};
     if (names.isEmpty())
-        return QStringLiteral("\n\n素材の一部が壊れていたため、書き出した映像や音声が途中で欠けている可能性があります。");
-    return QStringLiteral("\n\n次の素材が壊れていたため、書き出した映像や音声が途中で欠けている可能性があります:\n%1")
+        return tr("\n\n素材の一部が壊れていたため、書き出した映像や音声が途中で欠けている可能性があります。");
+    return tr("\n\n次の素材が壊れていたため、書き出した映像や音声が途中で欠けている可能性があります:\n%1")
         .arg(names.join(QLatin1Char('\n')));
 }
 
@@ -652,7 +652,7 @@ void ExportService::finish()
     } else if (failure->startFailed) {
         message = ffmpegStartFailureMessage();
     } else {
-        message = QStringLiteral("FFmpegの書き出しに失敗しました（終了コード %1）\n詳細は次のログを確認してください:\n%2")
+        message = tr("FFmpegの書き出しに失敗しました（終了コード %1）\n詳細は次のログを確認してください:\n%2")
                       .arg(failure->exitCode)
                       .arg(QDir::toNativeSeparators(ExportLog::path()));
         // The exit code alone says nothing; ffmpeg's own last word usually does.

@@ -1,5 +1,7 @@
 #include "media/export/filtergraphfile.h"
 
+#include "app/text/translation.h"
+
 #include <QDir>
 #include <QSaveFile>
 #include <QStandardPaths>
@@ -38,7 +40,7 @@ QStringList filterGraphArguments(const QString &graph, QString *graphFile)
 
 QString ffmpegStartFailureMessage()
 {
-    return QStringLiteral("FFmpegを起動できません。ffmpegが実行フォルダーにあるか確認してください。");
+    return vvs::tr("FFmpegを起動できません。ffmpegが実行フォルダーにあるか確認してください。");
 }
 
 } // namespace vvs

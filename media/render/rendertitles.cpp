@@ -1,5 +1,6 @@
 #include "media/render/renderbuildstate.h"
 
+#include "app/text/translation.h"
 #include "document/drawabletext.h"
 #include "document/project.h"
 #include "media/render/filterescape.h"
@@ -199,9 +200,8 @@ bool appendTitles(RenderBuildState &state, QString *error)
     for (const DrawnTextClip &drawn : drawnTextClips(state)) {
         const QString fontFile = resolveTitleFontFile(drawn.clip->fontFamily, drawn.clip->text);
         if (fontFile.isEmpty()) {
-            // Shown as written in both languages: it names the fonts to install.
             if (error)
-                *error = QStringLiteral("文字を描画できるフォントが見つかりません。メイリオまたは游ゴシックをインストールしてください。");
+                *error = vvs::tr("文字を描画できるフォントが見つかりません。メイリオまたは游ゴシックをインストールしてください。");
             return false;
         }
         appendTitle(state, *drawn.clip, titleLook(state, *drawn.track, *drawn.clip, fontFile));

@@ -281,10 +281,8 @@ void MediaProbe::onResultReady(QFutureWatcher<MediaAsset> *watcher, int index)
     }
     emit assetReady(asset);
     if (asset.kind != MediaKind::Image && asset.duration <= 0) {
-        // Shown as written in both languages.
-        emit failed(asset.path,
-                    QStringLiteral("再生時間を取得できませんでした。ffprobeが実行フォルダーにあるか、"
-                                   "ファイルが壊れていないか確認してください。"));
+        emit failed(asset.path, vvs::tr("再生時間を取得できませんでした。ffprobeが実行フォルダーにあるか、"
+                                        "ファイルが壊れていないか確認してください。"));
     }
 }
 
