@@ -8,6 +8,7 @@
 #include "media/preview/previewrenderer.h"
 #include "media/services/analysisservice.h"
 #include "media/services/autocolorservice.h"
+#include "media/services/cachefilerestorer.h"
 #include "media/services/filmstripservice.h"
 #include "media/services/mediaprobe.h"
 #include "media/services/proxyservice.h"
@@ -42,6 +43,7 @@ MainWindow::MainWindow(QWidget *parent)
     player = new QMediaPlayer(this);
     audioOutput = new QAudioOutput(this);
     mediaProbe = new MediaProbe(this);
+    cacheFileRestorer = new CacheFileRestorer(this);
     proxyService = new ProxyService(&project, this);
     filmstripService = new FilmstripService(this);
     exportService = new ExportService(this);

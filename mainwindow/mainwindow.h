@@ -51,6 +51,7 @@ class FilmstripService;
 class InspectorWidget;
 class MediaLibraryWidget;
 class MediaProbe;
+class CacheFileRestorer;
 class NarrationRecorder;
 class PreviewRenderer;
 class PreviewSurface;
@@ -153,6 +154,7 @@ private:
     void onServiceFailed(const QObject *job, const QString &message);
     void checkFfmpeg();
     void requestFilmstrip(const QUuid &assetId, const QString &folder);
+    void onCacheFilesRestored(const QUuid &assetId, const QString &thumbnailPath, const QString &waveformPath);
     void onProxyProgress(int completed, int total, const QString &current);
     void onProxiesFinished(bool cancelled);
     void onStabilizationStarted(const QString &clipName);
@@ -385,6 +387,7 @@ private:
     QMediaPlayer *player = nullptr;
     QAudioOutput *audioOutput = nullptr;
     MediaProbe *mediaProbe = nullptr;
+    CacheFileRestorer *cacheFileRestorer = nullptr;
     ProxyService *proxyService = nullptr;
     FilmstripService *filmstripService = nullptr;
     ExportService *exportService = nullptr;

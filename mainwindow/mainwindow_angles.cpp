@@ -4,6 +4,7 @@
 #include "document/snapshotundo.h"
 #include "mainwindow/angleviewer.h"
 #include "media/services/anglesync.h"
+#include "media/services/cachefilerestorer.h"
 #include "views/timeline/timelinewidget.h"
 
 #include <QStatusBar>
@@ -22,13 +23,23 @@ void MainWindow::syncAnglesByAudio()
         return;
     }
     const MediaAsset *referenceAsset = project.asset(reference->assetId);
-    if (!referenceAsset || referenceAsset->waveformPath.isEmpty()) {
+    if (!referenceAsset || !(referenceAsset->hasAudio || referenceAsset->kind == MediaKind::Audio)) {
         statusBar()->showMessage(vvs::tr("基準にするクリップに音が入っていません"), 4000);
         return;
     }
     const SyncEnvelope referenceEnvelope = loadSyncEnvelope(referenceAsset->waveformPath);
+    const SyncEnvelope referencePeaks = loadSyncPeaks(referenceAsset->waveformPath);
     if (referenceEnvelope.isEmpty()) {
-        statusBar()->showMessage(vvs::tr("基準にするクリップの音を読めませんでした"), 4000);
+        // Waveform files gone with the cache are made again for the next try.
+        for (const QUuid &id : selected) {
+            const Clip *clip = project.findClip(id);
+            if (const MediaAsset *asset = clip ? project.asset(clip->assetId) : nullptr)
+                cacheFileRestorer->request(*asset);
+        }
+        statusBar()->showMessage(cacheFileRestorer->isRestoring(referenceAsset->id)
+                                     ? vvs::tr("基準にするクリップの音を読み直しています。少し待ってからもう一度お試しください")
+                                     : vvs::tr("基準にするクリップの音を読めませんでした"),
+                                 4000);
         return;
     }
 
@@ -45,16 +56,20 @@ void MainWindow::syncAnglesByAudio()
         Clip *clip = project.findClip(id);
         const MediaAsset *asset = clip ? project.asset(clip->assetId) : nullptr;
         bool done = false;
-        if (asset && !asset->waveformPath.isEmpty() && asset->id != referenceAssetId) {
+        if (asset && asset->id != referenceAssetId) {
             const SyncEnvelope envelope = loadSyncEnvelope(asset->waveformPath);
             if (!envelope.isEmpty()) {
                 const SyncEstimate estimate =
                     estimateSyncOffset(referenceEnvelope, envelope, std::max(referenceDuration, asset->duration));
                 if (estimate.reliable) {
-                    clip->timelineStart = std::max<Tick>(
-                        0, alignedClipStart(referenceStart, referenceIn, clip->sourceIn, estimate.offset));
+                    const Tick offset =
+                        refineSyncOffset(referencePeaks, loadSyncPeaks(asset->waveformPath), estimate.offset);
+                    clip->timelineStart =
+                        std::max<Tick>(0, alignedClipStart(referenceStart, referenceIn, clip->sourceIn, offset));
                     done = true;
                 }
+            } else {
+                cacheFileRestorer->request(*asset);
             }
         }
         done ? ++aligned : ++notFound;

@@ -10,6 +10,7 @@
 #include "media/preview/previewrenderer.h"
 #include "media/services/analysisservice.h"
 #include "media/services/autocolorservice.h"
+#include "media/services/cachefilerestorer.h"
 #include "media/services/filmstripservice.h"
 #include "media/services/mediaprobe.h"
 #include "media/services/proxyservice.h"
@@ -56,6 +57,11 @@ void MainWindow::connectServices()
             [this, filmstripFolder](const QUuid &assetId) { requestFilmstrip(assetId, filmstripFolder); });
     connect(filmstripService, &FilmstripService::ready, timeline,
             [this](const QUuid &assetId) { timeline->invalidateFilmstrip(assetId); });
+
+    // Thumbnails and waveforms whose files are gone (the cache was emptied)
+    // or of an older form are made again as the project shows its assets.
+    connect(&project, &Project::structureChanged, this, [this] { cacheFileRestorer->check(project.assets); });
+    connect(cacheFileRestorer, &CacheFileRestorer::restored, this, &MainWindow::onCacheFilesRestored);
 
     connect(proxyService, &ProxyService::progress, this, &MainWindow::onProxyProgress);
     connect(proxyService, &ProxyService::finished, this, &MainWindow::onProxiesFinished);
@@ -226,6 +232,19 @@ void MainWindow::onProxyProgress(int completed, int total, const QString &curren
     }
     jobBar->setProgress(proxyService, total > 0 ? completed * 100 / total : 0);
     statusBar()->showMessage(tr("Generating proxy: %1").arg(current), 0);
+}
+
+void MainWindow::onCacheFilesRestored(const QUuid &assetId, const QString &thumbnailPath,
+                                      const QString &waveformPath)
+{
+    MediaAsset *asset = project.asset(assetId);
+    if (!asset || (asset->thumbnailPath == thumbnailPath && asset->waveformPath == waveformPath))
+        return;
+    // Cache names, not an edit: no undo step, and the project stays as saved.
+    asset->thumbnailPath = thumbnailPath;
+    asset->waveformPath = waveformPath;
+    timeline->invalidateWaveform(assetId);
+    emit project.structureChanged();
 }
 
 void MainWindow::onProxiesFinished(bool cancelled)

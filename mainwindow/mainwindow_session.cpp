@@ -4,6 +4,7 @@
 #include "app/text/translation.h"
 #include "document/autosavefinder.h"
 #include "mainwindow/projectsettingsdialog.h"
+#include "media/services/cachefilerestorer.h"
 #include "views/timeline/timelinewidget.h"
 
 #include <QAction>
@@ -204,6 +205,7 @@ bool MainWindow::saveProject(bool asNew)
 
 void MainWindow::openProject(const QString &path)
 {
+    cacheFileRestorer->forget();
     QString error;
     if (project.load(path, &error)) {
         project.name = QFileInfo(path).completeBaseName();

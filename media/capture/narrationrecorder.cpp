@@ -79,10 +79,15 @@ bool NarrationRecorder::start(const QString &wavPath, QString *error)
 
     source = new QAudioSource(device, format, this);
     connect(source, &QAudioSource::stateChanged, this, &NarrationRecorder::onSourceStateChanged);
-    source->start(&file);
-    if (source->error() != QAudio::NoError) {
+    // Pulled rather than pushed into the file: when the input fails, what it
+    // still holds can be written before the failure is told.
+    input = source->start();
+    if (input)
+        connect(input, &QIODevice::readyRead, this, &NarrationRecorder::writeCaptured);
+    if (source->error() != QAudio::NoError || !input) {
         source->deleteLater();
         source = nullptr;
+        input = nullptr;
         file.close(); // the header-only file stays
         return refuse(vvs::tr("マイク録音を開始できませんでした"));
     }
@@ -92,21 +97,43 @@ bool NarrationRecorder::start(const QString &wavPath, QString *error)
 void NarrationRecorder::onSourceStateChanged(QAudio::State state)
 {
     // Keeps recording state until stop(), which completes the file.
-    if (state == QAudio::StoppedState && source && source->error() != QAudio::NoError)
+    if (state == QAudio::StoppedState && source && source->error() != QAudio::NoError) {
+        // The take up to the failure is a whole file before anyone hears of it.
+        writeCaptured();
+        completeFile();
         emit failed(vvs::tr("マイク入力でエラーが発生しました"));
+    }
+}
+
+void NarrationRecorder::writeCaptured()
+{
+    if (input && file.isOpen())
+        file.write(input->readAll());
+}
+
+qint64 NarrationRecorder::completeFile()
+{
+    file.flush();
+    const qint64 size = file.size();
+    const qint64 dataSize = size > HeaderSize ? size - HeaderSize : 0;
+    writeWavHeader(std::uint32_t(std::min<qint64>(dataSize, std::numeric_limits<std::uint32_t>::max())));
+    file.seek(size);
+    file.flush();
+    return dataSize;
 }
 
 double NarrationRecorder::finishFile()
 {
-    QAudioSource *input = std::exchange(source, nullptr);
-    input->disconnect(this);
-    input->stop();
-    const qint64 size = file.size();
-    const qint64 dataSize = size > HeaderSize ? size - HeaderSize : 0;
-    writeWavHeader(std::uint32_t(std::min<qint64>(dataSize, std::numeric_limits<std::uint32_t>::max())));
-    file.flush();
+    writeCaptured();
+    QAudioSource *stopped = std::exchange(source, nullptr);
+    stopped->disconnect(this);
+    if (input)
+        input->disconnect(this);
+    stopped->stop();
+    input = nullptr;
+    const qint64 dataSize = completeFile();
     file.close();
-    input->deleteLater();
+    stopped->deleteLater();
     const double bytesPerSecond = double(format.sampleRate()) * format.bytesPerFrame();
     return bytesPerSecond > 0 ? double(dataSize) / bytesPerSecond : 0.0;
 }

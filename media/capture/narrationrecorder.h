@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <cstdint>
@@ -37,10 +38,19 @@ signals:
 
 private:
     void onSourceStateChanged(QAudio::State state);
+    // Writes what the input holds to the file.
+    void writeCaptured();
+    // Makes the file on disk whole as it stands: the header counts every
+    // sample written. Returns the size of the samples.
+    qint64 completeFile();
     // Stops the input and completes the file; the recorded seconds.
     double finishFile();
 
     QAudioSource *source = nullptr;
+    // The source's samples, pulled as they come. Qt 6.4's PulseAudio input
+    // deletes this device when its stream fails, before it tells of the
+    // failure: hence the guard.
+    QPointer<QIODevice> input;
     QFile file;
     QAudioFormat format;
     QString path;

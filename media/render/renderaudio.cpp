@@ -50,10 +50,20 @@ QString volumeFilter(const Clip &clip)
 // Every source at the project's rate, so the mix and the file have it; the
 // sound keeps its start relative to the picture (silence where it begins
 // late) and its gaps, instead of being renumbered from zero.
+//
+// Every source is stereo from here on: amix takes the layout of its first
+// input, so a mono clip first would fold all the music after it to mono.
+// More than two channels fold down by FFmpeg's own matrix (the aformat);
+// a mono source (its one channel is the centre) then plays at its own level
+// on both sides, where the default matrix would lower it by 3 dB.
 QString soundStart(const Project &project, int index, Tick preroll)
 {
     const int rate = project.audioSampleRate > 0 ? project.audioSampleRate : 48000;
-    return QStringLiteral("[%1:a]%3aresample=%2:async=1:first_pts=0,").arg(index).arg(rate).arg(prerollSoundStep(preroll));
+    return QStringLiteral("[%1:a]%3aresample=%2:async=1:first_pts=0,aformat=channel_layouts=mono|stereo,"
+                          "pan=stereo|FL=FL+FC|FR=FR+FC,")
+        .arg(index)
+        .arg(rate)
+        .arg(prerollSoundStep(preroll));
 }
 
 QString equalizer(const Clip &clip)

@@ -12,30 +12,52 @@ namespace {
 
 constexpr int MinOverlap = 25;
 constexpr int RunnerUpDistance = 25; // half a second
+constexpr int MaxOverlapSeconds = 10;
+constexpr int PeaksPerEnvelopeValue = SyncPeakRate / SyncEnvelopeRate;
+constexpr int RefineReach = PeaksPerEnvelopeValue * 3 / 2;
+
+// The magnitudes of the waveform file's first `limit` values.
+QList<int> waveMagnitudes(const QString &wavePath, qsizetype limit)
+{
+    QList<int> magnitudes;
+    if (wavePath.isEmpty())
+        return magnitudes;
+    QFile file(wavePath);
+    if (!file.open(QIODevice::ReadOnly))
+        return magnitudes;
+    const QByteArray bytes = file.read(2 * limit);
+    const auto *data = reinterpret_cast<const unsigned char *>(bytes.constData());
+    magnitudes.reserve(bytes.size() / 2);
+    for (qsizetype i = 0; i + 1 < bytes.size(); i += 2)
+        magnitudes.append(std::abs(int(std::int16_t(std::uint16_t(data[i]) | std::uint16_t(data[i + 1]) << 8))));
+    return magnitudes;
+}
 
 } // namespace
 
 SyncEnvelope loadSyncEnvelope(const QString &wavePath)
 {
+    const QList<int> magnitudes =
+        waveMagnitudes(wavePath, qsizetype(SyncEnvelopeMaxLength) * PeaksPerEnvelopeValue);
     SyncEnvelope envelope;
-    if (wavePath.isEmpty())
-        return envelope;
-    QFile file(wavePath);
-    if (!file.open(QIODevice::ReadOnly))
-        return envelope;
-    const QByteArray bytes = file.readAll();
-    const auto *data = reinterpret_cast<const unsigned char *>(bytes.constData());
-    const qsizetype samples = bytes.size() / 2;
-    const auto sampleAt = [data](qsizetype i) {
-        return int(std::int16_t(std::uint16_t(data[2 * i]) | std::uint16_t(data[2 * i + 1]) << 8));
-    };
-    for (qsizetype group = 0; group + 4 <= samples && envelope.size() < SyncEnvelopeMaxLength; group += 4) {
-        int peak = 0;
-        for (qsizetype i = group; i < group + 4; ++i)
-            peak = std::max(peak, std::abs(sampleAt(i)));
-        envelope.append(float(peak));
-    }
+    for (qsizetype group = 0; group + PeaksPerEnvelopeValue <= magnitudes.size(); group += PeaksPerEnvelopeValue)
+        envelope.append(float(*std::max_element(magnitudes.begin() + group,
+                                                magnitudes.begin() + group + PeaksPerEnvelopeValue)));
     return envelope;
+}
+
+SyncEnvelope loadSyncPeaks(const QString &wavePath)
+{
+    SyncEnvelope peaks;
+    for (const int magnitude : waveMagnitudes(wavePath, qsizetype(SyncEnvelopeMaxLength) * PeaksPerEnvelopeValue))
+        peaks.append(float(magnitude));
+    return peaks;
+}
+
+int minimumSyncOverlap(qsizetype referenceLength, qsizetype otherLength, int valuesPerSecond)
+{
+    const qsizetype half = std::min(referenceLength, otherLength) / 2;
+    return int(std::max<qsizetype>(MinOverlap, std::min<qsizetype>(half, qsizetype(MaxOverlapSeconds) * valuesPerSecond)));
 }
 
 void normalizeEnvelope(SyncEnvelope &envelope)
@@ -57,12 +79,12 @@ void normalizeEnvelope(SyncEnvelope &envelope)
         value = deviation < 1e-9 ? 0.0f : float(double(value) / deviation);
 }
 
-double envelopeCorrelation(const SyncEnvelope &reference, const SyncEnvelope &other, int lag)
+double envelopeCorrelation(const SyncEnvelope &reference, const SyncEnvelope &other, int lag, int minimumOverlap)
 {
     const qsizetype first = std::max<qsizetype>(0, -lag);
     const qsizetype last = std::min<qsizetype>(reference.size(), other.size() - lag);
     const qsizetype overlap = last - first;
-    if (overlap < MinOverlap)
+    if (overlap < std::max(MinOverlap, minimumOverlap))
         return 0.0;
     double sum = 0.0;
     for (qsizetype i = first; i < last; ++i)
@@ -83,10 +105,11 @@ SyncEstimate estimateSyncOffset(SyncEnvelope reference, SyncEnvelope other, Tick
     if (maxLag <= 0)
         return {};
 
+    const int overlap = minimumSyncOverlap(reference.size(), other.size(), SyncEnvelopeRate);
     int bestLag = 0;
     double best = -2.0;
     for (int lag = -maxLag; lag <= maxLag; ++lag) {
-        const double value = envelopeCorrelation(reference, other, lag);
+        const double value = envelopeCorrelation(reference, other, lag, overlap);
         if (value > best) {
             best = value;
             bestLag = lag;
@@ -98,7 +121,7 @@ SyncEstimate estimateSyncOffset(SyncEnvelope reference, SyncEnvelope other, Tick
     double second = 0.0;
     for (int lag = -maxLag; lag <= maxLag; ++lag) {
         if (std::abs(lag - bestLag) > RunnerUpDistance)
-            second = std::max(second, envelopeCorrelation(reference, other, lag));
+            second = std::max(second, envelopeCorrelation(reference, other, lag, overlap));
     }
 
     SyncEstimate estimate;
@@ -107,6 +130,26 @@ SyncEstimate estimateSyncOffset(SyncEnvelope reference, SyncEnvelope other, Tick
     estimate.peakRatio = second > 0.000001 ? best / second : 99.0;
     estimate.reliable = estimate.confidence >= 0.3 && estimate.peakRatio >= 1.5;
     return estimate;
+}
+
+Tick refineSyncOffset(SyncEnvelope referencePeaks, SyncEnvelope otherPeaks, Tick coarseOffset)
+{
+    normalizeEnvelope(referencePeaks);
+    normalizeEnvelope(otherPeaks);
+    const int overlap = minimumSyncOverlap(referencePeaks.size(), otherPeaks.size(), SyncPeakRate);
+    const int coarseLag = int(std::llround(double(coarseOffset) / TicksPerSecond * SyncPeakRate));
+    int bestLag = coarseLag;
+    double best = 0.0;
+    for (int lag = coarseLag - RefineReach; lag <= coarseLag + RefineReach; ++lag) {
+        const double value = envelopeCorrelation(referencePeaks, otherPeaks, lag, overlap);
+        if (value > best) {
+            best = value;
+            bestLag = lag;
+        }
+    }
+    if (best <= 0.0)
+        return coarseOffset;
+    return std::llround(double(bestLag) / SyncPeakRate * TicksPerSecond);
 }
 
 Tick alignedClipStart(Tick refStart, Tick refSourceIn, Tick clipSourceIn, Tick offset)

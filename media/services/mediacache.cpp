@@ -6,6 +6,9 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <algorithm>
+#include <cmath>
+
 namespace vvs {
 
 QString cacheFolder(const QString &name)
@@ -36,7 +39,18 @@ QString thumbnailKeyText(const QString &absolutePath)
 
 QString waveformKeyText(const QString &absolutePath)
 {
-    return fileIdentityKeyText(absolutePath);
+    // "|peaks": files of window peaks get names of their own, so a file of
+    // the earlier resampled values is never taken for one.
+    return fileIdentityKeyText(absolutePath) + QStringLiteral("|peaks");
+}
+
+QString thumbnailScale(int displayWidth, int displayHeight)
+{
+    if (displayWidth <= 0 || displayHeight <= 0)
+        return QStringLiteral("scale=192:-2");
+    const qint64 height = std::max<qint64>(1, std::llround(192.0 * displayHeight / displayWidth / 2.0)) * 2;
+    // Square pixels from here on: the stored size is the displayed one.
+    return QStringLiteral("scale=192:%1,setsar=1").arg(height);
 }
 
 QString thumbnailCachePath(const QString &absolutePath)

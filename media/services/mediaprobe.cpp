@@ -6,6 +6,7 @@
 #include "media/services/mediasuffixes.h"
 #include "media/services/probeoutput.h"
 #include "media/services/toollocator.h"
+#include "media/services/waveformpeaks.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -121,18 +122,11 @@ QStringList thumbnailInput(const MediaAsset &asset, int threads)
     return arguments;
 }
 
-QStringList thumbnailOutput(const QString &target, int threads)
+QStringList thumbnailOutput(const MediaAsset &asset, const QString &target, int threads)
 {
     return QStringList{QStringLiteral("-frames:v"), QStringLiteral("1"), QStringLiteral("-update"),
-                       QStringLiteral("1"), QStringLiteral("-vf"), QStringLiteral("scale=192:-2")}
+                       QStringLiteral("1"), QStringLiteral("-vf"), thumbnailScale(asset.width, asset.height)}
         + codecThreadArguments(threads) + QStringList{QStringLiteral("-y"), target};
-}
-
-// 16-bit mono at 200 samples a second, to the standard output.
-QStringList waveformOutput()
-{
-    return {QStringLiteral("-vn"), QStringLiteral("-ac"), QStringLiteral("1"), QStringLiteral("-ar"),
-            QStringLiteral("200"), QStringLiteral("-f"), QStringLiteral("s16le"), QStringLiteral("pipe:1")};
 }
 
 void makeThumbnail(MediaAsset &asset, int threads)
@@ -143,7 +137,7 @@ void makeThumbnail(MediaAsset &asset, int threads)
     QProcess process;
     startFfmpeg(process, threads,
                 thumbnailInput(asset, threads) + QStringList{QStringLiteral("-i"), asset.path}
-                    + thumbnailOutput(target, threads));
+                    + thumbnailOutput(asset, target, threads));
     // A run still going is killed when the process object goes.
     if (process.waitForFinished(ThumbnailTimeoutMs) && endedCleanly(process)
         && QFileInfo::exists(target))
@@ -173,10 +167,9 @@ void makeWaveform(MediaAsset &asset, int threads)
         return;
     QProcess process;
     startFfmpeg(process, threads,
-                codecThreadArguments(threads) + QStringList{QStringLiteral("-i"), asset.path} + waveformOutput());
-    if (!process.waitForFinished(WaveformTimeoutMs) || !endedCleanly(process))
-        return;
-    storeWaveform(asset, target, process.readAllStandardOutput());
+                codecThreadArguments(threads) + QStringList{QStringLiteral("-i"), asset.path}
+                    + waveformOutputArguments());
+    storeWaveform(asset, target, collectWaveformPeaks(process, WaveformTimeoutMs));
 }
 
 // The thumbnail and the waveform of a video with sound from one FFmpeg run:
@@ -198,21 +191,32 @@ bool makeThumbnailAndWaveform(MediaAsset &asset, int threads)
                     + QStringList{QStringLiteral("-discard:a"), QStringLiteral("all"), QStringLiteral("-i"), asset.path}
                     + codecThreadArguments(threads)
                     + QStringList{QStringLiteral("-discard:v"), QStringLiteral("all"), QStringLiteral("-i"), asset.path}
-                    + thumbnailOutput(thumbnail, threads) + waveformOutput());
-    const bool finished = process.waitForFinished(ThumbnailTimeoutMs + WaveformTimeoutMs);
-    if (!finished) {
-        process.kill();
-        process.waitForFinished(KillWaitMs);
-    }
-    const QByteArray samples = finished ? process.readAllStandardOutput() : QByteArray();
-    if (!finished || !endedCleanly(process) || !process.readAllStandardError().isEmpty()
-        || !QFileInfo::exists(thumbnail) || samples.isEmpty()) {
+                    + thumbnailOutput(asset, thumbnail, threads) + waveformOutputArguments());
+    // Empty unless the run ended cleanly in time.
+    const QByteArray samples = collectWaveformPeaks(process, ThumbnailTimeoutMs + WaveformTimeoutMs);
+    if (samples.isEmpty() || !process.readAllStandardError().isEmpty() || !QFileInfo::exists(thumbnail)) {
         QFile::remove(thumbnail);
         return false;
     }
     asset.thumbnailPath = thumbnail;
     storeWaveform(asset, waveform, samples);
     return true;
+}
+
+// The thumbnail and the waveform the record's kind asks for.
+MediaAsset cacheFilesOf(MediaAsset asset)
+{
+    const bool wantsThumbnail = asset.kind == MediaKind::Video || asset.kind == MediaKind::Image;
+    const bool wantsWaveform = asset.hasAudio || asset.kind == MediaKind::Audio;
+    const int threads = threadsPerRun();
+    if (wantsThumbnail && wantsWaveform && asset.kind == MediaKind::Video
+        && makeThumbnailAndWaveform(asset, threads))
+        return asset;
+    if (wantsThumbnail)
+        makeThumbnail(asset, threads);
+    if (wantsWaveform)
+        makeWaveform(asset, threads);
+    return asset;
 }
 
 } // namespace
@@ -256,17 +260,16 @@ MediaAsset MediaProbe::probeFile(const QString &path)
         return asset;
     }
 
-    const bool wantsThumbnail = asset.kind == MediaKind::Video || asset.kind == MediaKind::Image;
-    const bool wantsWaveform = asset.hasAudio || asset.kind == MediaKind::Audio;
-    const int threads = threadsPerRun();
-    if (wantsThumbnail && wantsWaveform && asset.kind == MediaKind::Video
-        && makeThumbnailAndWaveform(asset, threads))
-        return asset;
-    if (wantsThumbnail)
-        makeThumbnail(asset, threads);
-    if (wantsWaveform)
-        makeWaveform(asset, threads);
-    return asset;
+    return cacheFilesOf(asset);
+}
+
+MediaAsset MediaProbe::makeCacheFiles(MediaAsset asset)
+{
+    const RunningProbe running;
+    // Paths of files gone or of an older form are no result.
+    asset.thumbnailPath.clear();
+    asset.waveformPath.clear();
+    return cacheFilesOf(asset);
 }
 
 void MediaProbe::onResultReady(QFutureWatcher<MediaAsset> *watcher, int index)

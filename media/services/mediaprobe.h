@@ -26,6 +26,11 @@ public:
     // touches nothing shared but the cache files.
     static MediaAsset probeFile(const QString &path);
 
+    // The thumbnail and waveform runs of a probe, for a record already
+    // probed: cache files that exist are taken as they are, missing ones
+    // made. Blocks, like probeFile.
+    static MediaAsset makeCacheFiles(MediaAsset asset);
+
 signals:
     void assetReady(const vvs::MediaAsset &asset);
     void failed(const QString &path, const QString &reason);

@@ -6,8 +6,12 @@
 #include "media/preview/previewrenderer.h"
 #include "media/services/analysisservice.h"
 #include "media/services/autocolorservice.h"
+#include "media/services/mediaprobe.h"
 #include "media/services/proxyservice.h"
 #include "media/services/stabilizationservice.h"
+#include "views/library/medialibrarywidget.h"
+
+#include "mainwindowfixture.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -400,6 +404,40 @@ private slots:
         window.showProjectSettings();
         QCOMPARE(window.project.width, 1920);
         QVERIFY(window.statusBar()->currentMessage().isEmpty());
+    }
+
+    // After the cache was emptied, a reopened project gets its thumbnails
+    // and waveforms back without a new import; a waveform file of the older
+    // form is replaced as well.
+    void emptiedCacheComesBackOnReopen()
+    {
+        QTemporaryDir folder;
+        const QString clip = folder.filePath(u"clip.mp4"_s);
+        QVERIFY(testing::makeMedia({u"-f"_s, u"lavfi"_s, u"-i"_s, u"testsrc2=size=160x90:rate=25:duration=1"_s,
+                                    u"-f"_s, u"lavfi"_s, u"-i"_s, u"sine=frequency=440:duration=1"_s, u"-c:v"_s,
+                                    u"libx264"_s, u"-pix_fmt"_s, u"yuv420p"_s, u"-c:a"_s, u"aac"_s, u"-shortest"_s,
+                                    clip}));
+        const MediaAsset probed = MediaProbe::probeFile(clip);
+        QVERIFY(QFile::exists(probed.thumbnailPath) && QFile::exists(probed.waveformPath));
+        MediaAsset saved = probed;
+        saved.waveformPath = folder.filePath(u"older.wave"_s);
+        Project project;
+        QVERIFY(project.addAsset(saved));
+        const QString path = folder.filePath(u"film.vvp"_s);
+        QVERIFY(project.save(path));
+        const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+        QVERIFY(QDir(cache + u"/Thumbnails"_s).removeRecursively());
+        QVERIFY(QDir(cache + u"/Waveforms"_s).removeRecursively());
+
+        MainWindow window;
+        window.openProject(path);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(probed.thumbnailPath) && QFile::exists(probed.waveformPath), 30000);
+        QTRY_COMPARE(window.project.assets.first().waveformPath, probed.waveformPath);
+        QCOMPARE(window.project.assets.first().thumbnailPath, probed.thumbnailPath);
+        QVERIFY(!window.dirty);
+        // The library shows the picture again, not the placeholder.
+        QCOMPARE(window.mediaLibrary->count(), 1);
+        QVERIFY(window.mediaLibrary->item(0)->icon().availableSizes().contains(QSize(192, 108)));
     }
 };
 

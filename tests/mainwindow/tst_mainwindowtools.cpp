@@ -499,8 +499,7 @@ private slots:
         // One room heard by two recorders, the second started 1.5 s later.
         const QString a = media.filePath(QStringLiteral("angleA.wav"));
         const QString b = media.filePath(QStringLiteral("angleB.wav"));
-        // Low rumble whose loudness wanders, which survives the waveform's
-        // coarse sampling.
+        // Low rumble whose loudness wanders.
         const QString room = media.filePath(QStringLiteral("room.wav"));
         QVERIFY(testing::makeMedia({"-f", "lavfi", "-i", "anoisesrc=color=brown:seed=42:sample_rate=8000:duration=16",
                                     "-af", "lowpass=f=60,volume='0.2+0.8*abs(sin(1.3*t)*sin(0.37*t+1))':eval=frame",
@@ -521,8 +520,24 @@ private slots:
         window.syncAnglesByAudio();
         QCOMPARE(window.statusBar()->currentMessage(), QStringLiteral("1本を音で合わせました"));
         const Tick start = window.project.findClip(clipB)->timelineStart;
-        QVERIFY2(std::abs(start - 6500000) <= 40000, qPrintable(QString::number(start)));
+        // To the waveform value (5 ms).
+        QVERIFY2(std::abs(start - 6500000) <= 5000, qPrintable(QString::number(start)));
         QCOMPARE(window.undoStack->count(), 1);
+
+        // With the cache emptied, the sound is read again for the next try.
+        window.undoStack->undo();
+        for (const MediaAsset &asset : window.project.assets)
+            QVERIFY(QFile::remove(asset.waveformPath));
+        window.timeline->selectAll();
+        window.syncAnglesByAudio();
+        QCOMPARE(window.statusBar()->currentMessage(),
+                 QStringLiteral("基準にするクリップの音を読み直しています。少し待ってからもう一度お試しください"));
+        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(window.project.assets.cbegin(), window.project.assets.cend(),
+                                             [](const MediaAsset &asset) { return QFile::exists(asset.waveformPath); }),
+                                 30000);
+        window.timeline->selectAll();
+        window.syncAnglesByAudio();
+        QCOMPARE(window.statusBar()->currentMessage(), QStringLiteral("1本を音で合わせました"));
 
         window.timeline->selectClip(clipB);
         window.switchAngle();

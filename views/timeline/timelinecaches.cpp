@@ -105,6 +105,20 @@ const QList<qint16> &TimelineWaveformCache::samples(const MediaAsset &asset)
     return m_samples.insert(asset.id, values).value();
 }
 
+void TimelineWaveformCache::forget(const QUuid &assetId)
+{
+    const auto found = m_samples.constFind(assetId);
+    if (found != m_samples.constEnd()) {
+        m_sampleBytes -= found->size() * qint64(sizeof(qint16));
+        m_samples.erase(found);
+    }
+    const QList<WaveformTileKey> keys = m_tiles.keys();
+    for (const WaveformTileKey &key : keys) {
+        if (key.assetId == assetId)
+            m_tiles.remove(key);
+    }
+}
+
 QPixmap TimelineWaveformCache::tile(const Clip &clip, const MediaAsset &asset, int width, int height,
                                     int tile)
 {

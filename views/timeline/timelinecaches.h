@@ -84,9 +84,12 @@ public:
 
     TimelineWaveformCache();
 
-    // The asset's samples: mono signed 16-bit little-endian, 200 a second.
+    // The asset's waveform values: the peak magnitude of every 5 ms (200 a
+    // second), signed 16-bit little-endian.
     // Empty when the file is missing or unreadable (also remembered).
     const QList<qint16> &samples(const MediaAsset &asset);
+    // Drops the asset's samples and tiles: its file was made again.
+    void forget(const QUuid &assetId);
 
     // Tile `tile` of the clip's waveform image of width x height; null when
     // the asset has no samples.

@@ -58,6 +58,12 @@ int TimelineWidget::drawFilmstrip(QPainter &painter, const Clip &clip, const Med
     return th;
 }
 
+void TimelineWidget::invalidateWaveform(const QUuid &assetId)
+{
+    m_waveforms.forget(assetId);
+    update();
+}
+
 void TimelineWidget::drawWaveform(QPainter &painter, const Clip &clip, const MediaAsset &asset, const QRect &area,
                                   const QRect &exposed)
 {

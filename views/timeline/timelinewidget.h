@@ -94,6 +94,7 @@ public:
     // Thumbnail files
     void setFilmstripDirectory(const QString &folder);
     void invalidateFilmstrip(const QUuid &assetId);
+    void invalidateWaveform(const QUuid &assetId);
 
     // Clip commands and selection
     void copySelection();

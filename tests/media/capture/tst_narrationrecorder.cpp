@@ -3,6 +3,7 @@
 
 #include <QAudioFormat>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -20,6 +21,8 @@ private slots:
     void recordsTheDefaultInput();
     void refusals();
     void destroyedWhileRecordingLeavesAValidFile();
+    // Last: it takes the sound server away from every later test.
+    void inputFailingKeepsWhatWasCaptured();
 
 private:
     QTemporaryDir m_dir;
@@ -148,6 +151,37 @@ void TestNarrationRecorder::destroyedWhileRecordingLeavesAValidFile()
     QCOMPARE(qint64(headerWord(h, 40)), QFileInfo(path).size() - 44);
     QVERIFY(probeDuration(probeJson(path)) >= 0.0);
     QCOMPARE(probeStream(probeJson(path), "audio").value("codec_name").toString(), QStringLiteral("pcm_s16le"));
+}
+
+void TestNarrationRecorder::inputFailingKeepsWhatWasCaptured()
+{
+    const QString path = m_dir.filePath("server gone.wav");
+    NarrationRecorder recorder;
+    QSignalSpy failed(&recorder, &NarrationRecorder::failed);
+    QSignalSpy finished(&recorder, &NarrationRecorder::finished);
+    QVERIFY(recorder.start(path));
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(path).size() > 44, 20000);
+    QTest::qWait(1500);
+
+    // The sound server's clients lose it, as when it stops: its socket goes.
+    QProcess pactl;
+    pactl.start(QStringLiteral("pactl"), {QStringLiteral("unload-module"), QStringLiteral("module-native-protocol-unix")});
+    QVERIFY(pactl.waitForFinished(10000));
+    QVERIFY(failed.wait(10000));
+
+    // At the failure the file already holds the take, its header finished.
+    const qint64 size = QFileInfo(path).size();
+    const QByteArray h = fileHead(path);
+    QCOMPARE(qint64(headerWord(h, 40)), size - 44);
+    QCOMPARE(qint64(headerWord(h, 4)), size - 8);
+    const double seconds = double(size - 44) / (48000 * 2);
+    QVERIFY2(seconds >= 1.4, qPrintable(QString::number(seconds)));
+    QVERIFY(std::abs(probeDuration(probeJson(path)) - seconds) < 0.01);
+
+    // Stopping then hands over the same file.
+    recorder.stop();
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(QFileInfo(path).size(), size);
 }
 
 QTEST_GUILESS_MAIN(TestNarrationRecorder)

@@ -20,6 +20,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cmath>
+#include <cstring>
 #include <limits>
 
 using namespace vvs;
@@ -72,6 +74,43 @@ QByteArray readFile(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// Interleaved stereo floats of a file's sound; empty unless it has two channels.
+QList<float> decodeStereo(const QString &path)
+{
+    QProcess ffprobe;
+    ffprobe.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+                                              QStringLiteral("stream=channels"), QStringLiteral("-of"),
+                                              QStringLiteral("csv=p=0"), path});
+    ffprobe.waitForFinished(30000);
+    if (ffprobe.readAllStandardOutput().trimmed() != "2")
+        return {};
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
+                                            QStringLiteral("-i"), path, QStringLiteral("-ar"), QStringLiteral("48000"),
+                                            QStringLiteral("-f"), QStringLiteral("f32le"), QStringLiteral("-")});
+    ffmpeg.waitForFinished(30000);
+    const QByteArray bytes = ffmpeg.readAllStandardOutput();
+    QList<float> samples(bytes.size() / qsizetype(sizeof(float)));
+    std::memcpy(samples.data(), bytes.constData(), size_t(samples.size()) * sizeof(float));
+    return samples;
+}
+
+// Amplitude of one frequency in one channel between two times (seconds),
+// by correlation with a sine and a cosine of it.
+double toneLevel(const QList<float> &stereo, int channel, double frequency, double from, double to)
+{
+    const qsizetype first = qsizetype(from * 48000);
+    const qsizetype last = std::min(stereo.size() / 2, qsizetype(to * 48000));
+    double re = 0;
+    double im = 0;
+    for (qsizetype i = first; i < last; ++i) {
+        const double phase = 2 * M_PI * frequency * double(i) / 48000;
+        re += stereo.at(2 * i + channel) * std::cos(phase);
+        im += stereo.at(2 * i + channel) * std::sin(phase);
+    }
+    return last > first ? 2 * std::hypot(re, im) / double(last - first) : 0;
+}
+
 void writeFile(const QString &path, const QByteArray &content)
 {
     QFile file(path);
@@ -116,6 +155,7 @@ private slots:
     void decoderThreadsBeforeEveryInput();
     void videoExportReplacesDestination();
     void soundOnlyExport();
+    void stereoMusicAfterMonoClipKeepsItsSides();
     void gifExport();
     void pngSequenceReplacesEarlierFrames();
     void percentInSequenceName();
@@ -430,6 +470,57 @@ void TestExportService::soundOnlyExport()
     const Probe result = probe(destination);
     QCOMPARE(result.streams, QStringList{QStringLiteral("audio:aac")});
     QVERIFY2(qAbs(result.duration - 2.0) < 0.15, qPrintable(QString::number(result.duration)));
+}
+
+void TestExportService::stereoMusicAfterMonoClipKeepsItsSides()
+{
+    // Music with 660 Hz on the left and 1500 Hz on the right, both at 0.5,
+    // after the mono clip (a 440 Hz tone at 1/8) and set to 0.3: the mono
+    // clip comes first in the mix, which must not fold the music to mono.
+    QTemporaryDir dir;
+    const QString music = dir.filePath(QStringLiteral("music.wav"));
+    QVERIFY(testing::runFfmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                QStringLiteral("aevalsrc=0.5*sin(660*2*PI*t)|0.5*sin(1500*2*PI*t):s=48000:d=1"),
+                                music}));
+    Project project;
+    buildTimeline(project, 1, TicksPerSecond);
+    MediaAsset song;
+    song.path = music;
+    song.displayName = QStringLiteral("music");
+    song.kind = MediaKind::Audio;
+    song.duration = TicksPerSecond;
+    song.hasAudio = true;
+    QVERIFY(project.addAsset(song));
+    const QUuid musicTrack = project.addTrack(TrackKind::Audio);
+    const QUuid musicClip = project.addClip(musicTrack, song.id, TicksPerSecond);
+    QVERIFY(!musicClip.isNull());
+    project.findClip(musicClip)->sourceOut = TicksPerSecond;
+    project.findClip(musicClip)->volume.value = 0.3;
+
+    const QString destination = dir.filePath(QStringLiteral("mix.m4a"));
+    ExportSettings settings;
+    settings.audioOnly = true;
+    const Outcome outcome = exportTo(project, destination, settings);
+    QVERIFY2(outcome.ok, qPrintable(outcome.startError + outcome.message));
+    const QList<float> stereo = decodeStereo(destination);
+    QVERIFY2(!stereo.isEmpty(), "the export is not stereo");
+
+    struct Expected
+    {
+        int channel;
+        double frequency, from, to, level;
+    };
+    const Expected expected[] = {
+        {0, 440, 0.2, 0.8, 0.125}, {1, 440, 0.2, 0.8, 0.125}, // the mono clip on both sides at its level
+        {0, 660, 1.2, 1.8, 0.15},  {1, 660, 1.2, 1.8, 0.0},   // the music's left stays left
+        {1, 1500, 1.2, 1.8, 0.15}, {0, 1500, 1.2, 1.8, 0.0},  // and its right stays right
+    };
+    for (const Expected &e : expected) {
+        const double level = toneLevel(stereo, e.channel, e.frequency, e.from, e.to);
+        QVERIFY2(qAbs(level - e.level) < 0.01,
+                 qPrintable(QStringLiteral("%1 Hz on channel %2: %3, not %4")
+                                .arg(e.frequency).arg(e.channel).arg(level).arg(e.level)));
+    }
 }
 
 void TestExportService::gifExport()

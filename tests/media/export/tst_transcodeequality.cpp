@@ -123,8 +123,10 @@ void TestTranscodeEquality::cutsEqualPlainTranscode()
     fillCutList(project, cuts, gap);
     RenderGraph graph;
     QVERIFY(buildRenderGraph(project, graph, nullptr, -1, false, false));
-    // Nothing composed: the pictures are joined as they are.
-    QVERIFY2(!graph.filterGraph.contains(QLatin1String("overlay")) && !graph.filterGraph.contains(QLatin1String("format=")),
+    // Nothing composed: the pictures are joined as they are (the sound's
+    // aformat is no picture format).
+    static const QRegularExpression pictureFormat(QStringLiteral("(^|[^a])format="));
+    QVERIFY2(!graph.filterGraph.contains(QLatin1String("overlay")) && !graph.filterGraph.contains(pictureFormat),
              qPrintable(graph.filterGraph));
     const QString out = media(QStringLiteral("cuts-%1-%2.mp4").arg(cuts.size()).arg(gap));
     ExportSettings lossless;

@@ -112,10 +112,9 @@ QString failure(const RenderGraph &graph, const Run &run)
     return QStringLiteral("%1\n%2").arg(run.log, graph.filterGraph);
 }
 
-// The tone generated below has amplitude 1/8 (RMS 0.088); spread from mono
-// over two channels each side gets it 3 dB lower, and stereo made by the
-// balance filter likewise.
-constexpr double ToneRms = 0.0625;
+// The tone generated below has amplitude 1/8 (RMS 0.088); a mono source
+// plays at that level on both sides of the stereo mix.
+constexpr double ToneRms = 0.0884;
 constexpr double Silence = 0.001;
 
 } // namespace
@@ -187,7 +186,7 @@ void TestRenderAudio::chainText_data()
 
     const MediaAsset any = asset(MediaKind::Video, QStringLiteral("/media/in.mp4"));
     const Clip plain = clip(any, 0);
-    const QString Plain = QStringLiteral("[0:a]aresample=48000:async=1:first_pts=0,volume=1,adelay=0|0:all=1[a0]");
+    const QString Plain = QStringLiteral("[0:a]aresample=48000:async=1:first_pts=0,aformat=channel_layouts=mono|stereo,pan=stereo|FL=FL+FC|FR=FR+FC,volume=1,adelay=0|0:all=1[a0]");
 
     QTest::newRow("plain") << plain << true << Plain;
     QTest::newRow("asset without sound") << plain << false << QString();
@@ -208,18 +207,18 @@ void TestRenderAudio::chainText_data()
     placed.timelineStart = 2500000;
     placed.volume = AnimatedValue(0.35);
     QTest::newRow("static volume, delayed 2.5 s")
-        << placed << true << QStringLiteral("[0:a]aresample=48000:async=1:first_pts=0,volume=0.35,adelay=2500|2500:all=1[a0]");
+        << placed << true << QStringLiteral("[0:a]aresample=48000:async=1:first_pts=0,aformat=channel_layouts=mono|stereo,pan=stereo|FL=FL+FC|FR=FR+FC,volume=0.35,adelay=2500|2500:all=1[a0]");
     Clip oddStart = plain;
     oddStart.timelineStart = 1001999;
     QTest::newRow("delay is whole milliseconds, truncated")
-        << oddStart << true << QStringLiteral("[0:a]aresample=48000:async=1:first_pts=0,volume=1,adelay=1001|1001:all=1[a0]");
+        << oddStart << true << QStringLiteral("[0:a]aresample=48000:async=1:first_pts=0,aformat=channel_layouts=mono|stereo,pan=stereo|FL=FL+FC|FR=FR+FC,volume=1,adelay=1001|1001:all=1[a0]");
 
     Clip keyed = plain;
     keyed.speed = 2;
     keyed.volume.keyframes = {key(1, 0), key(0, 1)};
     QTest::newRow("volume keys at speed 2 meet the source at twice their time")
         << keyed << true
-        << QStringLiteral("[0:a]aresample=48000:async=1:first_pts=0,volume=eval=frame:volume='if(lt((t),0.00000000),1.00000000,if(lt((t),2.00000000),"
+        << QStringLiteral("[0:a]aresample=48000:async=1:first_pts=0,aformat=channel_layouts=mono|stereo,pan=stereo|FL=FL+FC|FR=FR+FC,volume=eval=frame:volume='if(lt((t),0.00000000),1.00000000,if(lt((t),2.00000000),"
                           "1.00000000+(0.00000000-1.00000000)*(((t)-0.00000000)/2.00000000),0.00000000))'"
                           ",atempo=2.000000,adelay=0|0:all=1[a0]");
 
@@ -227,13 +226,13 @@ void TestRenderAudio::chainText_data()
     panRight.audioPan = 0.25;
     QTest::newRow("pan 0.25 lowers the left side")
         << panRight << true
-        << QStringLiteral("[0:a]aresample=48000:async=1:first_pts=0,volume=1,aformat=channel_layouts=stereo,pan=stereo|c0=0.750000*c0|c1=1.000000*c1"
+        << QStringLiteral("[0:a]aresample=48000:async=1:first_pts=0,aformat=channel_layouts=mono|stereo,pan=stereo|FL=FL+FC|FR=FR+FC,volume=1,aformat=channel_layouts=stereo,pan=stereo|c0=0.750000*c0|c1=1.000000*c1"
                           ",adelay=0|0:all=1[a0]");
     Clip panLeft = plain;
     panLeft.audioPan = -1;
     QTest::newRow("pan -1 silences the right side")
         << panLeft << true
-        << QStringLiteral("[0:a]aresample=48000:async=1:first_pts=0,volume=1,aformat=channel_layouts=stereo,pan=stereo|c0=1.000000*c0|c1=0.000000*c1"
+        << QStringLiteral("[0:a]aresample=48000:async=1:first_pts=0,aformat=channel_layouts=mono|stereo,pan=stereo|FL=FL+FC|FR=FR+FC,volume=1,aformat=channel_layouts=stereo,pan=stereo|c0=1.000000*c0|c1=0.000000*c1"
                           ",adelay=0|0:all=1[a0]");
     Clip panTiny = plain;
     panTiny.audioPan = 0.0005;
@@ -247,7 +246,7 @@ void TestRenderAudio::chainText_data()
     crossfade.audioFadeOut = 300000;
     QTest::newRow("opening crossfade lengthens the fade-in")
         << crossfade << true
-        << QStringLiteral("[0:a]aresample=48000:async=1:first_pts=0,volume=1,afade=t=in:st=0:d=0.500000"
+        << QStringLiteral("[0:a]aresample=48000:async=1:first_pts=0,aformat=channel_layouts=mono|stereo,pan=stereo|FL=FL+FC|FR=FR+FC,volume=1,afade=t=in:st=0:d=0.500000"
                           ",afade=t=out:st=4.700000:d=0.300000,adelay=0|0:all=1[a0]");
     Clip closing = plain;
     closing.transitionOut = QStringLiteral("fade");
@@ -255,13 +254,13 @@ void TestRenderAudio::chainText_data()
     closing.audioFadeOut = 400000;
     QTest::newRow("closing fade lengthens the fade-out")
         << closing << true
-        << QStringLiteral("[0:a]aresample=48000:async=1:first_pts=0,volume=1,afade=t=out:st=4.000000:d=1.000000,adelay=0|0:all=1[a0]");
+        << QStringLiteral("[0:a]aresample=48000:async=1:first_pts=0,aformat=channel_layouts=mono|stereo,pan=stereo|FL=FL+FC|FR=FR+FC,volume=1,afade=t=out:st=4.000000:d=1.000000,adelay=0|0:all=1[a0]");
     Clip longFades = plain;
     longFades.audioFadeIn = 9000000;
     longFades.audioFadeOut = 5000000;
     QTest::newRow("fades longer than the clip are cut to it")
         << longFades << true
-        << QStringLiteral("[0:a]aresample=48000:async=1:first_pts=0,volume=1,afade=t=in:st=0:d=5.000000"
+        << QStringLiteral("[0:a]aresample=48000:async=1:first_pts=0,aformat=channel_layouts=mono|stereo,pan=stereo|FL=FL+FC|FR=FR+FC,volume=1,afade=t=in:st=0:d=5.000000"
                           ",afade=t=out:st=0.000000:d=5.000000,adelay=0|0:all=1[a0]");
 
     Clip eq = plain;
@@ -271,49 +270,49 @@ void TestRenderAudio::chainText_data()
     eq.audioEqHigh = 12;
     QTest::newRow("equaliser")
         << eq << true
-        << QStringLiteral("[0:a]aresample=48000:async=1:first_pts=0,volume=1,equalizer=f=100:t=q:w=1:g=-2.00,equalizer=f=1000:t=q:w=1:g=3.46"
+        << QStringLiteral("[0:a]aresample=48000:async=1:first_pts=0,aformat=channel_layouts=mono|stereo,pan=stereo|FL=FL+FC|FR=FR+FC,volume=1,equalizer=f=100:t=q:w=1:g=-2.00,equalizer=f=1000:t=q:w=1:g=3.46"
                           ",equalizer=f=8000:t=q:w=1:g=12.00,adelay=0|0:all=1[a0]");
     Clip compressor = plain;
     compressor.audioCompressor = true;
     QTest::newRow("compressor at -18 dB")
         << compressor << true
-        << QStringLiteral("[0:a]aresample=48000:async=1:first_pts=0,volume=1,acompressor=threshold=0.125893:ratio=4.00:attack=20:release=250:makeup=1"
+        << QStringLiteral("[0:a]aresample=48000:async=1:first_pts=0,aformat=channel_layouts=mono|stereo,pan=stereo|FL=FL+FC|FR=FR+FC,volume=1,acompressor=threshold=0.125893:ratio=4.00:attack=20:release=250:makeup=1"
                           ",adelay=0|0:all=1[a0]");
     Clip multiband = plain;
     multiband.audioMultibandCompressor = true;
     QTest::newRow("multiband defaults")
         << multiband << true
-        << QStringLiteral("[0:a]aresample=48000:async=1:first_pts=0,volume=1,aformat=sample_rates=48000,mcompand=args='0.008,0.120 6 -90/-90,-24.00/-24.00,0/-12.00 250"
+        << QStringLiteral("[0:a]aresample=48000:async=1:first_pts=0,aformat=channel_layouts=mono|stereo,pan=stereo|FL=FL+FC|FR=FR+FC,volume=1,aformat=sample_rates=48000,mcompand=args='0.008,0.120 6 -90/-90,-24.00/-24.00,0/-12.00 250"
                           " | 0.005,0.100 6 -90/-90,-20.00/-20.00,0/-13.33 4000"
                           " | 0.003,0.080 6 -90/-90,-18.00/-18.00,0/-13.50 20000',adelay=0|0:all=1[a0]");
     Clip limiter = plain;
     limiter.audioLimiter = true;
     QTest::newRow("limiter at -1 dB")
         << limiter << true
-        << QStringLiteral("[0:a]aresample=48000:async=1:first_pts=0,volume=1,alimiter=limit=0.891251:attack=5:release=50:level=0"
+        << QStringLiteral("[0:a]aresample=48000:async=1:first_pts=0,aformat=channel_layouts=mono|stereo,pan=stereo|FL=FL+FC|FR=FR+FC,volume=1,alimiter=limit=0.891251:attack=5:release=50:level=0"
                           ",adelay=0|0:all=1[a0]");
     Clip denoise = plain;
     denoise.audioDenoise = true;
     QTest::newRow("denoise at the default strength")
-        << denoise << true << QStringLiteral("[0:a]aresample=48000:async=1:first_pts=0,volume=1,afftdn=nr=18.00:nf=-50,adelay=0|0:all=1[a0]");
+        << denoise << true << QStringLiteral("[0:a]aresample=48000:async=1:first_pts=0,aformat=channel_layouts=mono|stereo,pan=stereo|FL=FL+FC|FR=FR+FC,volume=1,afftdn=nr=18.00:nf=-50,adelay=0|0:all=1[a0]");
     Clip normalise = plain;
     normalise.audioNormalize = true;
     QTest::newRow("normalise")
         << normalise << true
-        << QStringLiteral("[0:a]aresample=48000:async=1:first_pts=0,volume=1,loudnorm=I=-16:TP=-1.5:LRA=11,adelay=0|0:all=1[a0]");
+        << QStringLiteral("[0:a]aresample=48000:async=1:first_pts=0,aformat=channel_layouts=mono|stereo,pan=stereo|FL=FL+FC|FR=FR+FC,volume=1,loudnorm=I=-16:TP=-1.5:LRA=11,adelay=0|0:all=1[a0]");
 
     Clip fast = plain;
     fast.speed = 10;
     fast.audioFadeOut = 1000000;
     QTest::newRow("speed 10: tempo in steps, fades on the timeline length")
         << fast << true
-        << QStringLiteral("[0:a]aresample=48000:async=1:first_pts=0,volume=1,atempo=2.0,atempo=2.0,atempo=2.0,atempo=1.250000"
+        << QStringLiteral("[0:a]aresample=48000:async=1:first_pts=0,aformat=channel_layouts=mono|stereo,pan=stereo|FL=FL+FC|FR=FR+FC,volume=1,atempo=2.0,atempo=2.0,atempo=2.0,atempo=1.250000"
                           ",afade=t=out:st=0.000000:d=0.500000,adelay=0|0:all=1[a0]");
     Clip reversed = plain;
     reversed.reverse = true;
     reversed.speed = 0.5;
     QTest::newRow("reverse before the tempo")
-        << reversed << true << QStringLiteral("[0:a]aresample=48000:async=1:first_pts=0,volume=1,areverse,atempo=0.500000,adelay=0|0:all=1[a0]");
+        << reversed << true << QStringLiteral("[0:a]aresample=48000:async=1:first_pts=0,aformat=channel_layouts=mono|stereo,pan=stereo|FL=FL+FC|FR=FR+FC,volume=1,areverse,atempo=0.500000,adelay=0|0:all=1[a0]");
 
     Clip everything = plain;
     everything.audioNormalize = true;
@@ -329,7 +328,7 @@ void TestRenderAudio::chainText_data()
     everything.timelineStart = 40000;
     QTest::newRow("every step, in order")
         << everything << true
-        << QStringLiteral("[0:a]aresample=48000:async=1:first_pts=0,volume=1,loudnorm=I=-16:TP=-1.5:LRA=11,afftdn=nr=30.00:nf=-50"
+        << QStringLiteral("[0:a]aresample=48000:async=1:first_pts=0,aformat=channel_layouts=mono|stereo,pan=stereo|FL=FL+FC|FR=FR+FC,volume=1,loudnorm=I=-16:TP=-1.5:LRA=11,afftdn=nr=30.00:nf=-50"
                           ",equalizer=f=100:t=q:w=1:g=0.00,equalizer=f=1000:t=q:w=1:g=0.00,equalizer=f=8000:t=q:w=1:g=0.00"
                           ",acompressor=threshold=0.125893:ratio=4.00:attack=20:release=250:makeup=1"
                           ",aformat=sample_rates=48000,mcompand=args='0.008,0.120 6 -90/-90,-24.00/-24.00,0/-12.00 250"
@@ -363,7 +362,7 @@ void TestRenderAudio::workedExampleMix()
     placeClip(project, tenSeconds);
     const RenderGraph graph = build(project);
     QVERIFY(graph.filterGraph.contains(
-        QLatin1String(";[0:a]aresample=48000:async=1:first_pts=0,volume=1,adelay=0|0:all=1[a0]"
+        QLatin1String(";[0:a]aresample=48000:async=1:first_pts=0,aformat=channel_layouts=mono|stereo,pan=stereo|FL=FL+FC|FR=FR+FC,volume=1,adelay=0|0:all=1[a0]"
                       ";[a0]amix=inputs=1:normalize=0,apad=whole_dur=10.000000,atrim=end=10.000000,asetpts=N/SR/TB[aout]")));
     QCOMPARE(graph.audioLabel, QStringLiteral("aout"));
     // The picture's last step tags its colours.
@@ -464,8 +463,8 @@ void TestRenderAudio::audioOnlyHasNoPicture()
 
     const RenderGraph graph = build(project, -1, true);
     QCOMPARE(graph.filterGraph,
-             QStringLiteral("[0:a]aresample=48000:async=1:first_pts=0,volume=1,adelay=0|0:all=1[a0]"
-                            ";[1:a]aresample=48000:async=1:first_pts=0,volume=1,adelay=500|500:all=1[a1]"
+             QStringLiteral("[0:a]aresample=48000:async=1:first_pts=0,aformat=channel_layouts=mono|stereo,pan=stereo|FL=FL+FC|FR=FR+FC,volume=1,adelay=0|0:all=1[a0]"
+                            ";[1:a]aresample=48000:async=1:first_pts=0,aformat=channel_layouts=mono|stereo,pan=stereo|FL=FL+FC|FR=FR+FC,volume=1,adelay=500|500:all=1[a1]"
                             ";[a0][a1]amix=inputs=2:normalize=0,apad=whole_dur=2.000000,atrim=end=2.000000"
                             ",asetpts=N/SR/TB[aout]"));
     QVERIFY(graph.videoLabel.isEmpty());
@@ -574,14 +573,15 @@ void TestRenderAudio::clipsInALaneLandOnTheirSamples()
                  QStringList{QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error")}
                      + graph.inputArgs
                      + QStringList{QStringLiteral("-filter_complex"), graph.filterGraph, QStringLiteral("-map"),
-                                   QStringLiteral("[%1]").arg(graph.audioLabel), QStringLiteral("-ac"),
-                                   QStringLiteral("1"), QStringLiteral("-f"), QStringLiteral("f32le"),
+                                   QStringLiteral("[%1]").arg(graph.audioLabel), QStringLiteral("-f"),
+                                   QStringLiteral("f32le"),
                                    QStringLiteral("-")});
     QVERIFY(ffmpeg.waitForFinished(60000));
     QVERIFY2(ffmpeg.exitCode() == 0, ffmpeg.readAllStandardError().constData());
     const QByteArray bytes = ffmpeg.readAllStandardOutput();
     const auto *samples = reinterpret_cast<const float *>(bytes.constData());
-    const qsizetype count = bytes.size() / qsizetype(sizeof(float));
+    // Stereo frames: both sides carry the mono sources alike.
+    const qsizetype count = bytes.size() / qsizetype(2 * sizeof(float));
     QCOMPARE(count, qsizetype(168000));
 
     struct Span
@@ -593,8 +593,11 @@ void TestRenderAudio::clipsInALaneLandOnTheirSamples()
                           {96000, 120000, 0.05}, {120000, 134400, 0.35}, {134400, 168000, 0.3}};
     for (const Span &span : spans) {
         for (qsizetype i = span.from; i < span.to; ++i) {
-            if (std::fabs(samples[i] - span.level) > 0.0001)
-                QFAIL(qPrintable(QStringLiteral("sample %1 is %2, not %3").arg(i).arg(samples[i]).arg(span.level)));
+            for (const qsizetype side : {2 * i, 2 * i + 1}) {
+                if (std::fabs(samples[side] - span.level) > 0.0001)
+                    QFAIL(qPrintable(
+                        QStringLiteral("sample %1 is %2, not %3").arg(side).arg(samples[side]).arg(span.level)));
+            }
         }
     }
 }

@@ -43,6 +43,8 @@ private slots:
     void tiesGoToTheMostNegativeLag();
     void clipStart();
     void offsetOfTwoCutsOfOneRecording();
+    void recordingsWithTheirOwnNoise_data();
+    void recordingsWithTheirOwnNoise();
 
 private:
     QTemporaryDir m_dir;
@@ -192,8 +194,7 @@ void TestAngleSync::clipStart()
 
 void TestAngleSync::offsetOfTwoCutsOfOneRecording()
 {
-    // Low rumble whose loudness wanders: it survives the waveform's 200 Hz
-    // resampling, which a voice or a tone above 100 Hz would not.
+    // Low rumble whose loudness wanders.
     QVERIFY(m_dir.isValid());
     const QString recording = m_dir.filePath("room.wav");
     QVERIFY(runFfmpeg({"-f", "lavfi", "-i", "anoisesrc=color=brown:seed=42:sample_rate=8000:duration=40", "-af",
@@ -212,6 +213,75 @@ void TestAngleSync::offsetOfTwoCutsOfOneRecording()
 
     // Camera B placed against camera A at 10 s (both from their start).
     QCOMPARE(alignedClipStart(10000000, 0, 0, estimate.offset), 10000000 - estimate.offset);
+}
+
+void TestAngleSync::recordingsWithTheirOwnNoise_data()
+{
+    QTest::addColumn<QString>("scene"); // 160 s of sound, as an lavfi source
+    QTest::addColumn<bool>("sameScene");
+    QTest::addColumn<double>("offset"); // seconds the second camera started earlier
+
+    // Levels that change at no regular pace: every 100 ms (4800 samples)
+    // a new random level, as syllables or notes would.
+    const auto scene = [](const QString &source, const QString &level) {
+        return source + QStringLiteral(":sample_rate=48000:duration=160,asetnsamples=n=4800,volume=%1:eval=frame")
+                            .arg(level);
+    };
+    const QString bursts = scene(QStringLiteral("sine=frequency=1000"), QStringLiteral("0.6*gt(random(0)\\,0.6)"));
+    const QString speech =
+        scene(QStringLiteral("anoisesrc=color=pink:seed=7:amplitude=0.5"), QStringLiteral("0.1+0.9*random(0)"));
+    const QString noiseBursts =
+        scene(QStringLiteral("anoisesrc=seed=3:amplitude=0.5"), QStringLiteral("gt(random(0)\\,0.7)"));
+    QTest::newRow("tone bursts 1.5 s") << bursts << true << 1.5;
+    QTest::newRow("tone bursts 3.46 s") << bursts << true << 3.46;
+    QTest::newRow("speech-like -2 s") << speech << true << -2.0;
+    QTest::newRow("speech-like 3.46 s") << speech << true << 3.46;
+    // Between two envelope values (20 ms): found on the waveform values.
+    QTest::newRow("speech-like 1.235 s") << speech << true << 1.235;
+    QTest::newRow("noise bursts 2 s") << noiseBursts << true << 2.0;
+    QTest::newRow("no common speech") << speech << false << 0.0;
+    QTest::newRow("no common tone bursts") << bursts << false << 0.0;
+}
+
+// Two cameras each record 50 s of a scene with their own hiss; camera A
+// from 5 s into the scene, camera B `offset` seconds earlier, so a sound at
+// t in A is at t + offset in B. The offset must come out to the waveform
+// value (5 ms) and be trusted. Without a common scene, B records from 100 s
+// later, and no offset may be trusted.
+void TestAngleSync::recordingsWithTheirOwnNoise()
+{
+    QFETCH(QString, scene);
+    QFETCH(bool, sameScene);
+    QFETCH(double, offset);
+    QVERIFY(m_dir.isValid());
+    const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'));
+    const QString sceneFile = m_dir.filePath(tag + QStringLiteral("-scene.wav"));
+    QVERIFY(runFfmpeg({"-f", "lavfi", "-i", scene, sceneFile}));
+    const auto record = [&](double from, int hissSeed, const QString &name) {
+        const QString path = m_dir.filePath(QStringLiteral("%1-%2.wav").arg(tag, name));
+        const bool made =
+            runFfmpeg({"-ss", QString::number(from, 'f', 3), "-t", "50", "-i", sceneFile, "-f", "lavfi", "-i",
+                       QStringLiteral("anoisesrc=seed=%1:amplitude=0.03:sample_rate=48000:duration=50").arg(hissSeed),
+                       "-filter_complex", "[0][1]amix=inputs=2:normalize=0", path});
+        return made ? MediaProbe::probeFile(path).waveformPath : QString();
+    };
+    const QString a = record(5.0, 101, QStringLiteral("a"));
+    const QString b = record(sameScene ? 5.0 - offset : 105.0, 202, QStringLiteral("b"));
+    QVERIFY(!a.isEmpty() && !b.isEmpty());
+
+    const SyncEstimate estimate = estimateSyncOffset(loadSyncEnvelope(a), loadSyncEnvelope(b), 50 * TicksPerSecond);
+    const QString found = QStringLiteral("offset %1, confidence %2, peak ratio %3")
+                              .arg(estimate.offset)
+                              .arg(estimate.confidence)
+                              .arg(estimate.peakRatio);
+    if (!sameScene) {
+        QVERIFY2(!estimate.reliable, qPrintable(found));
+        return;
+    }
+    QVERIFY2(estimate.reliable, qPrintable(found));
+    const Tick refined = refineSyncOffset(loadSyncPeaks(a), loadSyncPeaks(b), estimate.offset);
+    QVERIFY2(std::llabs(refined - std::llround(offset * TicksPerSecond)) <= 5000,
+             qPrintable(found + QStringLiteral(", refined %1").arg(refined)));
 }
 
 QTEST_GUILESS_MAIN(TestAngleSync)

@@ -3,6 +3,7 @@
 #include "media/services/mediasuffixes.h"
 #include "media/services/probeoutput.h"
 #include "media/services/toollocator.h"
+#include "media/services/waveformpeaks.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -112,6 +113,8 @@ void TestMediaProbe::initTestCase()
     ffmpeg(QStringList{"-f", "lavfi", "-i", "testsrc2=size=160x90:rate=25:duration=0.5", "-f", "lavfi",
                        "-i", "sine=duration=3"}
            + h264.split(' ') + QStringList{"-c:a", "aac", clip("shortpicture.mp4")});
+    ffmpeg(QStringList{"-f", "lavfi", "-i", "testsrc2=size=720x576:rate=25:duration=1,setsar=64/45"}
+           + h264.split(' ') + QStringList{clip("pal.mp4")});
     QFile broken(clip("broken.mp4"));
     QVERIFY(broken.open(QIODevice::WriteOnly));
     broken.write(QByteArray(4096, 'x'));
@@ -296,12 +299,13 @@ void TestMediaProbe::cacheKeyTexts()
     const QFileInfo info(path);
     const QString identity = path + '|' + QString::number(info.size()) + '|'
         + QString::number(info.lastModified().toMSecsSinceEpoch());
-    QCOMPARE(waveformKeyText(path), identity);
+    QCOMPARE(waveformKeyText(path), identity + QStringLiteral("|peaks"));
     QCOMPARE(thumbnailKeyText(path), identity + QStringLiteral("|thumb"));
 
     const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
     QCOMPARE(waveformCachePath(path),
-             cache + QStringLiteral("/Waveforms/") + cacheFileKey(identity) + QStringLiteral(".wave"));
+             cache + QStringLiteral("/Waveforms/") + cacheFileKey(identity + QStringLiteral("|peaks"))
+                 + QStringLiteral(".wave"));
     QCOMPARE(thumbnailCachePath(path),
              cache + QStringLiteral("/Thumbnails/") + cacheFileKey(identity + QStringLiteral("|thumb"))
                  + QStringLiteral(".png"));
@@ -334,6 +338,9 @@ void TestMediaProbe::probeRealFiles_data()
                                     << 0.0 << true << 0;
     QTest::newRow("video with cover") << "covered.mp4" << MediaKind::Video << Tick(900000) << 160
                                       << 90 << 25.0 << true << 108;
+    // Stored 720x576 with 16:9 pixels: shown, and thumbnailed, as 1024x576.
+    QTest::newRow("16:9 PAL video") << "pal.mp4" << MediaKind::Video << Tick(900000) << 1024 << 576 << 25.0
+                                    << false << 108;
     // Upright 90x160; 192 wide makes 341.3, rounded to an even 342.
     QTest::newRow("rotated video") << "rotated.mp4" << MediaKind::Video << Tick(900000) << 90
                                    << 160 << 25.0 << false << 342;
@@ -461,8 +468,10 @@ void TestMediaProbe::picturesMatchPlainRuns()
     QVERIFY(first.hasAudio);
     const QString thumbnail = m_dir.filePath(QStringLiteral("plain-%1.png").arg(name));
     run({"-ss", QString::number(first.duration / 2.0 / TicksPerSecond, 'f', 3), "-i", clip(name),
-         "-frames:v", "1", "-update", "1", "-vf", "scale=192:-2", thumbnail});
-    const QByteArray samples = run({"-i", clip(name), "-vn", "-ac", "1", "-ar", "200", "-f", "s16le", "pipe:1"});
+         "-frames:v", "1", "-update", "1", "-vf", thumbnailScale(first.width, first.height), thumbnail});
+    WaveformPeakReducer peaks;
+    peaks.feed(run(QStringList{"-i", clip(name)} + waveformOutputArguments()));
+    const QByteArray samples = peaks.finish();
     QVERIFY(!samples.isEmpty());
 
     for (const MediaAsset &asset : std::as_const(assets)) {
