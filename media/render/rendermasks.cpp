@@ -2,6 +2,7 @@
 
 #include "document/maskpolygon.h"
 #include "document/project.h"
+#include "media/render/canvascover.h"
 #include "media/render/clipgeometry.h"
 #include "media/render/filternumbers.h"
 #include "media/render/keyframeexpression.h"
@@ -150,13 +151,6 @@ bool needsMaskStreams(const Clip &clip)
            || isShapeTransition(clip.transitionOut);
 }
 
-bool hasEnabledChromaKey(const Clip &clip)
-{
-    return std::any_of(clip.effects.cbegin(), clip.effects.cend(), [](const Effect &effect) {
-        return effect.enabled && effect.type == QLatin1String("key.chroma");
-    });
-}
-
 // Mask streams need a picture of one known size, and the merge would replace
 // a chroma key's alpha: such clips take the per-pixel path instead.
 bool drawnWithoutMaskStreams(const Clip &clip)
@@ -169,14 +163,6 @@ bool drawnWithoutMaskStreams(const Clip &clip)
 bool isRotated(const Clip &clip)
 {
     return std::fabs(clip.transform.rotation.value) > 0.001;
-}
-
-// The size the scale filter gives the picture: it evaluates the same
-// numbers as written in the graph and keeps the whole part.
-int scaledSide(double base, double scale)
-{
-    const double product = fixedNumber(base, 6).toDouble() * fixedNumber(scale, 8).toDouble();
-    return static_cast<int>(std::max(2.0, product));
 }
 
 // The mask canvas stands for the clip's picture after scaling and rotation.
@@ -260,8 +246,11 @@ void addClipMaskSources(RenderBuildState &state, ClipInput &input)
 // ---- Alpha stage -------------------------------------------------------
 
 // A clip later on the same track that opens with a crossfade over this
-// clip's end is drawn above it and fades in. This clip then stays opaque
-// beneath it: fading both would mix p*B + (1-p)^2*A, a dip in brightness.
+// clip's end is drawn above it and fades in. When it covers the canvas
+// opaquely and its opening ends exactly where this clip ends, this clip
+// stays opaque beneath it: fading both would mix p*B + (1-p)^2*A, a dip in
+// brightness. Otherwise this clip keeps its own fade, or it would show at
+// full strength through or beside the incoming one and vanish in one frame.
 bool hasCrossfadingSuccessor(const Project &project, const Clip &clip)
 {
     const Tick end = clip.timelineStart + clipDuration(clip);
@@ -278,7 +267,7 @@ bool hasCrossfadingSuccessor(const Project &project, const Clip &clip)
                 return false;
             const Tick opening = std::min(next.transitionInDuration, clipDuration(next));
             return next.timelineStart > clip.timelineStart && next.timelineStart < end
-                   && end <= next.timelineStart + opening;
+                   && end == next.timelineStart + opening && coversCanvasOpaquely(project, next, *asset);
         });
     }
     return false;

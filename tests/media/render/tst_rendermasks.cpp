@@ -619,6 +619,19 @@ void TestRenderMasks::crossfadedClipStaysOpaque_data()
     QTest::newRow("successor opens with a plain fade") << "fade" << Tick(-1) << fadesOut;
     QTest::newRow("successor drawn below") << "listed first" << Tick(-1) << fadesOut;
     QTest::newRow("successor on another track") << "other track" << Tick(-1) << fadesOut;
+    // An incoming clip that leaves part of the canvas uncovered, or whose
+    // opening outlasts the overlap, would leave this clip at full strength
+    // until it vanishes in one frame: both fade.
+    QTest::newRow("successor in portrait") << "portrait" << Tick(-1) << fadesOut;
+    QTest::newRow("successor in portrait, still") << "portrait" << Tick(Second * 5 / 2) << ",colorchannelmixer=aa=0.5";
+    QTest::newRow("successor scaled down") << "scaled" << Tick(-1) << fadesOut;
+    QTest::newRow("successor moved aside") << "moved" << Tick(-1) << fadesOut;
+    QTest::newRow("successor scaled up and moved, still covering") << "enlarged" << Tick(-1) << "";
+    QTest::newRow("successor masked") << "masked" << Tick(-1) << fadesOut;
+    QTest::newRow("successor half transparent") << "translucent" << Tick(-1) << fadesOut;
+    QTest::newRow("successor keyed") << "keyed" << Tick(-1) << fadesOut;
+    QTest::newRow("successor a still that may be transparent") << "still" << Tick(-1) << fadesOut;
+    QTest::newRow("successor's opening outlasts the overlap") << "long opening" << Tick(-1) << fadesOut;
 }
 
 void TestRenderMasks::crossfadedClipStaysOpaque()
@@ -630,15 +643,32 @@ void TestRenderMasks::crossfadedClipStaysOpaque()
     Project project;
     setCanvas(project, 160, 90);
     const MediaAsset outgoingMedia = asset(MediaKind::Video, QStringLiteral("/media/out.mp4"), 160, 90);
-    const MediaAsset incomingMedia = asset(MediaKind::Video, QStringLiteral("/media/in.mp4"), 160, 90);
+    const bool portrait = incoming == QLatin1String("portrait");
+    const MediaAsset incomingMedia =
+        asset(incoming == QLatin1String("still") ? MediaKind::Image : MediaKind::Video,
+              QStringLiteral("/media/in.mp4"), portrait ? 90 : 160, portrait ? 160 : 90);
     project.assets << outgoingMedia << incomingMedia;
     Clip outgoing = clip(outgoingMedia, 0, 0, 3 * Second);
     outgoing.transitionOut = QStringLiteral("fade");
     outgoing.transitionOutDuration = Second;
     Clip next = clip(incomingMedia, 2 * Second, 0, 2 * Second);
     next.transitionIn = incoming == QLatin1String("fade") ? QStringLiteral("fade") : QStringLiteral("crossfade");
-    next.transitionInDuration = Second;
+    next.transitionInDuration = incoming == QLatin1String("long opening") ? Second * 3 / 2 : Second;
     next.hidden = incoming == QLatin1String("hidden");
+    if (incoming == QLatin1String("scaled"))
+        next.transform.scaleX.value = next.transform.scaleY.value = 0.9;
+    if (incoming == QLatin1String("moved"))
+        next.transform.x.value = 8;
+    if (incoming == QLatin1String("enlarged")) {
+        next.transform.scaleX.value = next.transform.scaleY.value = 1.2;
+        next.transform.x.value = -8;
+    }
+    if (incoming == QLatin1String("masked"))
+        next.maskType = QStringLiteral("circle");
+    if (incoming == QLatin1String("translucent"))
+        next.transform.opacity.value = 0.8;
+    if (incoming == QLatin1String("keyed"))
+        next.effects << effectOf(QStringLiteral("key.chroma"));
     if (incoming == QLatin1String("listed first"))
         project.tracks[0].clips << next << outgoing;
     else if (incoming == QLatin1String("other track")) {

@@ -67,6 +67,7 @@ private slots:
     void masksCutWhereTheyShould_data();
     void masksCutWhereTheyShould();
     void crossfadeMidpointHasNoDip();
+    void crossfadeOverAPortraitClipFadesTheOutgoingOne();
     void rotatedClipKeepsClearCornersUnderAMask();
 
 private:
@@ -74,6 +75,7 @@ private:
     QString m_white; // 4 s of white
     QString m_red;
     QString m_blue;
+    QString m_bluePortrait;
 };
 
 void TestRenderMasksFfmpeg::initTestCase()
@@ -82,10 +84,12 @@ void TestRenderMasksFfmpeg::initTestCase()
     m_white = m_dir.filePath(QStringLiteral("white.mkv"));
     m_red = m_dir.filePath(QStringLiteral("red.png"));
     m_blue = m_dir.filePath(QStringLiteral("blue.png"));
+    m_bluePortrait = m_dir.filePath(QStringLiteral("blue-portrait.png"));
     const QList<QStringList> makes = {
         {"-f", "lavfi", "-i", "color=c=white:s=160x90:r=30:d=4", "-c:v", "ffv1", m_white},
         {"-f", "lavfi", "-i", "color=c=0xFF0000:s=160x90", "-frames:v", "1", m_red},
-        {"-f", "lavfi", "-i", "color=c=0x0000FF:s=160x90", "-frames:v", "1", m_blue}};
+        {"-f", "lavfi", "-i", "color=c=0x0000FF:s=160x90", "-frames:v", "1", m_blue},
+        {"-f", "lavfi", "-i", "color=c=0x0000FF:s=46x90", "-frames:v", "1", m_bluePortrait}};
     for (const QStringList &make : makes) {
         const Run made = runFfmpeg(make);
         QVERIFY2(made.exitCode == 0, qPrintable(made.log));
@@ -313,6 +317,36 @@ void TestRenderMasksFfmpeg::crossfadeMidpointHasNoDip()
     // Before the overlap only red, after it only blue.
     QCOMPARE(qRed(runs[0].pixelAt(55, 80, 45)) > 240, true);
     QCOMPARE(qBlue(runs[0].pixelAt(95, 80, 45)) > 240 && qRed(runs[0].pixelAt(95, 80, 45)) < 15, true);
+}
+
+// A portrait clip crossfading in leaves the canvas's sides uncovered: there
+// the outgoing clip fades out over the overlap instead of vanishing at its
+// end in one frame.
+void TestRenderMasksFfmpeg::crossfadeOverAPortraitClipFadesTheOutgoingOne()
+{
+    Project project;
+    placeClip(project, m_red, MediaKind::Image, 3 * Second);
+    MediaAsset portrait = addTestMedia(project, m_bluePortrait, MediaKind::Image);
+    project.assets.last().width = portrait.width = 46;
+    project.tracks[0].clips << clip(portrait, 3 * Second, 0, 2 * Second);
+    QVERIFY(project.applyCrossfade(project.tracks[0].clips[1].id, Second));
+
+    const RenderGraph whole = build(project);
+    const Run run = render(whole);
+    QVERIFY2(run.exitCode == 0, qPrintable(graphFailure(whole, run)));
+    QCOMPARE(run.frameCount(), 120);
+    // Frames 60..89 are the overlap; the side band goes down step by step.
+    QVERIFY(qRed(run.pixelAt(59, 5, 45)) > 240);
+    QVERIFY2(std::abs(qRed(run.pixelAt(75, 5, 45)) - 128) <= 16, qPrintable(QString::number(run.pixelAt(75, 5, 45), 16)));
+    QVERIFY(qRed(run.pixelAt(89, 5, 45)) < 24);
+    int previous = 255;
+    for (qsizetype frame = 60; frame < 92; ++frame) {
+        const int red = qRed(run.pixelAt(frame, 5, 45));
+        QVERIFY2(red <= previous + 2 && previous - red < 24, qPrintable(QStringLiteral("frame %1: %2").arg(frame).arg(red)));
+        previous = red;
+    }
+    // The portrait's middle is blue once the overlap is over.
+    QVERIFY(qBlue(run.pixelAt(95, 80, 45)) > 240);
 }
 
 // The mask merge keeps the alpha the picture already has: a turned clip
