@@ -61,6 +61,8 @@ private slots:
 
 private:
     MediaAsset videoAsset(const QString &file, Tick duration) const;
+    // The strip the service makes of the asset; a null image when it made none.
+    QImage stripOf(const MediaAsset &asset) const;
     QString folder() const { return m_dir.filePath(QStringLiteral("Filmstrips")); }
 
     QTemporaryDir m_dir;
@@ -73,6 +75,16 @@ MediaAsset TestFilmstripService::videoAsset(const QString &file, Tick duration) 
     a.kind = MediaKind::Video;
     a.duration = duration;
     return a;
+}
+
+QImage TestFilmstripService::stripOf(const MediaAsset &asset) const
+{
+    FilmstripService service;
+    QSignalSpy ready(&service, &FilmstripService::ready);
+    service.request(asset, folder());
+    if (!ready.wait(60000))
+        return {};
+    return QImage(FilmstripService::stripPathFor(asset.id, folder()));
 }
 
 void TestFilmstripService::initTestCase()
@@ -161,12 +173,7 @@ void TestFilmstripService::longClipTilesStayInTheirSlots()
 {
     // Key frames every 2 s; the colour changes at 75 s, in the middle of
     // tile 30's slot (2.5 s per tile).
-    FilmstripService service;
-    QSignalSpy ready(&service, &FilmstripService::ready);
-    const MediaAsset asset = videoAsset("long.mp4", 150000000);
-    service.request(asset, folder());
-    QVERIFY(ready.wait(60000));
-    const QImage image(FilmstripService::stripPathFor(asset.id, folder()));
+    const QImage image = stripOf(videoAsset("long.mp4", 150000000));
     QCOMPARE(image.size(), QSize(3840, 36));
     for (int tile = 0; tile < 60; ++tile) {
         if (tile == 30)
@@ -181,12 +188,7 @@ void TestFilmstripService::sparseKeyFramesFillEveryTileNearItsTime()
     // Key frames every 10 s, four tiles per key frame: each tile shows the
     // key frame at or before its slot, and the slots after the last key
     // frame repeat it instead of staying black.
-    FilmstripService service;
-    QSignalSpy ready(&service, &FilmstripService::ready);
-    const MediaAsset asset = videoAsset("sparse.mp4", 150000000);
-    service.request(asset, folder());
-    QVERIFY(ready.wait(60000));
-    const QImage image(FilmstripService::stripPathFor(asset.id, folder()));
+    const QImage image = stripOf(videoAsset("sparse.mp4", 150000000));
     QCOMPARE(image.size(), QSize(3840, 36));
     for (int tile = 0; tile < 60; ++tile) {
         const int level = qGray(image.pixel(tile * 64 + 32, 18));
@@ -201,14 +203,10 @@ void TestFilmstripService::tilesTakeTheShownShape()
 {
     // 48x36 stored with pixels a third wider than tall: shown as 64x36, it
     // fills its tile from edge to edge.
-    FilmstripService service;
-    QSignalSpy ready(&service, &FilmstripService::ready);
     MediaAsset asset = videoAsset("anamorphic.mp4", 2000000);
     asset.width = 64;
     asset.height = 36;
-    service.request(asset, folder());
-    QVERIFY(ready.wait(30000));
-    const QImage image(FilmstripService::stripPathFor(asset.id, folder()));
+    const QImage image = stripOf(asset);
     QCOMPARE(image.size(), QSize(3840, 36));
     for (const int x : {1, 32, 62})
         QVERIFY2(qGray(image.pixel(x, 18)) > 30, qPrintable(QString::number(x)));
