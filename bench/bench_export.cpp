@@ -122,13 +122,7 @@ void runPlain(benchmark::State &state, const QStringList &inputSide)
     const QStringList args = QStringList{QStringLiteral("-nostdin"), QStringLiteral("-y"), QStringLiteral("-v"),
                                          QStringLiteral("error")}
                              + inputSide + videoEncoderArgs(projectPreset(), true) + QStringList{output};
-    for (auto _ : state) {
-        QProcess ffmpeg;
-        ffmpeg.start(QStringLiteral("ffmpeg"), args);
-        reportMemory(state, waitSampling(&ffmpeg, &QProcess::finished));
-        if (ffmpeg.exitCode() != 0)
-            state.SkipWithError(ffmpeg.readAllStandardError().constData());
-    }
+    runSampledFfmpeg(state, args);
 }
 
 const QList<std::pair<Tick, Tick>> ThreeCuts{{0, 3 * Second}, {4 * Second, 7 * Second}, {7500000, 10 * Second}};

@@ -165,13 +165,7 @@ void BM_PlainSubtitlesFilter(benchmark::State &state)
                                          QStringLiteral("color=c=black:s=640x360:r=30:d=%1").arg(CueSeconds), "-vf",
                                          QStringLiteral("subtitles=%1").arg(srtPath)}
                              + videoEncoderArgs(projectPreset(), true) + QStringList{output};
-    for (auto _ : state) {
-        QProcess ffmpeg;
-        ffmpeg.start(QStringLiteral("ffmpeg"), args);
-        reportMemory(state, waitSampling(&ffmpeg, &QProcess::finished));
-        if (ffmpeg.exitCode() != 0)
-            state.SkipWithError(ffmpeg.readAllStandardError().constData());
-    }
+    runSampledFfmpeg(state, args);
 }
 
 // Ten titles of 130 letters, each typing itself in over 5 s of its 6 s:

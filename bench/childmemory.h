@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QProcess>
+#include <QStringList>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
@@ -70,6 +72,18 @@ inline void reportMemory(benchmark::State &state, const ChildMemory &memory)
 {
     state.counters["peak_MB"] = double(memory.peakKb) / 1024.0;
     state.counters["together_MB"] = double(memory.togetherKb) / 1024.0;
+}
+
+// One ffmpeg run of the arguments per iteration, its memory reported.
+inline void runSampledFfmpeg(benchmark::State &state, const QStringList &args)
+{
+    for (auto _ : state) {
+        QProcess ffmpeg;
+        ffmpeg.start(QStringLiteral("ffmpeg"), args);
+        reportMemory(state, waitSampling(&ffmpeg, &QProcess::finished));
+        if (ffmpeg.exitCode() != 0)
+            state.SkipWithError(ffmpeg.readAllStandardError().constData());
+    }
 }
 
 } // namespace benchmemory
