@@ -163,12 +163,13 @@ bool needsRgbBeforeAlpha(const RenderBuildState &state, const ClipChainContext &
     return input.asset.kind != MediaKind::Video || hasScaleKeys(clip) || hasEffects(clip) || isRotated(clip);
 }
 
-// A fading video picture that is otherwise only placed and sized fades its
-// alpha plane in YUV: the RGB round trip would cost a conversion each way on
-// every frame of the clip, not only the faded ones.
+// A fading video picture, or one with a keyframed opacity, that is
+// otherwise only placed and sized changes its alpha plane in YUV: the RGB
+// round trip would cost a conversion each way on every frame of the clip,
+// not only the faded ones.
 QString yuvFades(const RenderBuildState &state, const ClipChainContext &context)
 {
-    return needsRgbBeforeAlpha(state, context) ? QString() : fadesOnlyAlphaStage(state, context);
+    return needsRgbBeforeAlpha(state, context) ? QString() : yuvAlphaStage(state, context);
 }
 
 

@@ -85,9 +85,10 @@ void addMaskSources(RenderBuildState &state);
 void appendAlphaStage(RenderBuildState &state, const ClipChainContext &context, QString &chain);
 // Whether the alpha stage has anything to do for the clip: opacity, fades, masks.
 bool changesAlpha(const RenderBuildState &state, const ClipChainContext &context);
-// The alpha stage when fades are all it does (fade filters, which work on
-// an alpha plane in YUV as well); empty otherwise.
-QString fadesOnlyAlphaStage(const RenderBuildState &state, const ClipChainContext &context);
+// The alpha stage when it can work on an alpha plane in YUV: fades (fade
+// filters) and a keyframed opacity of a whole-timeline build, nothing
+// else; empty otherwise.
+QString yuvAlphaStage(const RenderBuildState &state, const ClipChainContext &context);
 void applySlideTransition(const RenderBuildState &state, const ClipChainContext &context,
                           QString &x, QString &y);
 // Effect filters (rendereffects.cpp): each begins with ",".

@@ -4,6 +4,7 @@
 #include "document/project.h"
 #include "media/render/canvascover.h"
 #include "media/render/clipgeometry.h"
+#include "media/render/filterescape.h"
 #include "media/render/filternumbers.h"
 #include "media/render/keyframeexpression.h"
 #include "media/render/renderbuildstate.h"
@@ -449,6 +450,41 @@ void appendMaskStreams(RenderBuildState &state, const ClipChainContext &context,
     chain = QStringLiteral("[%1][%2]alphamerge=shortest=1").arg(picture, merged) + opacityMixer(fade, clip);
 }
 
+// A keyframed opacity multiplies the alpha plane through a lookup table that
+// commands set anew whenever the value moves, at the frames of the chain
+// (source time). Costs a table per change, not an expression per pixel.
+QString keyedOpacityStage(const RenderBuildState &state, const ClipChainContext &context, const Timing &timing)
+{
+    const ClipInput &input = state.clipInputs.at(static_cast<std::size_t>(context.index));
+    const Clip &clip = input.clip;
+    // A freeze frame's pictures come at the project's pace, others at the source's.
+    const double rate = !clip.freezeFrame && input.asset.frameRate > 0 ? input.asset.frameRate
+                                                                      : std::max(state.project.frameRate, 1.0);
+    const double length = sourceAt(clip, timing.duration);
+    const auto factor = [&](double chainSeconds) {
+        return std::clamp(keyframeValueAt(clip.transform.opacity, chainSeconds, context.chainSpeed), 0.0, 1.0);
+    };
+    const QString table = QStringLiteral("lutyuv@op%1").arg(context.index);
+    const double first = factor(0);
+    double last = first;
+    QStringList commands;
+    const auto frames = static_cast<qint64>(std::ceil(length * rate));
+    for (qint64 j = 1; j <= frames; ++j) {
+        const double value = factor(static_cast<double>(j) / rate);
+        // A ten-thousandth moves no alpha level by more than a fortieth.
+        if (std::fabs(value - last) <= 0.0001)
+            continue;
+        last = value;
+        // Half a frame early: the frame's own time never meets the bound.
+        commands << QStringLiteral("%1 [enter] %2 a val*%3")
+                        .arg(n6((static_cast<double>(j) - 0.5) / rate), table, n6(value));
+    }
+    QString stage;
+    if (!commands.isEmpty())
+        stage += QStringLiteral(",sendcmd=c=") + escapeFilterValue(commands.join(QLatin1Char(';')));
+    return stage + QStringLiteral(",%1=y=val:u=val:v=val:a=val*%2").arg(table, n6(first));
+}
+
 } // namespace
 
 QString maskExpression(const Clip &clip)
@@ -525,15 +561,19 @@ bool changesAlpha(const RenderBuildState &state, const ClipChainContext &context
     return !fadeFilters(clip, timing).isEmpty() || !opacityMixer(1.0, clip).isEmpty();
 }
 
-QString fadesOnlyAlphaStage(const RenderBuildState &state, const ClipChainContext &context)
+QString yuvAlphaStage(const RenderBuildState &state, const ClipChainContext &context)
 {
     const ClipInput &input = state.clipInputs.at(static_cast<std::size_t>(context.index));
     const Clip &clip = input.clip;
+    const bool keyedOpacity = clip.transform.opacity.isAnimated();
     if (state.singleFrame || input.clipMaskInput >= 0 || input.transitionInBlackInput >= 0
-        || input.transitionOutBlackInput >= 0 || clip.transform.opacity.isAnimated() || hasMask(clip)
-        || !opacityMixer(1.0, clip).isEmpty())
+        || input.transitionOutBlackInput >= 0 || hasMask(clip) || (!keyedOpacity && !opacityMixer(1.0, clip).isEmpty()))
         return {};
-    return fadeFilters(clip, timingOf(state, clip, context.durationSeconds));
+    const Timing timing = timingOf(state, clip, context.durationSeconds);
+    QString stage = fadeFilters(clip, timing);
+    if (keyedOpacity)
+        stage += keyedOpacityStage(state, context, timing);
+    return stage;
 }
 
 void applySlideTransition(const RenderBuildState &state, const ClipChainContext &context, QString &x, QString &y)

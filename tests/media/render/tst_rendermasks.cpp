@@ -73,7 +73,7 @@ QString alphaText(const QString &chain)
     // A picture that stays in YUV has no alpha stage at all, or only fades
     // on the alpha plane it gets for them.
     if (!chain.contains(QLatin1String(",format=rgba"))) {
-        const QLatin1String yuva(",format=yuva420p,fade=");
+        const QLatin1String yuva(",format=yuva420p,");
         const qsizetype fades = chain.indexOf(yuva);
         if (fades < 0)
             return QString();
@@ -556,11 +556,21 @@ void TestRenderMasks::alphaStage_data()
         << Tick(Second / 4) << ",colorchannelmixer=aa=0.2";
     QTest::newRow("still in the fade-out")
         << with([&](Clip &c) { fades(c, Second / 2, Second); }) << Tick(Second * 7 / 4) << ",colorchannelmixer=aa=0.25";
-    QTest::newRow("keyframed opacity: per pixel")
-        << with([](Clip &c) { c.transform.opacity.keyframes = {keyframe(0, 0), keyframe(1, 1)}; }) << Tick(-1)
+    QTest::newRow("keyframed opacity: a table set by commands where it moves")
+        << with([](Clip &c) {
+               c.transform.opacity.keyframes = {keyframe(0, 0.25, Interpolation::Hold), keyframe(0.5, 1)};
+           })
+        << Tick(-1)
+        << ",sendcmd=c=0.483333 \\[enter\\] lutyuv@op0 a val*1.000000,lutyuv@op0=y=val:u=val:v=val:a=val*0.250000";
+    QTest::newRow("keyframed opacity with a mask: per pixel")
+        << with([](Clip &c) {
+               c = rectangleMasked(c);
+               c.transform.opacity.keyframes = {keyframe(0, 0), keyframe(1, 1)};
+           })
+        << Tick(-1)
         << ",geq=r='r(X,Y)':g='g(X,Y)':b='b(X,Y)':a='alpha(X,Y)*clip((if(lt((T),0.00000000),0.00000000,"
            "if(lt((T),1.00000000),0.00000000+(1.00000000-0.00000000)*(((T)-0.00000000)/1.00000000),1.00000000))),0,1)"
-           "*(1)'";
+           "*(" + vvs::maskExpression(rectangleMasked(Clip())) + ")'";
     QTest::newRow("keyframed scale: the mask per pixel, no wipe")
         << with([](Clip &c) {
                c = rectangleMasked(c);

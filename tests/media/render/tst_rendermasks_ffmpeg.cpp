@@ -69,6 +69,8 @@ private slots:
     void crossfadeMidpointHasNoDip();
     void crossfadeOverAPortraitClipFadesTheOutgoingOne();
     void rotatedClipKeepsClearCornersUnderAMask();
+    void keyframedOpacityFollowsItsKeys_data();
+    void keyframedOpacityFollowsItsKeys();
 
 private:
     QTemporaryDir m_dir;
@@ -375,6 +377,53 @@ void TestRenderMasksFfmpeg::rotatedClipKeepsClearCornersUnderAMask()
     QVERIFY2(qRed(corner) > 240 && qGreen(corner) < 15, qPrintable(QString::number(corner, 16)));
     QVERIFY(qGreen(run.pixelAt(20, 80, 45)) > 240);                          // white, opened
     QVERIFY(std::abs(qGreen(run.pixelAt(45, 80, 45)) - 128) <= 25);          // half faded
+}
+
+void TestRenderMasksFfmpeg::keyframedOpacityFollowsItsKeys_data()
+{
+    QTest::addColumn<double>("speed");
+    QTest::newRow("at its own speed") << 1.0;
+    QTest::newRow("twice as fast") << 2.0;
+}
+
+// A white clip over black: its brightness is its opacity. Every frame of
+// the export shows what the still of its instant shows, as the keys say: a
+// rise, a hold, a step down.
+void TestRenderMasksFfmpeg::keyframedOpacityFollowsItsKeys()
+{
+    QFETCH(double, speed);
+    Project project;
+    Clip &c = placeClip(project, m_white, MediaKind::Video, 3 * Second);
+    c.speed = c.speedEnd = speed;
+    c.transform.opacity.keyframes = {keyframe(0.1, 0.0), keyframe(0.8, 1.0, Interpolation::Hold),
+                                     keyframe(1.2, 0.3)};
+    const int frames = int(std::lround(3 * 30 / speed));
+
+    QList<RenderGraph> graphs{build(project)};
+    QVERIFY2(graphs.first().filterGraph.contains(QLatin1String("lutyuv@")), qPrintable(graphs.first().filterGraph));
+    for (int n = 0; n < frames; ++n)
+        graphs << build(project, Tick(n) * Second / 30);
+    const QList<Run> runs = renderAll(graphs);
+    QVERIFY2(runs[0].exitCode == 0, qPrintable(graphFailure(graphs[0], runs[0])));
+    QCOMPARE(runs[0].frameCount(), frames);
+    const auto keys = [](double t) { return t < 0.1 ? 0 : t < 0.8 ? (t - 0.1) / 0.7 : t < 1.2 ? 1 : 0.3; };
+    for (int n = 0; n < frames; ++n) {
+        QVERIFY2(runs[n + 1].exitCode == 0, qPrintable(graphFailure(graphs[n + 1], runs[n + 1])));
+        // Keys count in the clip's own time on the timeline. A faster clip's
+        // millisecond timestamps may let the overlay take the source frame
+        // before (half a canvas frame earlier), as it did with any alpha.
+        const double t = n / 30.0;
+        const int exported = level(runs[0], n, 80, 45);
+        const int still = level(runs[n + 1], 0, 80, 45);
+        const bool asKeys = std::abs(exported - keys(t) * 255) <= 4
+                            || (speed > 1 && std::abs(exported - keys(t - 1 / (30 * speed)) * 255) <= 4);
+        QVERIFY2(asKeys && (speed > 1 || std::abs(exported - still) <= 2),
+                 qPrintable(QStringLiteral("frame %1: export %2, still %3, keys %4")
+                                .arg(n)
+                                .arg(exported)
+                                .arg(still)
+                                .arg(keys(t) * 255)));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestRenderMasksFfmpeg)
