@@ -77,6 +77,7 @@ struct ClipChainContext
     double offsetSeconds = 0.0; // O: where the clip starts in the output
     double localSeconds = 0.0;  // l: the instant inside the clip (single frame)
     double durationSeconds = 0.0;
+    bool openingDone = false;   // the frames after an opening wipe, iris or box
 };
 
 // ---- Stages filled by the other parts of the render --------------------
@@ -89,6 +90,11 @@ bool changesAlpha(const RenderBuildState &state, const ClipChainContext &context
 // filters) and a keyframed opacity of a whole-timeline build, nothing
 // else; empty otherwise.
 QString yuvAlphaStage(const RenderBuildState &state, const ClipChainContext &context);
+// A whole-timeline picture whose opening wipe, iris or box can run on its
+// own frames: the frames after it take the way the picture takes without
+// it. The opening ends at openingSourceEnd, in the chain's source seconds.
+bool splitsOpening(const RenderBuildState &state, const Clip &clip);
+double openingSourceEnd(const Clip &clip);
 void applySlideTransition(const RenderBuildState &state, const ClipChainContext &context,
                           QString &x, QString &y);
 // Effect filters (rendereffects.cpp): each begins with ",".

@@ -188,6 +188,7 @@ struct ColorSources
 {
     RenderBuildState &state;
     const ClipInput &input;
+    double length; // seconds of the sources that follow the clip's time
 
     // A one-second source holds a single frame; the others last as long as
     // the clip plays its source. As an input of its own a colour source in
@@ -197,12 +198,11 @@ struct ColorSources
     int addColorInput(const QString &colour, bool oneSecond, int width, int height)
     {
         const double rate = oneSecond ? 1.0 : state.project.frameRate;
-        const double length = oneSecond ? 1.0 : sourceAt(input.clip, clipSeconds(input.clip));
         const int index = state.takeAddedInputIndex();
         state.graph.inputArgs << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
                               << QStringLiteral("color=c=%1:s=%2x%3:r=%4:d=%5,format=yuv444p")
                                      .arg(colour, QString::number(width), QString::number(height), n6(rate),
-                                          n6(length));
+                                          n6(oneSecond ? 1.0 : length));
         return index;
     }
 
@@ -227,7 +227,12 @@ void addClipMaskSources(RenderBuildState &state, ClipInput &input)
 {
     const Clip &clip = input.clip;
     setMaskCanvas(state, input);
-    ColorSources sources{state, input};
+    // An opening that runs on its own frames needs its masks for as long as
+    // it lasts, and a frame more.
+    const double length = splitsOpening(state, clip)
+                              ? openingSourceEnd(clip) + 2.0 / std::max(state.project.frameRate, 1.0)
+                              : sourceAt(clip, clipSeconds(clip));
+    ColorSources sources{state, input, length};
     const QString black = QStringLiteral("black");
     if (hasMask(clip))
         input.clipMaskInput = sources.addCanvasColorInput(black, true);
@@ -272,6 +277,13 @@ bool hasCrossfadingSuccessor(const Project &project, const Clip &clip)
         });
     }
     return false;
+}
+
+// Mask streams the picture's alpha goes through in this chain.
+bool usesMaskStreams(const ClipInput &input, const ClipChainContext &context)
+{
+    return input.clipMaskInput >= 0 || (input.transitionInBlackInput >= 0 && !context.openingDone)
+           || input.transitionOutBlackInput >= 0;
 }
 
 // The lengths and the closing fade of one clip's picture.
@@ -408,7 +420,7 @@ void appendMaskStreams(RenderBuildState &state, const ClipChainContext &context,
                                      rate, label);
         mask = label;
     }
-    if (input.transitionInBlackInput >= 0) {
+    if (input.transitionInBlackInput >= 0 && !context.openingDone) {
         const QString label = QStringLiteral("wp%1").arg(i);
         const QString progress =
             state.singleFrame
@@ -530,9 +542,7 @@ void appendAlphaStage(RenderBuildState &state, const ClipChainContext &context, 
     else
         chain += fadeFilters(clip, timing);
 
-    const bool hasMaskStreams =
-        input.clipMaskInput >= 0 || input.transitionInBlackInput >= 0 || input.transitionOutBlackInput >= 0;
-    if (hasMaskStreams) {
+    if (usesMaskStreams(input, context)) {
         appendMaskStreams(state, context, input, timing, fade, chain);
         return;
     }
@@ -552,8 +562,7 @@ bool changesAlpha(const RenderBuildState &state, const ClipChainContext &context
 {
     const ClipInput &input = state.clipInputs.at(static_cast<std::size_t>(context.index));
     const Clip &clip = input.clip;
-    if (input.clipMaskInput >= 0 || input.transitionInBlackInput >= 0 || input.transitionOutBlackInput >= 0
-        || clip.transform.opacity.isAnimated() || hasMask(clip))
+    if (usesMaskStreams(input, context) || clip.transform.opacity.isAnimated() || hasMask(clip))
         return true;
     const Timing timing = timingOf(state, clip, context.durationSeconds);
     if (state.singleFrame)
@@ -566,14 +575,29 @@ QString yuvAlphaStage(const RenderBuildState &state, const ClipChainContext &con
     const ClipInput &input = state.clipInputs.at(static_cast<std::size_t>(context.index));
     const Clip &clip = input.clip;
     const bool keyedOpacity = clip.transform.opacity.isAnimated();
-    if (state.singleFrame || input.clipMaskInput >= 0 || input.transitionInBlackInput >= 0
-        || input.transitionOutBlackInput >= 0 || hasMask(clip) || (!keyedOpacity && !opacityMixer(1.0, clip).isEmpty()))
+    if (state.singleFrame || usesMaskStreams(input, context) || hasMask(clip)
+        || (!keyedOpacity && !opacityMixer(1.0, clip).isEmpty()))
         return {};
     const Timing timing = timingOf(state, clip, context.durationSeconds);
     QString stage = fadeFilters(clip, timing);
     if (keyedOpacity)
         stage += keyedOpacityStage(state, context, timing);
     return stage;
+}
+
+bool splitsOpening(const RenderBuildState &state, const Clip &clip)
+{
+    const QString &id = clip.transitionIn;
+    if (state.singleFrame || !(isWipeTransition(id) || isShapeTransition(id)) || hasMask(clip)
+        || isShapeTransition(clip.transitionOut) || drawnWithoutMaskStreams(clip))
+        return false;
+    const double seconds = clipSeconds(clip);
+    return transitionLength(clip.transitionInDuration, seconds) < seconds;
+}
+
+double openingSourceEnd(const Clip &clip)
+{
+    return sourceAt(clip, transitionLength(clip.transitionInDuration, clipSeconds(clip)));
 }
 
 void applySlideTransition(const RenderBuildState &state, const ClipChainContext &context, QString &x, QString &y)

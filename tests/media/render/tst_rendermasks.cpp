@@ -271,9 +271,12 @@ void TestRenderMasks::maskSources_data()
     };
     const Clip iris = with([](Clip &c) { c.transitionIn = QStringLiteral("iris-in"); });
     const Clip wipe = with([](Clip &c) { c.transitionIn = QStringLiteral("wipe-left"); });
+    // An opening that runs on its own frames has streams as long as it is, and
+    // two frames more; with a mask or a closing shape they last the clip.
+    const QString opening = QStringLiteral("0.566667");
 
     QTest::newRow("iris opening: canvas and one square frame on its diagonal")
-        << iris << hd << hd << 0 << QStringList{black(hd), oneFrame("white", QSize(2203, 2203))};
+        << iris << hd << hd << 0 << QStringList{black(hd, opening), oneFrame("white", QSize(2203, 2203))};
     QTest::newRow("mask, wipe and iris closing, in that order")
         << with([](Clip &c) {
                c = rectangleMasked(c);
@@ -291,45 +294,46 @@ void TestRenderMasks::maskSources_data()
                c.transform.scaleX.value = 0.5;
                c.transform.scaleY.value = 0.25;
            })
-        << hd << hd << 0 << QStringList{black(QSize(960, 270)), white(QSize(960, 270))};
+        << hd << hd << 0 << QStringList{black(QSize(960, 270), opening), white(QSize(960, 270), opening)};
     QTest::newRow("4:3 fitted on 16:9") << wipe << hd << QSize(1440, 1080) << 0
-                                        << QStringList{black(QSize(1440, 1080)), white(QSize(1440, 1080))};
-    QTest::newRow("unknown size: the canvas") << wipe << hd << QSize(0, 0) << 0 << QStringList{black(hd), white(hd)};
+                                        << QStringList{black(QSize(1440, 1080), opening), white(QSize(1440, 1080), opening)};
+    QTest::newRow("unknown size: the canvas") << wipe << hd << QSize(0, 0) << 0 << QStringList{black(hd, opening), white(hd, opening)};
     QTest::newRow("cropped: sized like the cropped picture")
         << with([](Clip &c) {
                c.transitionIn = QStringLiteral("wipe-left");
                c.cropLeft = 0.25;
                c.cropRight = 0.25;
            })
-        << hd << hd << 0 << QStringList{black(QSize(960, 1080)), white(QSize(960, 1080))};
+        << hd << hd << 0 << QStringList{black(QSize(960, 1080), opening), white(QSize(960, 1080), opening)};
     QTest::newRow("turned: the square the rotation makes")
         << with([](Clip &c) {
                c.transitionIn = QStringLiteral("box-out");
                c.transform.rotation.value = 10;
            })
-        << hd << hd << 0 << QStringList{black(QSize(2203, 2203)), white(QSize(2203, 2203))};
+        << hd << hd << 0 << QStringList{black(QSize(2203, 2203), opening), white(QSize(2203, 2203), opening)};
     // hypot(100, 30) = 104.4: the rotate filter makes 104, not 105.
     QTest::newRow("turned: rounded to the nearest pixel")
         << with([](Clip &c) {
                c.transitionIn = QStringLiteral("wipe-left");
                c.transform.rotation.value = -5;
            })
-        << QSize(100, 30) << QSize(100, 30) << 0 << QStringList{black(QSize(104, 104)), white(QSize(104, 104))};
-    QTest::newRow("speed 2: streams last the source played")
+        << QSize(100, 30) << QSize(100, 30) << 0 << QStringList{black(QSize(104, 104), opening), white(QSize(104, 104), opening)};
+    QTest::newRow("speed 2: streams last the source the opening plays")
         << with([](Clip &c) {
                c.transitionIn = QStringLiteral("iris-in");
                c.sourceOut = 10 * Second;
                c.speed = 2;
            })
-        << hd << hd << 0 << QStringList{black(hd, "10.000000"), oneFrame("white", QSize(2203, 2203))};
-    // 10 s of source ramped from speed 1 to 2 play in 10 ln 2 s, kept in whole microseconds.
-    QTest::newRow("speed ramp: streams last the source played")
+        << hd << hd << 0 << QStringList{black(hd, "1.066667"), oneFrame("white", QSize(2203, 2203))};
+    // 10 s of source ramped from speed 1 to 2: the opening's half second plays
+    // (e^0.05 - 1) / 0.1 s of it; two frames more.
+    QTest::newRow("speed ramp: streams last the source the opening plays")
         << with([](Clip &c) {
                c.transitionIn = QStringLiteral("wipe-left");
                c.sourceOut = 10 * Second;
                c.speedEnd = 2;
            })
-        << hd << hd << 0 << QStringList{black(hd, "9.999998"), white(hd, "9.999998")};
+        << hd << hd << 0 << QStringList{black(hd, "0.579378"), white(hd, "0.579378")};
     QTest::newRow("keyframed scale: no streams")
         << with([](Clip &c) {
                c = rectangleMasked(c);
@@ -359,7 +363,7 @@ void TestRenderMasks::maskSources_data()
     QTest::newRow("disabled chroma key: streams") << with([&key](Clip &c) {
         c.transitionIn = QStringLiteral("iris-in");
         c.effects = {key};
-    }) << hd << hd << 0 << QStringList{black(hd), oneFrame("white", QSize(2203, 2203))};
+    }) << hd << hd << 0 << QStringList{black(hd, opening), oneFrame("white", QSize(2203, 2203))};
     QTest::newRow("fades, slides and wipes as closing need none")
         << with([](Clip &c) {
                c.transitionIn = QStringLiteral("slide-left");
@@ -478,7 +482,7 @@ void TestRenderMasks::wipePanels()
     Clip c = testClip(2 * Second);
     c.transitionIn = id;
     const RenderGraph graph = graphOf(c, QSize(160, 90), QSize(160, 90));
-    QCOMPARE(graph.filterGraph.section(QLatin1Char(';'), 1, 1),
+    QCOMPARE(graph.filterGraph.section(QLatin1Char(';'), 2, 2),
              "[1:v][2:v]overlay=" + position + ":eof_action=pass,format=gray[wp0]");
 }
 

@@ -69,6 +69,7 @@ private slots:
     void crossfadeMidpointHasNoDip();
     void crossfadeOverAPortraitClipFadesTheOutgoingOne();
     void rotatedClipKeepsClearCornersUnderAMask();
+    void framesAfterAnOpeningAreTheClipsOwn();
     void keyframedOpacityFollowsItsKeys_data();
     void keyframedOpacityFollowsItsKeys();
 
@@ -78,6 +79,7 @@ private:
     QString m_red;
     QString m_blue;
     QString m_bluePortrait;
+    QString m_pattern; // 2 s of a moving test picture
 };
 
 void TestRenderMasksFfmpeg::initTestCase()
@@ -87,11 +89,13 @@ void TestRenderMasksFfmpeg::initTestCase()
     m_red = m_dir.filePath(QStringLiteral("red.png"));
     m_blue = m_dir.filePath(QStringLiteral("blue.png"));
     m_bluePortrait = m_dir.filePath(QStringLiteral("blue-portrait.png"));
+    m_pattern = m_dir.filePath(QStringLiteral("pattern.mkv"));
     const QList<QStringList> makes = {
         {"-f", "lavfi", "-i", "color=c=white:s=160x90:r=30:d=4", "-c:v", "ffv1", m_white},
         {"-f", "lavfi", "-i", "color=c=0xFF0000:s=160x90", "-frames:v", "1", m_red},
         {"-f", "lavfi", "-i", "color=c=0x0000FF:s=160x90", "-frames:v", "1", m_blue},
-        {"-f", "lavfi", "-i", "color=c=0x0000FF:s=46x90", "-frames:v", "1", m_bluePortrait}};
+        {"-f", "lavfi", "-i", "color=c=0x0000FF:s=46x90", "-frames:v", "1", m_bluePortrait},
+        {"-f", "lavfi", "-i", "testsrc2=s=160x90:r=30:d=2", "-c:v", "ffv1", m_pattern}};
     for (const QStringList &make : makes) {
         const Run made = runFfmpeg(make);
         QVERIFY2(made.exitCode == 0, qPrintable(made.log));
@@ -377,6 +381,32 @@ void TestRenderMasksFfmpeg::rotatedClipKeepsClearCornersUnderAMask()
     QVERIFY2(qRed(corner) > 240 && qGreen(corner) < 15, qPrintable(QString::number(corner, 16)));
     QVERIFY(qGreen(run.pixelAt(20, 80, 45)) > 240);                          // white, opened
     QVERIFY(std::abs(qGreen(run.pixelAt(45, 80, 45)) - 128) <= 25);          // half faded
+}
+
+// Once a wipe, iris or box has opened, the clip's frames are exactly those
+// it has without the transition; during the opening they differ.
+void TestRenderMasksFfmpeg::framesAfterAnOpeningAreTheClipsOwn()
+{
+    QList<RenderGraph> graphs;
+    for (const QString &id : {QString(), QStringLiteral("wipe-left"), QStringLiteral("iris-in"),
+                              QStringLiteral("box-out")}) {
+        Project project;
+        Clip &c = placeClip(project, m_pattern, MediaKind::Video, 2 * Second);
+        c.transitionIn = id;
+        c.transitionInDuration = Second / 2;
+        graphs << build(project);
+    }
+    const QList<Run> runs = renderAll(graphs);
+    for (qsizetype i = 0; i < runs.size(); ++i) {
+        QVERIFY2(runs[i].exitCode == 0, qPrintable(graphFailure(graphs[i], runs[i])));
+        QCOMPARE(runs[i].frameCount(), 60);
+    }
+    for (qsizetype i = 1; i < runs.size(); ++i) {
+        QVERIFY(runs[i].frame(5) != runs[0].frame(5));
+        for (qsizetype frame = 15; frame < 60; ++frame)
+            QVERIFY2(runs[i].frame(frame) == runs[0].frame(frame),
+                     qPrintable(QStringLiteral("transition %1, frame %2").arg(i).arg(frame)));
+    }
 }
 
 void TestRenderMasksFfmpeg::keyframedOpacityFollowsItsKeys_data()
