@@ -233,6 +233,15 @@ QString setptsExpression(const Clip &clip, double offsetSeconds, bool startsAtZe
 
 namespace {
 
+// The opening part of a video picture that is otherwise only placed, sized
+// and faded, at full opacity.
+bool mergesOpeningInYuv(const RenderBuildState &state, const ClipChainContext &context)
+{
+    const Clip &clip = state.clipInputs.at(static_cast<std::size_t>(context.index)).clip;
+    return !context.openingDone && splitsOpening(state, clip) && !needsRgbBeforeAlpha(state, context)
+           && std::fabs(clip.transform.opacity.value - 1.0) < 0.000001;
+}
+
 // The steps before sizing, each ending with ",".
 QString preparationSteps(const RenderBuildState &state, const ClipInput &input)
 {
@@ -272,7 +281,13 @@ void appendPictureRoute(RenderBuildState &state, const ClipChainContext &context
     // YUV all the way to the encoder: the overlay takes it as it is, and a
     // full-frame clip's pixels come out as the source's.
     const QString fades = yuvFades(state, context);
-    if (needsRgbBeforeAlpha(state, context) || (fades.isEmpty() && changesAlpha(state, context))) {
+    if (mergesOpeningInYuv(state, context)) {
+        // Alpha extraction, the mask product and the merge all work on a
+        // YUV picture with alpha: the opening's colours stay those of the
+        // frames after it, with no conversion either way.
+        chain += fixedScaleStep(clip, base, input.asset, state.project) + QStringLiteral(",format=yuva420p");
+        appendAlphaStage(state, context, chain);
+    } else if (needsRgbBeforeAlpha(state, context) || (fades.isEmpty() && changesAlpha(state, context))) {
         appendRgbStages(state, context, base, chain);
     } else {
         chain += fixedScaleStep(clip, base, input.asset, state.project);
