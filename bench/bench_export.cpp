@@ -1,4 +1,6 @@
-// Export speed and memory against plain ffmpeg runs on the same 1080p clip.
+// Export speed and memory against plain ffmpeg runs on the same 1080p clip,
+// and the cost of a short transition or a keyframed opacity against the
+// same clip without it (BM_ExportTransition/0).
 // Every case runs once (exports take seconds); wall time is what counts.
 // peak_MB is the highest resident set of any single ffmpeg run of the case;
 // together_MB the most that the runs going at the same moment held.
@@ -15,6 +17,7 @@
 #include "media/export/exportservice.h"
 
 #include "benchtimeline.h"
+#include "childmemory.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -31,6 +34,7 @@
 #include <unistd.h>
 
 using namespace vvs;
+using namespace benchmemory;
 
 namespace {
 
@@ -41,64 +45,6 @@ const int SourceSeconds = std::max(12, qEnvironmentVariableIntValue("VVS_BENCH_S
 
 QTemporaryDir *workDir = nullptr;
 QString sourceClip;
-
-struct ChildMemory
-{
-    qint64 peakKb = 0;     // highest VmHWM of any one child
-    qint64 togetherKb = 0; // VmRSS of all children now
-};
-
-ChildMemory childrenMemory()
-{
-    ChildMemory memory;
-    const QString self = QString::number(::getpid());
-    for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        if (!pid.front().isDigit())
-            continue;
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QString text = QString::fromLatin1(stat.readAll());
-        const QStringList fields = text.mid(text.lastIndexOf(QLatin1Char(')')) + 2).split(QLatin1Char(' '));
-        if (fields.size() < 2 || fields[1] != self)
-            continue;
-        QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-        if (!status.open(QIODevice::ReadOnly))
-            continue;
-        for (const QByteArray &line : status.readAll().split('\n')) {
-            const qint64 kb = line.mid(6).trimmed().split(' ').first().toLongLong();
-            if (line.startsWith("VmHWM:"))
-                memory.peakKb = std::max(memory.peakKb, kb);
-            else if (line.startsWith("VmRSS:"))
-                memory.togetherKb += kb;
-        }
-    }
-    return memory;
-}
-
-// Runs the event loop until `done` fires, sampling the children's memory.
-template<typename Sender, typename Signal>
-ChildMemory waitSampling(Sender *sender, Signal signal)
-{
-    QEventLoop loop;
-    ChildMemory highest;
-    QTimer sampler;
-    QObject::connect(&sampler, &QTimer::timeout, [&] {
-        const ChildMemory now = childrenMemory();
-        highest.peakKb = std::max(highest.peakKb, now.peakKb);
-        highest.togetherKb = std::max(highest.togetherKb, now.togetherKb);
-    });
-    QObject::connect(sender, signal, &loop, &QEventLoop::quit);
-    sampler.start(20);
-    loop.exec();
-    return highest;
-}
-
-void reportMemory(benchmark::State &state, const ChildMemory &memory)
-{
-    state.counters["peak_MB"] = double(memory.peakKb) / 1024.0;
-    state.counters["together_MB"] = double(memory.togetherKb) / 1024.0;
-}
 
 ExportSettings projectPreset()
 {
@@ -176,13 +122,7 @@ void runPlain(benchmark::State &state, const QStringList &inputSide)
     const QStringList args = QStringList{QStringLiteral("-nostdin"), QStringLiteral("-y"), QStringLiteral("-v"),
                                          QStringLiteral("error")}
                              + inputSide + videoEncoderArgs(projectPreset(), true) + QStringList{output};
-    for (auto _ : state) {
-        QProcess ffmpeg;
-        ffmpeg.start(QStringLiteral("ffmpeg"), args);
-        reportMemory(state, waitSampling(&ffmpeg, &QProcess::finished));
-        if (ffmpeg.exitCode() != 0)
-            state.SkipWithError(ffmpeg.readAllStandardError().constData());
-    }
+    runSampledFfmpeg(state, args);
 }
 
 const QList<std::pair<Tick, Tick>> ThreeCuts{{0, 3 * Second}, {4 * Second, 7 * Second}, {7500000, 10 * Second}};
@@ -320,8 +260,34 @@ void BM_PlainPictureInPicture(benchmark::State &state)
                      QStringLiteral("[v]"), QStringLiteral("-map"), QStringLiteral("0:a")});
 }
 
+// The whole source as one clip opening with a 0.5 s transition: 0 none,
+// 1 a wipe, 2 an iris, 3 a box.
+void BM_ExportTransition(benchmark::State &state)
+{
+    static const QStringList ids{QString(), QStringLiteral("wipe-left"), QStringLiteral("iris-in"),
+                                 QStringLiteral("box-out")};
+    Project project;
+    fillTimeline(project, {{0, SourceSeconds * Second}});
+    Clip &clip = project.tracks.first().clips.first();
+    clip.transitionIn = ids.at(state.range(0));
+    clip.transitionInDuration = Second / 2;
+    runProject(state, project, 1);
+}
+
+// The whole source as one clip whose opacity rises from 0.2 to 1.
+void BM_ExportKeyframedOpacity(benchmark::State &state)
+{
+    Project project;
+    fillTimeline(project, {{0, SourceSeconds * Second}});
+    project.tracks.first().clips.first().transform.opacity.keyframes = {
+        Keyframe{0, 0.2, Interpolation::Linear}, Keyframe{SourceSeconds * Second, 1.0, Interpolation::Linear}};
+    runProject(state, project, 1);
+}
+
 } // namespace
 
+BENCHMARK(BM_ExportTransition)->DenseRange(0, 3)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_ExportKeyframedOpacity)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_ExportOneClip)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_PlainOneClip)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_ExportThreeCuts)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();

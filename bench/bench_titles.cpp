@@ -1,15 +1,20 @@
 // What titles cost: a 60 s 720p timeline with 200 text clips (100 titles,
 // typewriter or plain, and 100 subtitles) against the same timeline without
-// them and against plain ffmpeg encoding the same source.
-// Build cases report the graph's size; export cases run once each.
+// them and against plain ffmpeg encoding the same source; 1,500 subtitles
+// over 300 s at 640x360 against ffmpeg's own subtitles filter with the same
+// cues; ten typewriter titles of 120 steps each.
+// Build cases report the graph's size; export cases run once each and report
+// the highest memory of their ffmpeg runs (peak_MB).
 // Run by hand: ./bench/bench_titles [--benchmark_filter=...]
 #include "benchsupport.h"
+#include "childmemory.h"
 #include "document/project.h"
 #include "media/export/encoderargs.h"
 #include "media/export/exportservice.h"
 #include "media/render/rendergraph.h"
 
 #include <QEventLoop>
+#include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -18,6 +23,7 @@
 
 using namespace vvs;
 using namespace benchsupport;
+using namespace benchmemory;
 
 namespace {
 
@@ -81,10 +87,8 @@ void BM_Build(benchmark::State &state)
     state.counters["drawtext_steps"] = double(graph.filterGraph.count(QLatin1String("drawtext=")));
 }
 
-void BM_Export(benchmark::State &state)
+void exportProject(benchmark::State &state, const Project &project)
 {
-    Project project;
-    fillTimeline(project, Titles(state.range(0)));
     const QString output = workDir->filePath(QStringLiteral("export.mp4"));
     for (auto _ : state) {
         ExportService service;
@@ -97,10 +101,91 @@ void BM_Export(benchmark::State &state)
             state.SkipWithError(qPrintable(error));
             return;
         }
-        QEventLoop loop;
-        QObject::connect(&service, &ExportService::finished, &loop, &QEventLoop::quit);
-        loop.exec();
+        reportMemory(state, waitSampling(&service, &ExportService::finished));
     }
+}
+
+void BM_Export(benchmark::State &state)
+{
+    Project project;
+    fillTimeline(project, Titles(state.range(0)));
+    exportProject(state, project);
+}
+
+// The cues of the subtitle cases: 1,500 of 0.2 s, one after another.
+constexpr int CueCount = 1500;
+constexpr int CueSeconds = 300;
+constexpr Tick CueLength = CueSeconds * Second / CueCount;
+
+QString cueText(int i)
+{
+    return QStringLiteral("Line %1 of the subtitles").arg(i);
+}
+
+// A 640x360 canvas with nothing but the subtitles.
+void BM_ExportSubtitles(benchmark::State &state)
+{
+    Project project;
+    project.width = 640;
+    project.height = 360;
+    const QUuid track = project.addTrack(TrackKind::Subtitle);
+    for (int i = 0; i < CueCount; ++i)
+        project.addTextClip(track, i * CueLength, CueLength, cueText(i));
+    exportProject(state, project);
+}
+
+QString srtTime(Tick t)
+{
+    const qint64 ms = t / 1000;
+    return QStringLiteral("%1:%2:%3,%4")
+        .arg(ms / 3600000, 2, 10, QLatin1Char('0'))
+        .arg(ms / 60000 % 60, 2, 10, QLatin1Char('0'))
+        .arg(ms / 1000 % 60, 2, 10, QLatin1Char('0'))
+        .arg(ms % 1000, 3, 10, QLatin1Char('0'));
+}
+
+// The same cues through ffmpeg's subtitles filter on a black canvas.
+void BM_PlainSubtitlesFilter(benchmark::State &state)
+{
+    QByteArray srt;
+    for (int i = 0; i < CueCount; ++i)
+        srt += QStringLiteral("%1\n%2 --> %3\n%4\n\n")
+                   .arg(i + 1)
+                   .arg(srtTime(i * CueLength), srtTime((i + 1) * CueLength), cueText(i))
+                   .toUtf8();
+    const QString srtPath = workDir->filePath(QStringLiteral("cues.srt"));
+    QFile file(srtPath);
+    if (!file.open(QIODevice::WriteOnly) || file.write(srt) != srt.size()) {
+        state.SkipWithError("cannot write the cues");
+        return;
+    }
+    file.close();
+    const QString output = workDir->filePath(QStringLiteral("plain-subtitles.mp4"));
+    const QStringList args = QStringList{"-nostdin", "-y", "-v", "error", "-f", "lavfi", "-i",
+                                         QStringLiteral("color=c=black:s=640x360:r=30:d=%1").arg(CueSeconds), "-vf",
+                                         QStringLiteral("subtitles=%1").arg(srtPath)}
+                             + videoEncoderArgs(projectPreset(), true) + QStringList{output};
+    runSampledFfmpeg(state, args);
+}
+
+// Ten titles of 130 letters, each typing itself in over 5 s of its 6 s:
+// 120 steps apiece on a 60 s 640x360 canvas.
+void BM_ExportTypewriters(benchmark::State &state)
+{
+    Project project;
+    project.width = 640;
+    project.height = 360;
+    const QUuid track = project.addTrack(TrackKind::Title);
+    QString text;
+    while (text.size() < 130)
+        text += QStringLiteral("typed ");
+    for (int i = 0; i < 10; ++i) {
+        Clip *title = project.findClip(project.addTextClip(track, i * 6 * Second, 6 * Second, text.left(130)));
+        title->fontSize = 14;
+        title->textAnimation = QStringLiteral("typewriter");
+        title->textAnimationDuration = 5 * Second;
+    }
+    exportProject(state, project);
 }
 
 void BM_PlainFfmpeg(benchmark::State &state)
@@ -135,6 +220,9 @@ BENCHMARK(BM_Export)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
 BENCHMARK(BM_PlainFfmpeg)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_ExportSubtitles)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_PlainSubtitlesFilter)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_ExportTypewriters)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 int main(int argc, char **argv)
 {

@@ -1,6 +1,7 @@
 #include "media/render/clipgeometry.h"
 
 #include "document/project.h"
+#include "media/render/filternumbers.h"
 
 #include <algorithm>
 
@@ -32,6 +33,12 @@ BaseSize baseSize(const Crop &crop, const MediaAsset &asset, const Project &proj
                            : 1.0;
     return {croppedWidth > 0 ? fit * croppedWidth : canvasWidth,
             croppedHeight > 0 ? fit * croppedHeight : canvasHeight};
+}
+
+int scaledSide(double base, double scale)
+{
+    const double product = fixedNumber(base, 6).toDouble() * fixedNumber(scale, 8).toDouble();
+    return static_cast<int>(std::max(2.0, product));
 }
 
 } // namespace vvs

@@ -28,4 +28,8 @@ struct BaseSize
 Crop cropOf(const Clip &clip);
 BaseSize baseSize(const Crop &crop, const MediaAsset &asset, const Project &project);
 
+// The size the scale filter gives one side of the picture: it evaluates the
+// same numbers as written in the graph and keeps the whole part.
+int scaledSide(double base, double scale);
+
 } // namespace vvs

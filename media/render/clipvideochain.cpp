@@ -174,12 +174,13 @@ bool needsRgbBeforeAlpha(const RenderBuildState &state, const ClipChainContext &
     return input.asset.kind != MediaKind::Video || hasScaleKeys(clip) || hasEffects(clip) || isRotated(clip);
 }
 
-// A fading video picture that is otherwise only placed and sized fades its
-// alpha plane in YUV: the RGB round trip would cost a conversion each way on
-// every frame of the clip, not only the faded ones.
+// A fading video picture, or one with a keyframed opacity, that is
+// otherwise only placed and sized changes its alpha plane in YUV: the RGB
+// round trip would cost a conversion each way on every frame of the clip,
+// not only the faded ones.
 QString yuvFades(const RenderBuildState &state, const ClipChainContext &context)
 {
-    return needsRgbBeforeAlpha(state, context) ? QString() : fadesOnlyAlphaStage(state, context);
+    return needsRgbBeforeAlpha(state, context) ? QString() : yuvAlphaStage(state, context);
 }
 
 
@@ -227,61 +228,118 @@ bool fillsCanvasAsIs(const RenderBuildState &state, int index)
            && !changesAlpha(state, chainContext(state, clip, index));
 }
 
-QString setptsExpression(const Clip &clip, double offsetSeconds)
+QString setptsExpression(const Clip &clip, double offsetSeconds, bool startsAtZero)
 {
+    const QString elapsed = startsAtZero ? QStringLiteral("PTS") : QStringLiteral("(PTS-STARTPTS)");
     if (isRamp(clip)) {
         const double sourceSeconds =
             static_cast<double>(std::max<Tick>(0, clip.sourceOut - clip.sourceIn)) / TicksPerSecond;
         const double k = (clip.speedEnd - clip.speed) / std::max(sourceSeconds, 0.000001);
-        return QStringLiteral("(log(1+%1*(PTS-STARTPTS)*TB/%2)/%1+%3)/TB")
-            .arg(fixedNumber(k, 9), fixedNumber(clip.speed, 6), fixedNumber(offsetSeconds, 6));
+        return QStringLiteral("(log(1+%1*%2*TB/%3)/%1+%4)/TB")
+            .arg(fixedNumber(k, 9), elapsed, fixedNumber(clip.speed, 6), fixedNumber(offsetSeconds, 6));
     }
     const double speed = clip.freezeFrame ? 1.0 : clip.speed;
-    return QStringLiteral("(PTS-STARTPTS)/%1+%2/TB").arg(fixedNumber(speed, 6), fixedNumber(offsetSeconds, 6));
+    return QStringLiteral("%1/%2+%3/TB").arg(elapsed, fixedNumber(speed, 6), fixedNumber(offsetSeconds, 6));
 }
 
-void appendClipPicture(RenderBuildState &state, int index)
-{
-    const ClipInput &input = state.clipInputs.at(static_cast<std::size_t>(index));
-    const Clip &clip = input.clip;
-    const ClipChainContext context = chainContext(state, clip, index);
-    const Crop crop = cropOf(clip);
+namespace {
 
-    QString chain = QStringLiteral("[%1:v]").arg(index) + prerollPictureStep(input.preroll);
+// The opening part of a video picture that is otherwise only placed, sized
+// and faded, at full opacity.
+bool mergesOpeningInYuv(const RenderBuildState &state, const ClipChainContext &context)
+{
+    const Clip &clip = state.clipInputs.at(static_cast<std::size_t>(context.index)).clip;
+    return !context.openingDone && splitsOpening(state, clip) && !needsRgbBeforeAlpha(state, context)
+           && std::fabs(clip.transform.opacity.value - 1.0) < 0.000001;
+}
+
+// The steps before sizing, each ending with ",".
+QString preparationSteps(const RenderBuildState &state, const ClipInput &input)
+{
+    const Clip &clip = input.clip;
+    const Crop crop = cropOf(clip);
+    QString steps;
     // Fields woven into frames comb on every movement; one frame per frame
     // keeps the clip's own rate.
     if (input.asset.interlaced)
-        chain += QStringLiteral("bwdif=mode=send_frame:deint=interlaced,");
+        steps += QStringLiteral("bwdif=mode=send_frame:deint=interlaced,");
     if (clip.freezeFrame)
-        chain += freezeStep(clip, state.project);
+        steps += freezeStep(clip, state.project);
     if (hasValidStabilizationData(clip) && !clip.freezeFrame)
-        chain += stabilizationStep(clip);
+        steps += stabilizationStep(clip);
     // After stabilisation, whose data covers the frames read and no more.
     if (!clip.freezeFrame && !state.singleFrame)
-        chain += holdLastPictureStep(clip, state.project);
+        steps += holdLastPictureStep(clip, state.project);
     if (clip.reverse)
-        chain += QStringLiteral("reverse,");
+        steps += QStringLiteral("reverse,");
     if (crop.keptWidth() < 0.999 || crop.keptHeight() < 0.999)
-        chain += cropStep(crop);
+        steps += cropStep(crop);
     if (clip.flipHorizontal)
-        chain += QStringLiteral("hflip,");
+        steps += QStringLiteral("hflip,");
     if (clip.flipVertical)
-        chain += QStringLiteral("vflip,");
-    const BaseSize base = baseSize(crop, input.asset, state.project);
+        steps += QStringLiteral("vflip,");
+    return steps;
+}
+
+// Sizing, alpha and retiming of the picture that `chain` holds so far,
+// ending in the context's picture label.
+void appendPictureRoute(RenderBuildState &state, const ClipChainContext &context, QString chain, bool startsAtZero)
+{
+    const ClipInput &input = state.clipInputs.at(static_cast<std::size_t>(context.index));
+    const Clip &clip = input.clip;
+    const BaseSize base = baseSize(cropOf(clip), input.asset, state.project);
     // A video picture that is only placed, cut and sized stays in its own
     // YUV all the way to the encoder: the overlay takes it as it is, and a
     // full-frame clip's pixels come out as the source's.
     const QString fades = yuvFades(state, context);
-    if (needsRgbBeforeAlpha(state, context) || (fades.isEmpty() && changesAlpha(state, context))) {
+    if (mergesOpeningInYuv(state, context)) {
+        // Alpha extraction, the mask product and the merge all work on a
+        // YUV picture with alpha: the opening's colours stay those of the
+        // frames after it, with no conversion either way.
+        chain += fixedScaleStep(clip, base, input.asset, state.project) + QStringLiteral(",format=yuva420p");
+        appendAlphaStage(state, context, chain);
+    } else if (needsRgbBeforeAlpha(state, context) || (fades.isEmpty() && changesAlpha(state, context))) {
         appendRgbStages(state, context, base, chain);
     } else {
         chain += fixedScaleStep(clip, base, input.asset, state.project);
         if (!fades.isEmpty())
             chain += QStringLiteral(",format=yuva420p") + fades;
     }
-    chain += QStringLiteral(",setpts=%1[%2]").arg(setptsExpression(clip, context.offsetSeconds), context.pictureLabel);
+    chain += QStringLiteral(",setpts=%1[%2]")
+                 .arg(setptsExpression(clip, context.offsetSeconds, startsAtZero), context.pictureLabel);
     state.statements << chain;
+}
 
+} // namespace
+
+void appendClipPicture(RenderBuildState &state, int index)
+{
+    const ClipInput &input = state.clipInputs.at(static_cast<std::size_t>(index));
+    const Clip &clip = input.clip;
+    ClipChainContext context = chainContext(state, clip, index);
+    const QString chain =
+        QStringLiteral("[%1:v]").arg(index) + prerollPictureStep(input.preroll) + preparationSteps(state, input);
+    if (!splitsOpening(state, clip)) {
+        appendPictureRoute(state, context, chain, false);
+        appendOverlay(state, clip, context);
+        return;
+    }
+
+    // An opening wipe, iris or box merges masks into the alpha of its own
+    // frames only; the frames after it take the way the picture takes
+    // without it. Each part is overlaid for the clip's whole window: the
+    // opening passes the canvas on once it has ended, and the rest only
+    // begins once the opening is over.
+    const QString end = fixedNumber(openingSourceEnd(clip), 6);
+    const QString opening = context.pictureLabel + QLatin1Char('o');
+    const QString rest = context.pictureLabel + QLatin1Char('r');
+    state.statements << chain + QStringLiteral("setpts=PTS-STARTPTS,split[%1][%2]").arg(opening, rest);
+    ClipChainContext openingContext = context;
+    openingContext.pictureLabel = context.pictureLabel + QLatin1Char('h');
+    appendPictureRoute(state, openingContext, QStringLiteral("[%1]trim=end=%2,").arg(opening, end), true);
+    appendOverlay(state, clip, openingContext);
+    context.openingDone = true;
+    appendPictureRoute(state, context, QStringLiteral("[%1]trim=start=%2,").arg(rest, end), true);
     appendOverlay(state, clip, context);
 }
 

@@ -7,7 +7,8 @@
 namespace vvs {
 
 // The setpts expression that maps a clip's source time onto the output's
-// time line, starting the clip at `offsetSeconds`.
-QString setptsExpression(const Clip &clip, double offsetSeconds);
+// time line, starting the clip at `offsetSeconds`. The source counts from
+// its first frame, or from 0 when it `startsAtZero` (a part cut from it).
+QString setptsExpression(const Clip &clip, double offsetSeconds, bool startsAtZero = false);
 
 } // namespace vvs

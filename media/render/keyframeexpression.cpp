@@ -3,11 +3,29 @@
 #include "media/render/filternumbers.h"
 
 #include <algorithm>
+#include <cmath>
 #include <initializer_list>
 
 namespace vvs {
 
 namespace {
+
+double eased(Interpolation interpolation, double u)
+{
+    switch (interpolation) {
+    case Interpolation::EaseIn:
+        return u * u;
+    case Interpolation::EaseOut:
+        return 1 - (1 - u) * (1 - u);
+    case Interpolation::EaseInOut:
+        return u < 0.5 ? 2 * u * u : 1 - std::pow(-2 * u + 2, 2) / 2;
+    case Interpolation::Hold:
+        return 0;
+    case Interpolation::Linear:
+        break;
+    }
+    return u;
+}
 
 // Up to this many pieces the expression is the plain chain of conditions;
 // longer lists become a balanced tree, since FFmpeg refuses expressions that
@@ -143,6 +161,30 @@ QString keyframeExpression(const AnimatedValue &value, const QString &timeExpr, 
     if (shape.pieces.size() <= MaxChainedPieces)
         return chained(shape, timeExpr);
     return balanced(shape, timeExpr, 0, shape.pieces.size() - 1);
+}
+
+double keyframeValueAt(const AnimatedValue &value, double seconds, double timeScale)
+{
+    if (value.keyframes.isEmpty())
+        return value.value;
+    const QList<Keyframe> keys = mergedKeys(value.keyframes);
+    const auto keySeconds = [&](const Keyframe &key) {
+        return static_cast<double>(key.time) / TicksPerSecond * timeScale;
+    };
+    // The same pieces as the expression: a span of zero length is skipped.
+    for (qsizetype j = 1; j < keys.size(); ++j) {
+        const double a = keySeconds(keys.at(j - 1));
+        const double b = keySeconds(keys.at(j));
+        if (b - a <= 0)
+            continue;
+        if (seconds < a)
+            return keys.at(j - 1).value;
+        if (seconds < b) {
+            const double start = keys.at(j - 1).value;
+            return start + (keys.at(j).value - start) * eased(keys.at(j - 1).interpolation, (seconds - a) / (b - a));
+        }
+    }
+    return keys.constLast().value;
 }
 
 } // namespace vvs

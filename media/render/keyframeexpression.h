@@ -11,4 +11,7 @@ namespace vvs {
 // `timeScale` before they are compared with the time expression.
 QString keyframeExpression(const AnimatedValue &value, const QString &timeExpr, double timeScale);
 
+// What that expression gives at `seconds`, computed here.
+double keyframeValueAt(const AnimatedValue &value, double seconds, double timeScale);
+
 } // namespace vvs

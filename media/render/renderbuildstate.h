@@ -78,6 +78,7 @@ struct ClipChainContext
     double offsetSeconds = 0.0; // O: where the clip starts in the output
     double localSeconds = 0.0;  // l: the instant inside the clip (single frame)
     double durationSeconds = 0.0;
+    bool openingDone = false;   // the frames after an opening wipe, iris or box
 };
 
 // ---- Stages filled by the other parts of the render --------------------
@@ -86,9 +87,15 @@ void addMaskSources(RenderBuildState &state);
 void appendAlphaStage(RenderBuildState &state, const ClipChainContext &context, QString &chain);
 // Whether the alpha stage has anything to do for the clip: opacity, fades, masks.
 bool changesAlpha(const RenderBuildState &state, const ClipChainContext &context);
-// The alpha stage when fades are all it does (fade filters, which work on
-// an alpha plane in YUV as well); empty otherwise.
-QString fadesOnlyAlphaStage(const RenderBuildState &state, const ClipChainContext &context);
+// The alpha stage when it can work on an alpha plane in YUV: fades (fade
+// filters) and a keyframed opacity of a whole-timeline build, nothing
+// else; empty otherwise.
+QString yuvAlphaStage(const RenderBuildState &state, const ClipChainContext &context);
+// A whole-timeline picture whose opening wipe, iris or box can run on its
+// own frames: the frames after it take the way the picture takes without
+// it. The opening ends at openingSourceEnd, in the chain's source seconds.
+bool splitsOpening(const RenderBuildState &state, const Clip &clip);
+double openingSourceEnd(const Clip &clip);
 void applySlideTransition(const RenderBuildState &state, const ClipChainContext &context,
                           QString &x, QString &y);
 // Effect filters (rendereffects.cpp): each begins with ",".

@@ -2,7 +2,9 @@
 
 #include "document/maskpolygon.h"
 #include "document/project.h"
+#include "media/render/canvascover.h"
 #include "media/render/clipgeometry.h"
+#include "media/render/filterescape.h"
 #include "media/render/filternumbers.h"
 #include "media/render/keyframeexpression.h"
 #include "media/render/renderbuildstate.h"
@@ -150,13 +152,6 @@ bool needsMaskStreams(const Clip &clip)
            || isShapeTransition(clip.transitionOut);
 }
 
-bool hasEnabledChromaKey(const Clip &clip)
-{
-    return std::any_of(clip.effects.cbegin(), clip.effects.cend(), [](const Effect &effect) {
-        return effect.enabled && effect.type == QLatin1String("key.chroma");
-    });
-}
-
 // Mask streams need a picture of one known size, and the merge would replace
 // a chroma key's alpha: such clips take the per-pixel path instead.
 bool drawnWithoutMaskStreams(const Clip &clip)
@@ -169,14 +164,6 @@ bool drawnWithoutMaskStreams(const Clip &clip)
 bool isRotated(const Clip &clip)
 {
     return std::fabs(clip.transform.rotation.value) > 0.001;
-}
-
-// The size the scale filter gives the picture: it evaluates the same
-// numbers as written in the graph and keeps the whole part.
-int scaledSide(double base, double scale)
-{
-    const double product = fixedNumber(base, 6).toDouble() * fixedNumber(scale, 8).toDouble();
-    return static_cast<int>(std::max(2.0, product));
 }
 
 // The mask canvas stands for the clip's picture after scaling and rotation.
@@ -201,6 +188,7 @@ struct ColorSources
 {
     RenderBuildState &state;
     const ClipInput &input;
+    double length; // seconds of the sources that follow the clip's time
 
     // A one-second source holds a single frame; the others last as long as
     // the clip plays its source. As an input of its own a colour source in
@@ -210,12 +198,11 @@ struct ColorSources
     int addColorInput(const QString &colour, bool oneSecond, int width, int height)
     {
         const double rate = oneSecond ? 1.0 : state.project.frameRate;
-        const double length = oneSecond ? 1.0 : sourceAt(input.clip, clipSeconds(input.clip));
         const int index = state.takeAddedInputIndex();
         state.graph.inputArgs << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
                               << QStringLiteral("color=c=%1:s=%2x%3:r=%4:d=%5,format=yuv444p")
                                      .arg(colour, QString::number(width), QString::number(height), n6(rate),
-                                          n6(length));
+                                          n6(oneSecond ? 1.0 : length));
         return index;
     }
 
@@ -240,7 +227,12 @@ void addClipMaskSources(RenderBuildState &state, ClipInput &input)
 {
     const Clip &clip = input.clip;
     setMaskCanvas(state, input);
-    ColorSources sources{state, input};
+    // An opening that runs on its own frames needs its masks for as long as
+    // it lasts, and a frame more.
+    const double length = splitsOpening(state, clip)
+                              ? openingSourceEnd(clip) + 2.0 / std::max(state.project.frameRate, 1.0)
+                              : sourceAt(clip, clipSeconds(clip));
+    ColorSources sources{state, input, length};
     const QString black = QStringLiteral("black");
     if (hasMask(clip))
         input.clipMaskInput = sources.addCanvasColorInput(black, true);
@@ -260,8 +252,11 @@ void addClipMaskSources(RenderBuildState &state, ClipInput &input)
 // ---- Alpha stage -------------------------------------------------------
 
 // A clip later on the same track that opens with a crossfade over this
-// clip's end is drawn above it and fades in. This clip then stays opaque
-// beneath it: fading both would mix p*B + (1-p)^2*A, a dip in brightness.
+// clip's end is drawn above it and fades in. When it covers the canvas
+// opaquely and its opening ends exactly where this clip ends, this clip
+// stays opaque beneath it: fading both would mix p*B + (1-p)^2*A, a dip in
+// brightness. Otherwise this clip keeps its own fade, or it would show at
+// full strength through or beside the incoming one and vanish in one frame.
 bool hasCrossfadingSuccessor(const Project &project, const Clip &clip)
 {
     const Tick end = clip.timelineStart + clipDuration(clip);
@@ -278,10 +273,17 @@ bool hasCrossfadingSuccessor(const Project &project, const Clip &clip)
                 return false;
             const Tick opening = std::min(next.transitionInDuration, clipDuration(next));
             return next.timelineStart > clip.timelineStart && next.timelineStart < end
-                   && end <= next.timelineStart + opening;
+                   && end == next.timelineStart + opening && coversCanvasOpaquely(project, next, *asset);
         });
     }
     return false;
+}
+
+// Mask streams the picture's alpha goes through in this chain.
+bool usesMaskStreams(const ClipInput &input, const ClipChainContext &context)
+{
+    return input.clipMaskInput >= 0 || (input.transitionInBlackInput >= 0 && !context.openingDone)
+           || input.transitionOutBlackInput >= 0;
 }
 
 // The lengths and the closing fade of one clip's picture.
@@ -418,7 +420,7 @@ void appendMaskStreams(RenderBuildState &state, const ClipChainContext &context,
                                      rate, label);
         mask = label;
     }
-    if (input.transitionInBlackInput >= 0) {
+    if (input.transitionInBlackInput >= 0 && !context.openingDone) {
         const QString label = QStringLiteral("wp%1").arg(i);
         const QString progress =
             state.singleFrame
@@ -458,6 +460,41 @@ void appendMaskStreams(RenderBuildState &state, const ClipChainContext &context,
     state.statements << QStringLiteral("[%1]alphaextract,setsar=1[%2]").arg(copy, alpha);
     state.statements << QStringLiteral("[%1][%2]blend=all_mode=multiply[%3]").arg(mask, alpha, merged);
     chain = QStringLiteral("[%1][%2]alphamerge=shortest=1").arg(picture, merged) + opacityMixer(fade, clip);
+}
+
+// A keyframed opacity multiplies the alpha plane through a lookup table that
+// commands set anew whenever the value moves, at the frames of the chain
+// (source time). Costs a table per change, not an expression per pixel.
+QString keyedOpacityStage(const RenderBuildState &state, const ClipChainContext &context, const Timing &timing)
+{
+    const ClipInput &input = state.clipInputs.at(static_cast<std::size_t>(context.index));
+    const Clip &clip = input.clip;
+    // A freeze frame's pictures come at the project's pace, others at the source's.
+    const double rate = !clip.freezeFrame && input.asset.frameRate > 0 ? input.asset.frameRate
+                                                                      : std::max(state.project.frameRate, 1.0);
+    const double length = sourceAt(clip, timing.duration);
+    const auto factor = [&](double chainSeconds) {
+        return std::clamp(keyframeValueAt(clip.transform.opacity, chainSeconds, context.chainSpeed), 0.0, 1.0);
+    };
+    const QString table = QStringLiteral("lutyuv@op%1").arg(context.index);
+    const double first = factor(0);
+    double last = first;
+    QStringList commands;
+    const auto frames = static_cast<qint64>(std::ceil(length * rate));
+    for (qint64 j = 1; j <= frames; ++j) {
+        const double value = factor(static_cast<double>(j) / rate);
+        // A ten-thousandth moves no alpha level by more than a fortieth.
+        if (std::fabs(value - last) <= 0.0001)
+            continue;
+        last = value;
+        // Half a frame early: the frame's own time never meets the bound.
+        commands << QStringLiteral("%1 [enter] %2 a val*%3")
+                        .arg(n6((static_cast<double>(j) - 0.5) / rate), table, n6(value));
+    }
+    QString stage;
+    if (!commands.isEmpty())
+        stage += QStringLiteral(",sendcmd=c=") + escapeFilterValue(commands.join(QLatin1Char(';')));
+    return stage + QStringLiteral(",%1=y=val:u=val:v=val:a=val*%2").arg(table, n6(first));
 }
 
 } // namespace
@@ -505,9 +542,7 @@ void appendAlphaStage(RenderBuildState &state, const ClipChainContext &context, 
     else
         chain += fadeFilters(clip, timing);
 
-    const bool hasMaskStreams =
-        input.clipMaskInput >= 0 || input.transitionInBlackInput >= 0 || input.transitionOutBlackInput >= 0;
-    if (hasMaskStreams) {
+    if (usesMaskStreams(input, context)) {
         appendMaskStreams(state, context, input, timing, fade, chain);
         return;
     }
@@ -527,8 +562,7 @@ bool changesAlpha(const RenderBuildState &state, const ClipChainContext &context
 {
     const ClipInput &input = state.clipInputs.at(static_cast<std::size_t>(context.index));
     const Clip &clip = input.clip;
-    if (input.clipMaskInput >= 0 || input.transitionInBlackInput >= 0 || input.transitionOutBlackInput >= 0
-        || clip.transform.opacity.isAnimated() || hasMask(clip))
+    if (usesMaskStreams(input, context) || clip.transform.opacity.isAnimated() || hasMask(clip))
         return true;
     const Timing timing = timingOf(state, clip, context.durationSeconds);
     if (state.singleFrame)
@@ -536,15 +570,34 @@ bool changesAlpha(const RenderBuildState &state, const ClipChainContext &context
     return !fadeFilters(clip, timing).isEmpty() || !opacityMixer(1.0, clip).isEmpty();
 }
 
-QString fadesOnlyAlphaStage(const RenderBuildState &state, const ClipChainContext &context)
+QString yuvAlphaStage(const RenderBuildState &state, const ClipChainContext &context)
 {
     const ClipInput &input = state.clipInputs.at(static_cast<std::size_t>(context.index));
     const Clip &clip = input.clip;
-    if (state.singleFrame || input.clipMaskInput >= 0 || input.transitionInBlackInput >= 0
-        || input.transitionOutBlackInput >= 0 || clip.transform.opacity.isAnimated() || hasMask(clip)
-        || !opacityMixer(1.0, clip).isEmpty())
+    const bool keyedOpacity = clip.transform.opacity.isAnimated();
+    if (state.singleFrame || usesMaskStreams(input, context) || hasMask(clip)
+        || (!keyedOpacity && !opacityMixer(1.0, clip).isEmpty()))
         return {};
-    return fadeFilters(clip, timingOf(state, clip, context.durationSeconds));
+    const Timing timing = timingOf(state, clip, context.durationSeconds);
+    QString stage = fadeFilters(clip, timing);
+    if (keyedOpacity)
+        stage += keyedOpacityStage(state, context, timing);
+    return stage;
+}
+
+bool splitsOpening(const RenderBuildState &state, const Clip &clip)
+{
+    const QString &id = clip.transitionIn;
+    if (state.singleFrame || !(isWipeTransition(id) || isShapeTransition(id)) || hasMask(clip)
+        || isShapeTransition(clip.transitionOut) || drawnWithoutMaskStreams(clip))
+        return false;
+    const double seconds = clipSeconds(clip);
+    return transitionLength(clip.transitionInDuration, seconds) < seconds;
+}
+
+double openingSourceEnd(const Clip &clip)
+{
+    return sourceAt(clip, transitionLength(clip.transitionInDuration, clipSeconds(clip)));
 }
 
 void applySlideTransition(const RenderBuildState &state, const ClipChainContext &context, QString &x, QString &y)

@@ -7,6 +7,7 @@
 #include "media/render/filternumbers.h"
 #include "media/render/keyframeexpression.h"
 #include "media/render/titleanimation.h"
+#include "media/render/titlecommands.h"
 #include "media/render/titlefonts.h"
 
 #include <QColor>
@@ -39,16 +40,19 @@ QString alphaFraction(const QColor &colour)
     return fixedNumber(colour.alphaF(), 3);
 }
 
-// What one title draws with, shared by its steps.
+// What one title draws with, shared by its steps: raw option values.
 struct TitleLook
 {
     QString fontFile;
-    QString colour;
+    QString colour; // 0xrrggbb
     QString alpha;
-    QString size;
+    QString size;   // a number, or an expression when the animation scales it
+    bool sizeIsExpression = false;
     QString x; // horizontal centre
     QString y; // top edge
-    QString outlineAndBox;
+    QString outlineWidth; // empty without an outline
+    QString outlineColour;
+    QString boxColour;    // empty without a box
 };
 
 // The title's own time: a number at a single frame, else an expression of t.
@@ -57,6 +61,11 @@ QString titleTime(const RenderBuildState &state, const Clip &clip)
     if (state.singleFrame)
         return fixedNumber(tickSeconds(state.atTick - clip.timelineStart), 8);
     return QStringLiteral("(t-%1)").arg(fixedNumber(tickSeconds(clip.timelineStart), 6));
+}
+
+QString colourOption(const QColor &colour)
+{
+    return QStringLiteral("0x%1@%2").arg(hexColour(colour), alphaFraction(colour));
 }
 
 TitleLook titleLook(const RenderBuildState &state, const Track &track, const Clip &clip, const QString &fontFile)
@@ -70,7 +79,7 @@ TitleLook titleLook(const RenderBuildState &state, const Track &track, const Cli
     look.x = QStringLiteral("(%1/2)+(%2)").arg(QString::number(project.width),
                                               keyframeExpression(clip.transform.x, time, 1.0));
     look.y = QStringLiteral("(%1)+(%2)").arg(fixedNumber(baseLine, 2), keyframeExpression(clip.transform.y, time, 1.0));
-    look.colour = hexColour(clip.textColor);
+    look.colour = QStringLiteral("0x") + hexColour(clip.textColor);
     look.alpha = keyframeExpression(clip.transform.opacity, time, 1.0);
 
     const TitleAnimation animation = titleAnimationExpression(clip, time, project.width, project.height);
@@ -82,18 +91,17 @@ TitleLook titleLook(const RenderBuildState &state, const Track &track, const Cli
         look.y = QStringLiteral("%1+(%2)").arg(look.y, animation.offsetY);
 
     look.size = shortNumber(clip.fontSize);
-    if (!animation.fontScale.isEmpty())
-        look.size = QStringLiteral("'%1*(%2)'").arg(look.size, animation.fontScale);
+    if (!animation.fontScale.isEmpty()) {
+        look.size = QStringLiteral("%1*(%2)").arg(look.size, animation.fontScale);
+        look.sizeIsExpression = true;
+    }
 
     if (clip.outlineWidth > 0.01) {
-        look.outlineAndBox += QStringLiteral(":borderw=%1:bordercolor=0x%2@%3")
-                                  .arg(QString::number(std::lround(clip.outlineWidth)), hexColour(clip.outlineColor),
-                                       alphaFraction(clip.outlineColor));
+        look.outlineWidth = QString::number(std::lround(clip.outlineWidth));
+        look.outlineColour = colourOption(clip.outlineColor);
     }
-    if (clip.backgroundColor.alpha() > 0) {
-        look.outlineAndBox += QStringLiteral(":box=1:boxcolor=0x%1@%2:boxborderw=12")
-                                  .arg(hexColour(clip.backgroundColor), alphaFraction(clip.backgroundColor));
-    }
+    if (clip.backgroundColor.alpha() > 0)
+        look.boxColour = colourOption(clip.backgroundColor);
     return look;
 }
 
@@ -102,17 +110,23 @@ QString centred(const TitleLook &look)
     return QStringLiteral("(%1)-text_w/2").arg(look.x);
 }
 
-// The typewriter's steps over the whole timeline. The text grows to the
-// right from a fixed left edge when its full width can be measured.
+// Where a typewriter's steps stand: growing to the right from a fixed left
+// edge when the full text's width can be measured, each centred otherwise.
+// Stills and the export both take it, so a step stands at the same pixels.
+QString typewriterX(const Clip &clip, const TitleLook &look)
+{
+    const double width = textAdvanceWidth(look.fontFile, clip.fontSize, clip.text);
+    return width > 0 ? QStringLiteral("(%1)-%2").arg(look.x, fixedNumber(width / 2, 2)) : centred(look);
+}
+
+// The typewriter's steps over the whole timeline.
 QList<TitleSegment> typewriterSegments(const Clip &clip, const TitleLook &look, const QList<qsizetype> &steps)
 {
     const qsizetype count = steps.size();
     const double step = tickSeconds(clip.textAnimationDuration) / static_cast<double>(count);
     const double clipStart = tickSeconds(clip.timelineStart);
     const double clipEnd = tickSeconds(clip.timelineStart + clipDuration(clip));
-
-    const double width = textAdvanceWidth(look.fontFile, clip.fontSize, clip.text);
-    const QString x = width > 0 ? QStringLiteral("(%1)-%2").arg(look.x, fixedNumber(width / 2, 2)) : centred(look);
+    const QString x = typewriterX(clip, look);
 
     QList<TitleSegment> segments;
     for (qsizetype i = 0; i < count; ++i) {
@@ -135,6 +149,7 @@ QList<TitleSegment> titleSegments(const RenderBuildState &state, const Clip &cli
     }
 
     QString text = clip.text;
+    QString x = centred(look);
     if (!steps.isEmpty()) {
         // The step under the instant, counted from 1; a zero duration shows it all.
         const double step = tickSeconds(clip.textAnimationDuration) / static_cast<double>(steps.size());
@@ -145,30 +160,110 @@ QList<TitleSegment> titleSegments(const RenderBuildState &state, const Clip &cli
             shown = static_cast<qsizetype>(std::clamp(number, 1.0, static_cast<double>(steps.size())));
         }
         text = clip.text.left(steps.at(shown - 1));
+        x = typewriterX(clip, look);
     }
-    return {{text, tickSeconds(clip.timelineStart), tickSeconds(clip.timelineStart + clipDuration(clip)),
-             centred(look)}};
+    return {{text, tickSeconds(clip.timelineStart), tickSeconds(clip.timelineStart + clipDuration(clip)), x}};
 }
 
-void appendTitle(RenderBuildState &state, const Clip &clip, const TitleLook &look)
+// The options of one step as drawtext reads them, for commands that set
+// them again. An outline or box that is left out is switched off, so that
+// a step after one that had it does not keep it.
+TextOptions stepOptions(const TitleLook &look, const QString &x)
 {
-    const QString titleLabel = QStringLiteral("vt%1").arg(state.overlayCount++);
-    const QList<TitleSegment> segments = titleSegments(state, clip, look);
-    const QString fontFile = escapeFilterValue(look.fontFile);
-    for (qsizetype j = 0; j < segments.size(); ++j) {
-        const TitleSegment &segment = segments.at(j);
-        const QString enable = state.singleFrame ? QString()
-                                                 : QStringLiteral(":enable='between(t,%1,%2)'")
-                                                       .arg(fixedNumber(segment.start, 6), fixedNumber(segment.end, 6));
-        const QString output = j + 1 < segments.size() ? QStringLiteral("%1s%2").arg(titleLabel).arg(j) : titleLabel;
-        state.statements << QStringLiteral("[%1]drawtext=fontfile=%2:fontcolor=0x%3:alpha='%4':fontsize=%5:x='%6':"
-                                           "y='%7'%8:expansion=none%9:text=")
-                                    .arg(state.videoLabel, fontFile, look.colour, look.alpha, look.size, segment.x,
-                                         look.y, enable, look.outlineAndBox)
-                                + escapeFilterValue(withoutControlCharacters(segment.text))
-                                + QStringLiteral("[%1]").arg(output);
-        state.videoLabel = output;
+    TextOptions options{{QStringLiteral("fontfile"), look.fontFile}, {QStringLiteral("fontcolor"), look.colour},
+                        {QStringLiteral("alpha"), look.alpha},       {QStringLiteral("fontsize"), look.size},
+                        {QStringLiteral("x"), x},                    {QStringLiteral("y"), look.y}};
+    options.append({QStringLiteral("borderw"), look.outlineWidth.isEmpty() ? QStringLiteral("0") : look.outlineWidth});
+    if (!look.outlineWidth.isEmpty())
+        options.append({QStringLiteral("bordercolor"), look.outlineColour});
+    options.append({QStringLiteral("box"), look.boxColour.isEmpty() ? QStringLiteral("0") : QStringLiteral("1")});
+    if (!look.boxColour.isEmpty()) {
+        options.append({QStringLiteral("boxcolor"), look.boxColour});
+        options.append({QStringLiteral("boxborderw"), QStringLiteral("12")});
     }
+    return options;
+}
+
+// One drawtext statement: `enable` is empty or ":enable='...'", `name` the
+// filter's instance name or empty.
+QString drawtextStatement(const QString &input, const QString &prefix, const TitleLook &look, const QString &x,
+                          const QString &enable, const QString &text, const QString &output)
+{
+    const QString size = look.sizeIsExpression ? QStringLiteral("'%1'").arg(look.size) : look.size;
+    QString extra;
+    if (!look.outlineWidth.isEmpty())
+        extra += QStringLiteral(":borderw=%1:bordercolor=%2").arg(look.outlineWidth, look.outlineColour);
+    if (!look.boxColour.isEmpty())
+        extra += QStringLiteral(":box=1:boxcolor=%1:boxborderw=12").arg(look.boxColour);
+    return QStringLiteral("[%1]%2=fontfile=%3:fontcolor=%4:alpha='%5':fontsize=%6:x='%7':y='%8'%9:expansion=none")
+               .arg(input, prefix, escapeFilterValue(look.fontFile), look.colour, look.alpha, size, x, look.y,
+                    enable)
+           + extra + QStringLiteral(":text=") + escapeFilterValue(text) + QStringLiteral("[%1]").arg(output);
+}
+
+// A single frame draws each title it shows with its own drawtext.
+void appendStillTitle(RenderBuildState &state, const Clip &clip, const TitleLook &look)
+{
+    const QString label = QStringLiteral("vt%1").arg(state.overlayCount++);
+    const TitleSegment segment = titleSegments(state, clip, look).constFirst();
+    state.statements << drawtextStatement(state.videoLabel, QStringLiteral("drawtext"), look, segment.x, QString(),
+                                          withoutControlCharacters(segment.text), label);
+    state.videoLabel = label;
+}
+
+// A drawtext and the texts it shows one after the other; the first look
+// is the one the filter starts with.
+struct TextLane
+{
+    TitleLook look;
+    QString x;
+    QList<TimedText> texts;
+    int titles = 0;
+};
+
+// Titles that follow one another in time share one drawtext, which
+// commands switch from text to text: a drawtext per title or step would
+// hold a font of its own and see every frame of the timeline. A title that
+// overlaps the lane's last one starts a new lane above it, so the order in
+// which titles cover each other stays.
+void addToLanes(QList<TextLane> &lanes, const TitleLook &look, const QList<TitleSegment> &segments, double rate)
+{
+    QList<TimedText> texts;
+    QString firstX;
+    for (const TitleSegment &segment : segments) {
+        const double from = frameBound(segment.start, rate);
+        const double to = frameBound(segment.end, rate);
+        if (to <= from)
+            continue; // no frame shows this step
+        if (texts.isEmpty())
+            firstX = segment.x;
+        texts.append({stepOptions(look, segment.x), withoutControlCharacters(segment.text), from, to});
+    }
+    if (texts.isEmpty())
+        return;
+    if (lanes.isEmpty() || lanes.constLast().texts.constLast().to > texts.constFirst().from)
+        lanes.append({look, firstX, {}, 0});
+    lanes.last().texts += texts;
+    lanes.last().titles += 1;
+}
+
+void appendLane(RenderBuildState &state, const TextLane &lane)
+{
+    const QString label = QStringLiteral("vt%1").arg(state.overlayCount);
+    state.overlayCount += lane.titles;
+    const TimedText &first = lane.texts.constFirst();
+    if (lane.texts.size() == 1) {
+        const QString enable = QStringLiteral(":enable='gte(t,%1)*lt(t,%2)'")
+                                   .arg(fixedNumber(first.from, 6), fixedNumber(first.to, 6));
+        state.statements << drawtextStatement(state.videoLabel, QStringLiteral("drawtext"), lane.look, lane.x,
+                                              enable, first.text, label);
+    } else {
+        const QString name = QStringLiteral("drawtext@") + label;
+        const QString commands = QStringLiteral("sendcmd=c=") + escapeFilterValue(textCommands(name, lane.texts));
+        state.statements << drawtextStatement(state.videoLabel, commands + QLatin1Char(',') + name, lane.look,
+                                              lane.x, QStringLiteral(":enable='0'"), first.text, label);
+    }
+    state.videoLabel = label;
 }
 
 } // namespace
@@ -197,6 +292,7 @@ QList<DrawnTextClip> drawnTextClips(const RenderBuildState &state)
 
 bool appendTitles(RenderBuildState &state, QString *error)
 {
+    QList<TextLane> lanes;
     for (const DrawnTextClip &drawn : drawnTextClips(state)) {
         const QString fontFile = resolveTitleFontFile(drawn.clip->fontFamily, drawn.clip->text);
         if (fontFile.isEmpty()) {
@@ -204,8 +300,14 @@ bool appendTitles(RenderBuildState &state, QString *error)
                 *error = vvs::tr("文字を描画できるフォントが見つかりません。メイリオまたは游ゴシックをインストールしてください。");
             return false;
         }
-        appendTitle(state, *drawn.clip, titleLook(state, *drawn.track, *drawn.clip, fontFile));
+        const TitleLook look = titleLook(state, *drawn.track, *drawn.clip, fontFile);
+        if (state.singleFrame)
+            appendStillTitle(state, *drawn.clip, look);
+        else
+            addToLanes(lanes, look, titleSegments(state, *drawn.clip, look), state.project.frameRate);
     }
+    for (const TextLane &lane : std::as_const(lanes))
+        appendLane(state, lane);
     return true;
 }
 

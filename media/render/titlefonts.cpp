@@ -168,8 +168,14 @@ bool containsCjkCharacter(const QString &text)
 {
     for (const QChar ch : text) {
         const char16_t u = ch.unicode();
-        if ((u >= 0x3000 && u <= 0x30FF) || (u >= 0x3400 && u <= 0x4DBF) || (u >= 0x4E00 && u <= 0x9FFF)
-            || (u >= 0xF900 && u <= 0xFAFF) || (u >= 0xFF00 && u <= 0xFFEF))
+        // Hangul Jamo; radicals, punctuation, kana, Bopomofo, Hangul
+        // compatibility Jamo, enclosed and compatibility forms, ideographs;
+        // extended Jamo and syllables; compatibility ideographs; vertical and
+        // compatibility forms; full- and half-width forms. A high surrogate
+        // of D840..D8BF opens the supplementary ideographs (planes 2 and 3).
+        if ((u >= 0x1100 && u <= 0x11FF) || (u >= 0x2E80 && u <= 0x9FFF) || (u >= 0xA960 && u <= 0xA97F)
+            || (u >= 0xAC00 && u <= 0xD7FF) || (u >= 0xD840 && u <= 0xD8BF) || (u >= 0xF900 && u <= 0xFAFF)
+            || (u >= 0xFE10 && u <= 0xFE1F) || (u >= 0xFE30 && u <= 0xFE4F) || (u >= 0xFF00 && u <= 0xFFEF))
             return true;
     }
     return false;

@@ -50,8 +50,9 @@ QString resolveTitleFontFile(const QString &family, const QString &text, const F
 QStringList availableTitleFonts();
 QStringList availableTitleFonts(const FontFileIndex &files);
 
-// True at the first UTF-16 unit in the CJK punctuation, kana, ideograph or
-// full-width ranges.
+// True at the first UTF-16 unit of a script the CJK fonts draw and Latin
+// fonts do not: CJK punctuation, kana, ideographs (supplementary planes
+// included), Hangul, Bopomofo, and the full- and half-width forms.
 bool containsCjkCharacter(const QString &text);
 
 // Advance width in pixels of `text` drawn from the font file at `pixelSize`;

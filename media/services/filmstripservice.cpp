@@ -8,6 +8,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace vvs {
@@ -42,7 +43,7 @@ void FilmstripService::request(const MediaAsset &asset, const QString &folder)
     if (std::any_of(queue.cbegin(), queue.cend(), [&](const FilmstripJob &job) { return job.assetId == asset.id; }))
         return;
     QDir().mkpath(folder);
-    queue.append({asset.id, asset.path, target, asset.duration});
+    queue.append({asset.id, asset.path, target, asset.duration, asset.width, asset.height});
     if (process->state() == QProcess::NotRunning)
         runNext();
 }
@@ -67,19 +68,43 @@ void FilmstripService::onProcessFinished(int exitCode, QProcess::ExitStatus exit
     runNext();
 }
 
+namespace {
+
+// The scale step into one tile. A known shown size gives the tile's picture
+// its shape, so that a picture with non-square pixels is not squeezed (the
+// decoder turns a rotated picture itself); otherwise the frame's own shape.
+QString tileScaleStep(const FilmstripJob &job)
+{
+    const QString tileWidth = QString::number(FilmstripTileWidth);
+    const QString tileHeight = QString::number(FilmstripTileHeight);
+    if (job.width <= 0 || job.height <= 0)
+        return QStringLiteral("scale=%1:%2:force_original_aspect_ratio=decrease").arg(tileWidth, tileHeight);
+    int width = FilmstripTileWidth;
+    int height = FilmstripTileHeight;
+    if (qint64(job.width) * FilmstripTileHeight >= qint64(job.height) * FilmstripTileWidth)
+        height = int(std::lround(double(FilmstripTileWidth) * job.height / job.width));
+    else
+        width = int(std::lround(double(FilmstripTileHeight) * job.width / job.height));
+    return QStringLiteral("scale=%1:%2,setsar=1")
+        .arg(QString::number(std::max(width, 1)), QString::number(std::max(height, 1)));
+}
+
+} // namespace
+
 QStringList filmstripArguments(const FilmstripJob &job)
 {
     const double seconds = double(job.duration) / TicksPerSecond;
     const double rate = seconds > 0.01 ? FilmstripTileCount / seconds : double(FilmstripTileCount);
     const bool keyFramesOnly = seconds / FilmstripTileCount >= FilmstripKeyFramesFromSecondsPerTile;
-    // Key frames end the stream before the last slot's instant; passing the
-    // last frame on at the end keeps the last tile from staying black.
+    // Key frames end the stream before the last slot's instant, and a video
+    // stream may end before the file does: passing the last frame on and
+    // repeating it fills every slot after it, so no tile stays black.
     const QString rateStep = keyFramesOnly ? QStringLiteral("fps=%1:eof_action=pass") : QStringLiteral("fps=%1");
     const QString filter =
-        (rateStep + QStringLiteral(",scale=%2:%3:force_original_aspect_ratio=decrease,"
-                                   "pad=%2:%3:(ow-iw)/2:(oh-ih)/2:color=black,tile=%4x1"))
-            .arg(fixedNumber(rate, 6), QString::number(FilmstripTileWidth), QString::number(FilmstripTileHeight),
-                 QString::number(FilmstripTileCount));
+        (rateStep + QStringLiteral(",tpad=stop_mode=clone:stop=-1,%2,pad=%3:%4:(ow-iw)/2:(oh-ih)/2:color=black,"
+                                   "tile=%5x1"))
+            .arg(fixedNumber(rate, 6), tileScaleStep(job), QString::number(FilmstripTileWidth),
+                 QString::number(FilmstripTileHeight), QString::number(FilmstripTileCount));
 
     QStringList arguments{QStringLiteral("-nostdin"), QStringLiteral("-y")};
     if (keyFramesOnly)

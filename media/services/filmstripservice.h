@@ -17,6 +17,8 @@ struct FilmstripJob
     QString source;
     QString target;
     Tick duration = 0;
+    int width = 0;  // the picture as shown: pixel aspect and rotation applied
+    int height = 0; // (0 when unknown: the decoded frame's own shape counts)
 };
 
 // Makes one strip picture per video asset on request: 60 tiles of 64 x 36
@@ -52,9 +54,10 @@ constexpr int FilmstripTileWidth = 64;
 constexpr int FilmstripTileHeight = 36;
 
 // From this many seconds of video per tile on, only key frames are decoded:
-// the tiles keep their time slots and show the key frame at or before each,
-// at a fraction of the cost of decoding every frame. Shorter clips decode
-// every frame, so each tile shows its own instant.
+// the tiles keep their time slots and show the key frame at or before each
+// (so at most one key frame interval early), at a fraction of the cost of
+// decoding every frame. Shorter clips decode every frame, so each tile
+// shows its own instant. Slots after the last picture repeat it.
 constexpr double FilmstripKeyFramesFromSecondsPerTile = 2.0;
 
 // The ffmpeg arguments that make a job's strip.

@@ -182,6 +182,10 @@ void TestKeyframeExpression::evaluatesLikeTheKeys()
         const double expected = reference(keys, t);
         if (std::fabs(samples[n] - expected) > 1e-5)
             QFAIL(qPrintable(QStringLiteral("t=%1: ffmpeg %2, expected %3").arg(t).arg(samples[n]).arg(expected)));
+        // The value computed here is what FFmpeg computes from the expression.
+        const double here = keyframeValueAt(animated(0, keys), t, 1.0);
+        if (std::fabs(samples[n] - here) > 1e-5)
+            QFAIL(qPrintable(QStringLiteral("t=%1: ffmpeg %2, here %3").arg(t).arg(samples[n]).arg(here)));
     }
 }
 

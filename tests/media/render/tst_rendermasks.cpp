@@ -73,7 +73,7 @@ QString alphaText(const QString &chain)
     // A picture that stays in YUV has no alpha stage at all, or only fades
     // on the alpha plane it gets for them.
     if (!chain.contains(QLatin1String(",format=rgba"))) {
-        const QLatin1String yuva(",format=yuva420p,fade=");
+        const QLatin1String yuva(",format=yuva420p,");
         const qsizetype fades = chain.indexOf(yuva);
         if (fades < 0)
             return QString();
@@ -271,9 +271,12 @@ void TestRenderMasks::maskSources_data()
     };
     const Clip iris = with([](Clip &c) { c.transitionIn = QStringLiteral("iris-in"); });
     const Clip wipe = with([](Clip &c) { c.transitionIn = QStringLiteral("wipe-left"); });
+    // An opening that runs on its own frames has streams as long as it is, and
+    // two frames more; with a mask or a closing shape they last the clip.
+    const QString opening = QStringLiteral("0.566667");
 
     QTest::newRow("iris opening: canvas and one square frame on its diagonal")
-        << iris << hd << hd << 0 << QStringList{black(hd), oneFrame("white", QSize(2203, 2203))};
+        << iris << hd << hd << 0 << QStringList{black(hd, opening), oneFrame("white", QSize(2203, 2203))};
     QTest::newRow("mask, wipe and iris closing, in that order")
         << with([](Clip &c) {
                c = rectangleMasked(c);
@@ -291,45 +294,46 @@ void TestRenderMasks::maskSources_data()
                c.transform.scaleX.value = 0.5;
                c.transform.scaleY.value = 0.25;
            })
-        << hd << hd << 0 << QStringList{black(QSize(960, 270)), white(QSize(960, 270))};
+        << hd << hd << 0 << QStringList{black(QSize(960, 270), opening), white(QSize(960, 270), opening)};
     QTest::newRow("4:3 fitted on 16:9") << wipe << hd << QSize(1440, 1080) << 0
-                                        << QStringList{black(QSize(1440, 1080)), white(QSize(1440, 1080))};
-    QTest::newRow("unknown size: the canvas") << wipe << hd << QSize(0, 0) << 0 << QStringList{black(hd), white(hd)};
+                                        << QStringList{black(QSize(1440, 1080), opening), white(QSize(1440, 1080), opening)};
+    QTest::newRow("unknown size: the canvas") << wipe << hd << QSize(0, 0) << 0 << QStringList{black(hd, opening), white(hd, opening)};
     QTest::newRow("cropped: sized like the cropped picture")
         << with([](Clip &c) {
                c.transitionIn = QStringLiteral("wipe-left");
                c.cropLeft = 0.25;
                c.cropRight = 0.25;
            })
-        << hd << hd << 0 << QStringList{black(QSize(960, 1080)), white(QSize(960, 1080))};
+        << hd << hd << 0 << QStringList{black(QSize(960, 1080), opening), white(QSize(960, 1080), opening)};
     QTest::newRow("turned: the square the rotation makes")
         << with([](Clip &c) {
                c.transitionIn = QStringLiteral("box-out");
                c.transform.rotation.value = 10;
            })
-        << hd << hd << 0 << QStringList{black(QSize(2203, 2203)), white(QSize(2203, 2203))};
+        << hd << hd << 0 << QStringList{black(QSize(2203, 2203), opening), white(QSize(2203, 2203), opening)};
     // hypot(100, 30) = 104.4: the rotate filter makes 104, not 105.
     QTest::newRow("turned: rounded to the nearest pixel")
         << with([](Clip &c) {
                c.transitionIn = QStringLiteral("wipe-left");
                c.transform.rotation.value = -5;
            })
-        << QSize(100, 30) << QSize(100, 30) << 0 << QStringList{black(QSize(104, 104)), white(QSize(104, 104))};
-    QTest::newRow("speed 2: streams last the source played")
+        << QSize(100, 30) << QSize(100, 30) << 0 << QStringList{black(QSize(104, 104), opening), white(QSize(104, 104), opening)};
+    QTest::newRow("speed 2: streams last the source the opening plays")
         << with([](Clip &c) {
                c.transitionIn = QStringLiteral("iris-in");
                c.sourceOut = 10 * Second;
                c.speed = 2;
            })
-        << hd << hd << 0 << QStringList{black(hd, "10.000000"), oneFrame("white", QSize(2203, 2203))};
-    // 10 s of source ramped from speed 1 to 2 play in 10 ln 2 s, kept in whole microseconds.
-    QTest::newRow("speed ramp: streams last the source played")
+        << hd << hd << 0 << QStringList{black(hd, "1.066667"), oneFrame("white", QSize(2203, 2203))};
+    // 10 s of source ramped from speed 1 to 2: the opening's half second plays
+    // (e^0.05 - 1) / 0.1 s of it; two frames more.
+    QTest::newRow("speed ramp: streams last the source the opening plays")
         << with([](Clip &c) {
                c.transitionIn = QStringLiteral("wipe-left");
                c.sourceOut = 10 * Second;
                c.speedEnd = 2;
            })
-        << hd << hd << 0 << QStringList{black(hd, "9.999998"), white(hd, "9.999998")};
+        << hd << hd << 0 << QStringList{black(hd, "0.579378"), white(hd, "0.579378")};
     QTest::newRow("keyframed scale: no streams")
         << with([](Clip &c) {
                c = rectangleMasked(c);
@@ -359,7 +363,7 @@ void TestRenderMasks::maskSources_data()
     QTest::newRow("disabled chroma key: streams") << with([&key](Clip &c) {
         c.transitionIn = QStringLiteral("iris-in");
         c.effects = {key};
-    }) << hd << hd << 0 << QStringList{black(hd), oneFrame("white", QSize(2203, 2203))};
+    }) << hd << hd << 0 << QStringList{black(hd, opening), oneFrame("white", QSize(2203, 2203))};
     QTest::newRow("fades, slides and wipes as closing need none")
         << with([](Clip &c) {
                c.transitionIn = QStringLiteral("slide-left");
@@ -478,7 +482,7 @@ void TestRenderMasks::wipePanels()
     Clip c = testClip(2 * Second);
     c.transitionIn = id;
     const RenderGraph graph = graphOf(c, QSize(160, 90), QSize(160, 90));
-    QCOMPARE(graph.filterGraph.section(QLatin1Char(';'), 1, 1),
+    QCOMPARE(graph.filterGraph.section(QLatin1Char(';'), 2, 2),
              "[1:v][2:v]overlay=" + position + ":eof_action=pass,format=gray[wp0]");
 }
 
@@ -556,11 +560,21 @@ void TestRenderMasks::alphaStage_data()
         << Tick(Second / 4) << ",colorchannelmixer=aa=0.2";
     QTest::newRow("still in the fade-out")
         << with([&](Clip &c) { fades(c, Second / 2, Second); }) << Tick(Second * 7 / 4) << ",colorchannelmixer=aa=0.25";
-    QTest::newRow("keyframed opacity: per pixel")
-        << with([](Clip &c) { c.transform.opacity.keyframes = {keyframe(0, 0), keyframe(1, 1)}; }) << Tick(-1)
+    QTest::newRow("keyframed opacity: a table set by commands where it moves")
+        << with([](Clip &c) {
+               c.transform.opacity.keyframes = {keyframe(0, 0.25, Interpolation::Hold), keyframe(0.5, 1)};
+           })
+        << Tick(-1)
+        << ",sendcmd=c=0.483333 \\[enter\\] lutyuv@op0 a val*1.000000,lutyuv@op0=y=val:u=val:v=val:a=val*0.250000";
+    QTest::newRow("keyframed opacity with a mask: per pixel")
+        << with([](Clip &c) {
+               c = rectangleMasked(c);
+               c.transform.opacity.keyframes = {keyframe(0, 0), keyframe(1, 1)};
+           })
+        << Tick(-1)
         << ",geq=r='r(X,Y)':g='g(X,Y)':b='b(X,Y)':a='alpha(X,Y)*clip((if(lt((T),0.00000000),0.00000000,"
            "if(lt((T),1.00000000),0.00000000+(1.00000000-0.00000000)*(((T)-0.00000000)/1.00000000),1.00000000))),0,1)"
-           "*(1)'";
+           "*(" + vvs::maskExpression(rectangleMasked(Clip())) + ")'";
     QTest::newRow("keyframed scale: the mask per pixel, no wipe")
         << with([](Clip &c) {
                c = rectangleMasked(c);
@@ -619,6 +633,19 @@ void TestRenderMasks::crossfadedClipStaysOpaque_data()
     QTest::newRow("successor opens with a plain fade") << "fade" << Tick(-1) << fadesOut;
     QTest::newRow("successor drawn below") << "listed first" << Tick(-1) << fadesOut;
     QTest::newRow("successor on another track") << "other track" << Tick(-1) << fadesOut;
+    // An incoming clip that leaves part of the canvas uncovered, or whose
+    // opening outlasts the overlap, would leave this clip at full strength
+    // until it vanishes in one frame: both fade.
+    QTest::newRow("successor in portrait") << "portrait" << Tick(-1) << fadesOut;
+    QTest::newRow("successor in portrait, still") << "portrait" << Tick(Second * 5 / 2) << ",colorchannelmixer=aa=0.5";
+    QTest::newRow("successor scaled down") << "scaled" << Tick(-1) << fadesOut;
+    QTest::newRow("successor moved aside") << "moved" << Tick(-1) << fadesOut;
+    QTest::newRow("successor scaled up and moved, still covering") << "enlarged" << Tick(-1) << "";
+    QTest::newRow("successor masked") << "masked" << Tick(-1) << fadesOut;
+    QTest::newRow("successor half transparent") << "translucent" << Tick(-1) << fadesOut;
+    QTest::newRow("successor keyed") << "keyed" << Tick(-1) << fadesOut;
+    QTest::newRow("successor a still that may be transparent") << "still" << Tick(-1) << fadesOut;
+    QTest::newRow("successor's opening outlasts the overlap") << "long opening" << Tick(-1) << fadesOut;
 }
 
 void TestRenderMasks::crossfadedClipStaysOpaque()
@@ -630,15 +657,32 @@ void TestRenderMasks::crossfadedClipStaysOpaque()
     Project project;
     setCanvas(project, 160, 90);
     const MediaAsset outgoingMedia = asset(MediaKind::Video, QStringLiteral("/media/out.mp4"), 160, 90);
-    const MediaAsset incomingMedia = asset(MediaKind::Video, QStringLiteral("/media/in.mp4"), 160, 90);
+    const bool portrait = incoming == QLatin1String("portrait");
+    const MediaAsset incomingMedia =
+        asset(incoming == QLatin1String("still") ? MediaKind::Image : MediaKind::Video,
+              QStringLiteral("/media/in.mp4"), portrait ? 90 : 160, portrait ? 160 : 90);
     project.assets << outgoingMedia << incomingMedia;
     Clip outgoing = clip(outgoingMedia, 0, 0, 3 * Second);
     outgoing.transitionOut = QStringLiteral("fade");
     outgoing.transitionOutDuration = Second;
     Clip next = clip(incomingMedia, 2 * Second, 0, 2 * Second);
     next.transitionIn = incoming == QLatin1String("fade") ? QStringLiteral("fade") : QStringLiteral("crossfade");
-    next.transitionInDuration = Second;
+    next.transitionInDuration = incoming == QLatin1String("long opening") ? Second * 3 / 2 : Second;
     next.hidden = incoming == QLatin1String("hidden");
+    if (incoming == QLatin1String("scaled"))
+        next.transform.scaleX.value = next.transform.scaleY.value = 0.9;
+    if (incoming == QLatin1String("moved"))
+        next.transform.x.value = 8;
+    if (incoming == QLatin1String("enlarged")) {
+        next.transform.scaleX.value = next.transform.scaleY.value = 1.2;
+        next.transform.x.value = -8;
+    }
+    if (incoming == QLatin1String("masked"))
+        next.maskType = QStringLiteral("circle");
+    if (incoming == QLatin1String("translucent"))
+        next.transform.opacity.value = 0.8;
+    if (incoming == QLatin1String("keyed"))
+        next.effects << effectOf(QStringLiteral("key.chroma"));
     if (incoming == QLatin1String("listed first"))
         project.tracks[0].clips << next << outgoing;
     else if (incoming == QLatin1String("other track")) {

@@ -67,13 +67,19 @@ private slots:
     void masksCutWhereTheyShould_data();
     void masksCutWhereTheyShould();
     void crossfadeMidpointHasNoDip();
+    void crossfadeOverAPortraitClipFadesTheOutgoingOne();
     void rotatedClipKeepsClearCornersUnderAMask();
+    void framesAfterAnOpeningAreTheClipsOwn();
+    void keyframedOpacityFollowsItsKeys_data();
+    void keyframedOpacityFollowsItsKeys();
 
 private:
     QTemporaryDir m_dir;
     QString m_white; // 4 s of white
     QString m_red;
     QString m_blue;
+    QString m_bluePortrait;
+    QString m_pattern; // 2 s of a moving test picture
 };
 
 void TestRenderMasksFfmpeg::initTestCase()
@@ -82,10 +88,14 @@ void TestRenderMasksFfmpeg::initTestCase()
     m_white = m_dir.filePath(QStringLiteral("white.mkv"));
     m_red = m_dir.filePath(QStringLiteral("red.png"));
     m_blue = m_dir.filePath(QStringLiteral("blue.png"));
+    m_bluePortrait = m_dir.filePath(QStringLiteral("blue-portrait.png"));
+    m_pattern = m_dir.filePath(QStringLiteral("pattern.mkv"));
     const QList<QStringList> makes = {
         {"-f", "lavfi", "-i", "color=c=white:s=160x90:r=30:d=4", "-c:v", "ffv1", m_white},
         {"-f", "lavfi", "-i", "color=c=0xFF0000:s=160x90", "-frames:v", "1", m_red},
-        {"-f", "lavfi", "-i", "color=c=0x0000FF:s=160x90", "-frames:v", "1", m_blue}};
+        {"-f", "lavfi", "-i", "color=c=0x0000FF:s=160x90", "-frames:v", "1", m_blue},
+        {"-f", "lavfi", "-i", "color=c=0x0000FF:s=46x90", "-frames:v", "1", m_bluePortrait},
+        {"-f", "lavfi", "-i", "testsrc2=s=160x90:r=30:d=2", "-c:v", "ffv1", m_pattern}};
     for (const QStringList &make : makes) {
         const Run made = runFfmpeg(make);
         QVERIFY2(made.exitCode == 0, qPrintable(made.log));
@@ -315,6 +325,36 @@ void TestRenderMasksFfmpeg::crossfadeMidpointHasNoDip()
     QCOMPARE(qBlue(runs[0].pixelAt(95, 80, 45)) > 240 && qRed(runs[0].pixelAt(95, 80, 45)) < 15, true);
 }
 
+// A portrait clip crossfading in leaves the canvas's sides uncovered: there
+// the outgoing clip fades out over the overlap instead of vanishing at its
+// end in one frame.
+void TestRenderMasksFfmpeg::crossfadeOverAPortraitClipFadesTheOutgoingOne()
+{
+    Project project;
+    placeClip(project, m_red, MediaKind::Image, 3 * Second);
+    MediaAsset portrait = addTestMedia(project, m_bluePortrait, MediaKind::Image);
+    project.assets.last().width = portrait.width = 46;
+    project.tracks[0].clips << clip(portrait, 3 * Second, 0, 2 * Second);
+    QVERIFY(project.applyCrossfade(project.tracks[0].clips[1].id, Second));
+
+    const RenderGraph whole = build(project);
+    const Run run = render(whole);
+    QVERIFY2(run.exitCode == 0, qPrintable(graphFailure(whole, run)));
+    QCOMPARE(run.frameCount(), 120);
+    // Frames 60..89 are the overlap; the side band goes down step by step.
+    QVERIFY(qRed(run.pixelAt(59, 5, 45)) > 240);
+    QVERIFY2(std::abs(qRed(run.pixelAt(75, 5, 45)) - 128) <= 16, qPrintable(QString::number(run.pixelAt(75, 5, 45), 16)));
+    QVERIFY(qRed(run.pixelAt(89, 5, 45)) < 24);
+    int previous = 255;
+    for (qsizetype frame = 60; frame < 92; ++frame) {
+        const int red = qRed(run.pixelAt(frame, 5, 45));
+        QVERIFY2(red <= previous + 2 && previous - red < 24, qPrintable(QStringLiteral("frame %1: %2").arg(frame).arg(red)));
+        previous = red;
+    }
+    // The portrait's middle is blue once the overlap is over.
+    QVERIFY(qBlue(run.pixelAt(95, 80, 45)) > 240);
+}
+
 // The mask merge keeps the alpha the picture already has: a turned clip
 // under a finished wipe still shows the clip below in its corners, and its
 // fade still fades.
@@ -341,6 +381,79 @@ void TestRenderMasksFfmpeg::rotatedClipKeepsClearCornersUnderAMask()
     QVERIFY2(qRed(corner) > 240 && qGreen(corner) < 15, qPrintable(QString::number(corner, 16)));
     QVERIFY(qGreen(run.pixelAt(20, 80, 45)) > 240);                          // white, opened
     QVERIFY(std::abs(qGreen(run.pixelAt(45, 80, 45)) - 128) <= 25);          // half faded
+}
+
+// Once a wipe, iris or box has opened, the clip's frames are exactly those
+// it has without the transition; during the opening they differ.
+void TestRenderMasksFfmpeg::framesAfterAnOpeningAreTheClipsOwn()
+{
+    QList<RenderGraph> graphs;
+    for (const QString &id : {QString(), QStringLiteral("wipe-left"), QStringLiteral("iris-in"),
+                              QStringLiteral("box-out")}) {
+        Project project;
+        Clip &c = placeClip(project, m_pattern, MediaKind::Video, 2 * Second);
+        c.transitionIn = id;
+        c.transitionInDuration = Second / 2;
+        graphs << build(project);
+    }
+    const QList<Run> runs = renderAll(graphs);
+    for (qsizetype i = 0; i < runs.size(); ++i) {
+        QVERIFY2(runs[i].exitCode == 0, qPrintable(graphFailure(graphs[i], runs[i])));
+        QCOMPARE(runs[i].frameCount(), 60);
+    }
+    for (qsizetype i = 1; i < runs.size(); ++i) {
+        QVERIFY(runs[i].frame(5) != runs[0].frame(5));
+        for (qsizetype frame = 15; frame < 60; ++frame)
+            QVERIFY2(runs[i].frame(frame) == runs[0].frame(frame),
+                     qPrintable(QStringLiteral("transition %1, frame %2").arg(i).arg(frame)));
+    }
+}
+
+void TestRenderMasksFfmpeg::keyframedOpacityFollowsItsKeys_data()
+{
+    QTest::addColumn<double>("speed");
+    QTest::newRow("at its own speed") << 1.0;
+    QTest::newRow("twice as fast") << 2.0;
+}
+
+// A white clip over black: its brightness is its opacity. Every frame of
+// the export shows what the still of its instant shows, as the keys say: a
+// rise, a hold, a step down.
+void TestRenderMasksFfmpeg::keyframedOpacityFollowsItsKeys()
+{
+    QFETCH(double, speed);
+    Project project;
+    Clip &c = placeClip(project, m_white, MediaKind::Video, 3 * Second);
+    c.speed = c.speedEnd = speed;
+    c.transform.opacity.keyframes = {keyframe(0.1, 0.0), keyframe(0.8, 1.0, Interpolation::Hold),
+                                     keyframe(1.2, 0.3)};
+    const int frames = int(std::lround(3 * 30 / speed));
+
+    QList<RenderGraph> graphs{build(project)};
+    QVERIFY2(graphs.first().filterGraph.contains(QLatin1String("lutyuv@")), qPrintable(graphs.first().filterGraph));
+    for (int n = 0; n < frames; ++n)
+        graphs << build(project, Tick(n) * Second / 30);
+    const QList<Run> runs = renderAll(graphs);
+    QVERIFY2(runs[0].exitCode == 0, qPrintable(graphFailure(graphs[0], runs[0])));
+    QCOMPARE(runs[0].frameCount(), frames);
+    const auto keys = [](double t) { return t < 0.1 ? 0 : t < 0.8 ? (t - 0.1) / 0.7 : t < 1.2 ? 1 : 0.3; };
+    for (int n = 0; n < frames; ++n) {
+        QVERIFY2(runs[n + 1].exitCode == 0, qPrintable(graphFailure(graphs[n + 1], runs[n + 1])));
+        // Keys count in the clip's own time on the timeline. A faster clip's
+        // millisecond timestamps may let the overlay take the source frame
+        // before (half a canvas frame earlier), as it did with any alpha.
+        const double t = n / 30.0;
+        const int exported = level(runs[0], n, 80, 45);
+        const int still = level(runs[n + 1], 0, 80, 45);
+        const bool asKeys = std::abs(exported - keys(t) * 255) <= 4
+                            || (speed > 1 && std::abs(exported - keys(t - 1 / (30 * speed)) * 255) <= 4);
+        QVERIFY2(asKeys && (speed > 1 || std::abs(exported - still) <= 2),
+                 qPrintable(QStringLiteral("frame %1: export %2, still %3, keys %4")
+                                .arg(n)
+                                .arg(exported)
+                                .arg(still)
+                                .arg(keys(t) * 255)));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestRenderMasksFfmpeg)

@@ -60,6 +60,13 @@ void TestTitleFonts::resolvesOnAFakeSet_data()
         << windowsSet << "Arial" << hiragana << "msgothic.ttc";
     QTest::newRow("CJK found after Latin text") << windowsSet << "Arial" << QStringLiteral("Title: 東京") << "msgothic.ttc";
     QTest::newRow("full-width form counts as CJK") << windowsSet << "Arial" << QStringLiteral("ＡＢ") << "msgothic.ttc";
+    QTest::newRow("Hangul syllables count as CJK") << windowsSet << "Arial" << QStringLiteral("Hi 한국어") << "msgothic.ttc";
+    QTest::newRow("Hangul Jamo count as CJK") << windowsSet << "Arial" << QStringLiteral("\u1100\u1161") << "msgothic.ttc";
+    QTest::newRow("Bopomofo counts as CJK") << windowsSet << "Arial" << QStringLiteral("ㄅㄆ") << "msgothic.ttc";
+    QTest::newRow("supplementary ideograph counts as CJK")
+        << windowsSet << "Arial" << QStringLiteral("\U00020BB7") << "msgothic.ttc";
+    QTest::newRow("accented Latin and Cyrillic stay in the family")
+        << windowsSet << "Arial" << QStringLiteral("Ça va, Привет") << "arial.ttf";
     QTest::newRow("family not in the table") << windowsSet << "Comic Sans" << latin << "msgothic.ttc";
     QTest::newRow("family names are case-sensitive") << windowsSet << "arial" << latin << "msgothic.ttc";
     QTest::newRow("family's file missing") << QStringList{QStringLiteral("segoeui.ttf")} << "Arial" << latin

@@ -150,10 +150,12 @@ private slots:
     void animations();
     void outlineAndBox();
     void typewriterGrowsFromItsLeftEdge();
-    void japaneseDrawsGlyphsNotBoxes();
+    void cjkDrawsGlyphsNotBoxes_data();
+    void cjkDrawsGlyphsNotBoxes();
     void subtitlesDrawOverTheirClipOnTheirLine();
     void awkwardTextArrivesExactly();
     void controlCharactersAreLeftOut();
+    void exportFramesMatchStills();
 
 private:
     QTemporaryDir m_dir;
@@ -254,8 +256,18 @@ void TestTitlesFfmpeg::typewriterGrowsFromItsLeftEdge()
     QVERIFY(qAbs(all.bounds.center().x() - Width / 2) <= 2); // the whole text ends up centred
 }
 
-void TestTitlesFfmpeg::japaneseDrawsGlyphsNotBoxes()
+void TestTitlesFfmpeg::cjkDrawsGlyphsNotBoxes_data()
 {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("reordered");
+    QTest::newRow("Japanese") << QStringLiteral("日本語") << QStringLiteral("語本日");
+    QTest::newRow("Korean") << QStringLiteral("한국어") << QStringLiteral("어국한");
+}
+
+void TestTitlesFfmpeg::cjkDrawsGlyphsNotBoxes()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, reordered);
     // A font without CJK glyphs draws one and the same box for every
     // character, so reordered text looks identical; real glyphs do not.
     const auto draw = [](const QString &text, const QString &family) {
@@ -266,11 +278,10 @@ void TestTitlesFfmpeg::japaneseDrawsGlyphsNotBoxes()
             qWarning("%s", qPrintable(run.log));
         return run.frame(0);
     };
-    const QByteArray japanese = draw(QStringLiteral("日本語"), QStringLiteral("DejaVu Sans"));
-    const QByteArray reordered = draw(QStringLiteral("語本日"), QStringLiteral("DejaVu Sans"));
-    QCOMPARE(japanese.size(), FrameBytes);
-    QVERIFY(areaOf(japanese, isWhite).pixels > 100);
-    QVERIFY(japanese != reordered);
+    const QByteArray drawn = draw(text, QStringLiteral("DejaVu Sans"));
+    QCOMPARE(drawn.size(), FrameBytes);
+    QVERIFY(areaOf(drawn, isWhite).pixels > 100);
+    QVERIFY(drawn != draw(reordered, QStringLiteral("DejaVu Sans")));
 
     // The same text drawn directly with the Latin-only font shows boxes.
     const QString dejaVu = resolveTitleFontFile(QStringLiteral("DejaVu Sans"), QStringLiteral("A"));
@@ -283,10 +294,10 @@ void TestTitlesFfmpeg::japaneseDrawsGlyphsNotBoxes()
                                      "-frames:v", "1"}
                          + rawVideoOutput());
     };
-    const Frames boxes = direct(QStringLiteral("日本語"));
+    const Frames boxes = direct(text);
     QCOMPARE(boxes.exitCode, 0);
-    QCOMPARE(boxes.frame(0), direct(QStringLiteral("語本日")).frame(0));
-    QVERIFY(boxes.frame(0) != japanese);
+    QCOMPARE(boxes.frame(0), direct(reordered).frame(0));
+    QVERIFY(boxes.frame(0) != drawn);
 }
 
 void TestTitlesFfmpeg::subtitlesDrawOverTheirClipOnTheirLine()
@@ -367,6 +378,51 @@ void TestTitlesFfmpeg::controlCharactersAreLeftOut()
     QVERIFY2(reference.exitCode == 0, qPrintable(reference.log));
     QVERIFY(areaOf(titled.frame(0), isWhite).pixels > 50);
     QVERIFY(titled.frame(0) == reference.frame(0));
+}
+
+void TestTitlesFfmpeg::exportFramesMatchStills()
+{
+    // Back-to-back subtitles of different looks (one with awkward text), a
+    // typewriter title not aligned to the frames and one overlapping it: each
+    // frame of the export must be the still of its instant, so no title
+    // lingers into the next one's first frame and every typewriter step
+    // stands where the still puts it.
+    Clip first = textClip(QStringLiteral("first"), 7 * Second / 10);
+    first.fontSize = 16;
+    first.outlineWidth = 2;
+    first.outlineColor = QColor(255, 0, 0);
+    Clip second = textClip(QStringLiteral(" It's 5:30 %{pts} C:\\x [a;b], \\' "), Second);
+    second.timelineStart = first.timelineStart + clipDuration(first);
+    second.fontSize = 16;
+    second.backgroundColor = QColor(0, 0, 255, 200);
+    Clip third = textClip(QStringLiteral("third"), Second);
+    third.timelineStart = second.timelineStart + clipDuration(second);
+    third.fontSize = 16;
+    third.textAnimation = QStringLiteral("fade");
+    third.textAnimationDuration = 300000;
+    Clip typed = textClip(QStringLiteral("Wide typing"), 2 * Second);
+    typed.timelineStart = 250000;
+    typed.textAnimation = QStringLiteral("typewriter");
+    typed.textAnimationDuration = 1300000;
+    Clip over = textClip(QStringLiteral("over"), Second);
+    over.timelineStart = 550000;
+    over.textColor = QColor(0, 255, 0);
+
+    Project project;
+    setUp(project);
+    project.track(project.addTrack(TrackKind::Subtitle))->clips << first << second << third;
+    project.track(project.addTrack(TrackKind::Title))->clips << typed << over;
+
+    const RenderGraph whole = build(project);
+    QVERIFY2(whole.filterGraph.contains(QLatin1String("sendcmd")), qPrintable(whole.filterGraph));
+    const Frames run = render(whole);
+    QVERIFY2(run.exitCode == 0, qPrintable(run.log));
+    QCOMPARE(run.count(), 27); // the subtitles end at 2.7 s
+    for (int n = 0; n < run.count(); ++n) {
+        const Frames still = render(build(project, Tick(n) * Second / 10));
+        QVERIFY2(still.exitCode == 0, qPrintable(still.log));
+        QVERIFY2(still.frame(0) == run.frame(n), qPrintable(QStringLiteral("frame %1").arg(n)));
+    }
 }
 
 QTEST_MAIN(TestTitlesFfmpeg)

@@ -42,7 +42,7 @@ QStringList drawtextStatements(const RenderGraph &graph)
 {
     QStringList statements;
     for (const QString &statement : graph.filterGraph.split(QRegularExpression(QStringLiteral("(?<!\\\\);"))))
-        if (statement.contains(QLatin1String("drawtext=")))
+        if (statement.contains(QLatin1String("drawtext=")) || statement.contains(QLatin1String("drawtext@")))
             statements << statement;
     return statements;
 }
@@ -98,7 +98,7 @@ void TestTitlesText::workedExample()
              QStringLiteral("[vo0]drawtext=") + fontOption(QStringLiteral("Segoe UI"), QStringLiteral("Hello"))
                  + QStringLiteral("fontcolor=0xffffff:alpha='1.00000000':fontsize=48:"
                                   "x='((1920/2)+(0.00000000))-text_w/2':y='(194.40)+(0.00000000)':"
-                                  "enable='between(t,0.000000,5.000000)':expansion=none:text=Hello[vt1]"));
+                                  "enable='gte(t,-0.016667)*lt(t,4.983333)':expansion=none:text=Hello[vt1]"));
     QCOMPARE(renderfixture::pictureBeforeClose(graph), QStringLiteral("vt1"));
     QVERIFY(renderfixture::graphBeforeClose(graph).endsWith(statements.first()));
 }
@@ -107,10 +107,12 @@ void TestTitlesText::labelsFollowClipOverlays()
 {
     Project project;
     // The title track comes first, yet titles are drawn after the pictures.
+    // Titles that follow one another share a drawtext; one that overlaps
+    // them gets its own, drawn above. The counter still counts titles.
     Clip typewriter = textClip(QStringLiteral("abc"), 0, 5 * Second);
     typewriter.textAnimation = QStringLiteral("typewriter");
     addTextTrack(project, TrackKind::Title,
-                 {textClip(QStringLiteral("one")), textClip(QStringLiteral("two")), typewriter});
+                 {textClip(QStringLiteral("one")), textClip(QStringLiteral("two"), 5 * Second), typewriter});
     project.tracks.move(project.tracks.size() - 1, 0);
     QCOMPARE(project.tracks.first().kind, TrackKind::Title);
 
@@ -124,9 +126,13 @@ void TestTitlesText::labelsFollowClipOverlays()
     QStringList labels;
     for (const QString &statement : drawtextStatements(graph))
         labels << outputLabel(statement);
-    QCOMPARE(labels, (QStringList{"vt2", "vt3", "vt4s0", "vt4s1", "vt4"}));
-    QVERIFY(drawtextStatements(graph).first().startsWith(QLatin1String("[vo1]")));
-    QVERIFY(drawtextStatements(graph).at(3).startsWith(QLatin1String("[vt4s0]")));
+    QCOMPARE(labels, (QStringList{"vt2", "vt4"}));
+    const QString shared = drawtextStatements(graph).first();
+    QVERIFY2(shared.startsWith(QLatin1String("[vo1]sendcmd=")), qPrintable(shared));
+    QVERIFY(shared.contains(QLatin1String("reinit text=two")));
+    QVERIFY(shared.contains(QLatin1String(",drawtext@vt2=")));
+    QVERIFY(shared.endsWith(QLatin1String(":text=one[vt2]")));
+    QVERIFY(drawtextStatements(graph).at(1).startsWith(QLatin1String("[vt2]sendcmd=")));
     QCOMPARE(renderfixture::pictureBeforeClose(graph), QStringLiteral("vt4"));
 }
 
@@ -141,7 +147,7 @@ void TestTitlesText::look_data()
 
     const QString plainTitle = QStringLiteral(
         "fontcolor=0x%1:alpha='1.00000000':fontsize=48:x='((1920/2)+(0.00000000))-text_w/2':"
-        "y='(%2)+(0.00000000)':enable='between(t,0.000000,5.000000)':expansion=none%3:text=");
+        "y='(%2)+(0.00000000)':enable='gte(t,-0.016667)*lt(t,4.983333)':expansion=none%3:text=");
     const QColor clear(Qt::transparent);
     const QColor black(Qt::black);
     const int title = int(TrackKind::Title);
@@ -277,39 +283,49 @@ void TestTitlesText::typewriterSteps()
 void TestTitlesText::typewriterTiming_data()
 {
     QTest::addColumn<Tick>("clipLength");
-    QTest::addColumn<QStringList>("windows"); // start,end per step
+    QTest::addColumn<Tick>("typing");
+    QTest::addColumn<QStringList>("windows"); // from-to per step, half a frame before frames at 30 fps
     QTest::addColumn<QStringList>("texts");
 
     QTest::newRow("three steps, last to the clip's end")
-        << 5 * Second << QStringList{"10.000000,10.200000", "10.200000,10.400000", "10.400000,15.000000"}
+        << 5 * Second << Tick(600000)
+        << QStringList{"9.983333-10.183333", "10.183333-10.383333", "10.383333-14.983333"}
         << QStringList{"a", "ab", "abc"};
     QTest::newRow("clip shorter than the typing")
-        << Tick(300000) << QStringList{"10.000000,10.200000", "10.200000,10.300000"} << QStringList{"a", "ab"};
+        << Tick(300000) << Tick(600000) << QStringList{"9.983333-10.183333", "10.183333-10.283333"}
+        << QStringList{"a", "ab"};
+    QTest::newRow("steps no frame shows are left out")
+        << 5 * Second << Tick(30000) << QStringList{"9.983333-10.016667", "10.016667-14.983333"}
+        << QStringList{"a", "abc"};
 }
 
 void TestTitlesText::typewriterTiming()
 {
     QFETCH(Tick, clipLength);
+    QFETCH(Tick, typing);
     QFETCH(QStringList, windows);
     QFETCH(QStringList, texts);
 
     Clip c = textClip(QStringLiteral("abc"), 10 * Second, clipLength);
     c.textAnimation = QStringLiteral("typewriter");
-    c.textAnimationDuration = 600000;
+    c.textAnimationDuration = typing;
     Project project;
     addTextTrack(project, TrackKind::Title, {c});
 
+    // One drawtext starting with the first step; the commands bring the others.
     const QStringList statements = drawtextStatements(build(project, -1, false, true));
-    QCOMPARE(statements.size(), windows.size());
-    for (qsizetype i = 0; i < statements.size(); ++i) {
-        const QString &statement = statements.at(i);
-        QVERIFY2(statement.contains(QStringLiteral(":enable='between(t,%1)'").arg(windows.at(i))),
-                 qPrintable(statement));
-        QVERIFY2(statement.contains(QStringLiteral(":text=%1[").arg(texts.at(i))), qPrintable(statement));
-        // Without a GUI application the width is unknown: every step is centred.
-        QVERIFY(statement.contains(QLatin1String("-text_w/2'")));
+    QCOMPARE(statements.size(), 1);
+    const QString &statement = statements.first();
+    QVERIFY2(statement.endsWith(QStringLiteral(":text=%1[vt0]").arg(texts.first())), qPrintable(statement));
+    // Without a GUI application the width is unknown: every step is centred.
+    QVERIFY(statement.contains(QLatin1String("-text_w/2'")));
+    const QString commands = statement.section(QLatin1String(",drawtext@vt0="), 0, 0);
+    QCOMPARE(commands.count(QLatin1String("reinit")), texts.size() - 1);
+    for (qsizetype i = 0; i < windows.size(); ++i) {
+        QVERIFY2(commands.contains(windows.at(i) + QLatin1Char(' ')), qPrintable(commands));
+        if (i > 0)
+            QVERIFY2(commands.contains(QStringLiteral("reinit text=%1\\,").arg(texts.at(i))), qPrintable(commands));
     }
-    QCOMPARE(outputLabel(statements.constLast()), QStringLiteral("vt0"));
 }
 
 void TestTitlesText::singleFrame()

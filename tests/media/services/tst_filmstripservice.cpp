@@ -25,6 +25,20 @@ bool makeTwoColourClip(const QString &path, int width, int height, int seconds, 
                       "ultrafast", "-g", QString::number(gop), "-pix_fmt", "yuv420p", path});
 }
 
+// Brightness that rises with time: 40 at 0 s to 240 at the end, so that a
+// tile tells which instant it shows. One key frame every `gop` frames.
+bool makeRampClip(const QString &path, int width, int height, int seconds, int gop, const QString &sar = "1")
+{
+    const QString source = QStringLiteral("color=black:size=%1x%2:rate=25:duration=%3,format=gray,"
+                                          "geq=lum='40+T*200/%3',setsar=%4")
+                               .arg(width)
+                               .arg(height)
+                               .arg(seconds)
+                               .arg(sar);
+    return runFfmpeg({"-f", "lavfi", "-i", source, "-c:v", "libx264", "-preset", "ultrafast", "-g",
+                      QString::number(gop), "-sc_threshold", "0", "-pix_fmt", "yuv420p", path});
+}
+
 bool isReddish(QRgb c) { return qRed(c) > 180 && qBlue(c) < 80; }
 bool isBluish(QRgb c) { return qBlue(c) > 180 && qRed(c) < 80; }
 
@@ -41,10 +55,14 @@ private slots:
     void stripPath();
     void stripOfShortClip();
     void longClipTilesStayInTheirSlots();
+    void sparseKeyFramesFillEveryTileNearItsTime();
+    void tilesTakeTheShownShape();
     void requestsThatDoNothing();
 
 private:
     MediaAsset videoAsset(const QString &file, Tick duration) const;
+    // The strip the service makes of the asset; a null image when it made none.
+    QImage stripOf(const MediaAsset &asset) const;
     QString folder() const { return m_dir.filePath(QStringLiteral("Filmstrips")); }
 
     QTemporaryDir m_dir;
@@ -59,39 +77,67 @@ MediaAsset TestFilmstripService::videoAsset(const QString &file, Tick duration) 
     return a;
 }
 
+QImage TestFilmstripService::stripOf(const MediaAsset &asset) const
+{
+    FilmstripService service;
+    QSignalSpy ready(&service, &FilmstripService::ready);
+    service.request(asset, folder());
+    if (!ready.wait(60000))
+        return {};
+    return QImage(FilmstripService::stripPathFor(asset.id, folder()));
+}
+
 void TestFilmstripService::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     QVERIFY(makeTwoColourClip(m_dir.filePath("short.mp4"), 120, 90, 2, 250));
     QVERIFY(makeTwoColourClip(m_dir.filePath("long.mp4"), 64, 36, 150, 50));
+    QVERIFY(makeRampClip(m_dir.filePath("sparse.mp4"), 64, 36, 150, 250)); // a key frame every 10 s
+    QVERIFY(makeRampClip(m_dir.filePath("anamorphic.mp4"), 48, 36, 2, 250, "4/3"));
 }
 
 void TestFilmstripService::arguments_data()
 {
     QTest::addColumn<Tick>("duration");
+    QTest::addColumn<QSize>("shown");
     QTest::addColumn<QString>("rate");
     QTest::addColumn<bool>("keyFramesOnly");
-    QTest::newRow("2 s") << Tick(2000000) << "30.000000" << false;
-    QTest::newRow("10 min") << Tick(600000000) << "0.100000" << true;
-    QTest::newRow("2 min: 2 s per tile") << Tick(120000000) << "0.500000" << true;
-    QTest::newRow("just under 2 min") << Tick(119000000) << "0.504202" << false;
-    QTest::newRow("no duration") << Tick(0) << "60.000000" << false;
-    QTest::newRow("10 ms") << Tick(10000) << "60.000000" << false;
+    QTest::addColumn<QString>("scale");
+
+    const QString ownShape = QStringLiteral("scale=64:36:force_original_aspect_ratio=decrease");
+    QTest::newRow("2 s") << Tick(2000000) << QSize() << "30.000000" << false << ownShape;
+    QTest::newRow("10 min") << Tick(600000000) << QSize() << "0.100000" << true << ownShape;
+    QTest::newRow("2 min: 2 s per tile") << Tick(120000000) << QSize() << "0.500000" << true << ownShape;
+    QTest::newRow("just under 2 min") << Tick(119000000) << QSize() << "0.504202" << false << ownShape;
+    QTest::newRow("no duration") << Tick(0) << QSize() << "60.000000" << false << ownShape;
+    QTest::newRow("10 ms") << Tick(10000) << QSize() << "60.000000" << false << ownShape;
+    QTest::newRow("16:9 fills the tile") << Tick(2000000) << QSize(1920, 1080) << "30.000000" << false
+                                         << "scale=64:36,setsar=1";
+    QTest::newRow("PAL 4:3 as shown") << Tick(2000000) << QSize(768, 576) << "30.000000" << false
+                                      << "scale=48:36,setsar=1";
+    QTest::newRow("portrait phone clip") << Tick(2000000) << QSize(1080, 1920) << "30.000000" << false
+                                         << "scale=20:36,setsar=1";
+    QTest::newRow("very wide") << Tick(2000000) << QSize(2000, 500) << "30.000000" << false
+                               << "scale=64:16,setsar=1";
 }
 
 void TestFilmstripService::arguments()
 {
     QFETCH(Tick, duration);
+    QFETCH(QSize, shown);
     QFETCH(QString, rate);
     QFETCH(bool, keyFramesOnly);
-    const FilmstripJob job{QUuid::createUuid(), "/media/a clip,[x].mp4", "/cache/s.strip.png", duration};
+    QFETCH(QString, scale);
+    FilmstripJob job{QUuid::createUuid(), "/media/a clip,[x].mp4", "/cache/s.strip.png", duration};
+    job.width = std::max(shown.width(), 0);
+    job.height = std::max(shown.height(), 0);
     QStringList expected{"-nostdin", "-y"};
     if (keyFramesOnly)
         expected << "-skip_frame" << "nokey";
     expected << "-i" << job.source << "-vf"
-             << QStringLiteral("fps=%1%2,scale=64:36:force_original_aspect_ratio=decrease,"
+             << QStringLiteral("fps=%1%2,tpad=stop_mode=clone:stop=-1,%3,"
                                "pad=64:36:(ow-iw)/2:(oh-ih)/2:color=black,tile=60x1")
-                    .arg(rate, keyFramesOnly ? ":eof_action=pass" : "")
+                    .arg(rate, keyFramesOnly ? ":eof_action=pass" : "", scale)
              << "-frames:v" << "1" << "-update" << "1" << job.target;
     QCOMPARE(filmstripArguments(job), expected);
 }
@@ -127,12 +173,7 @@ void TestFilmstripService::longClipTilesStayInTheirSlots()
 {
     // Key frames every 2 s; the colour changes at 75 s, in the middle of
     // tile 30's slot (2.5 s per tile).
-    FilmstripService service;
-    QSignalSpy ready(&service, &FilmstripService::ready);
-    const MediaAsset asset = videoAsset("long.mp4", 150000000);
-    service.request(asset, folder());
-    QVERIFY(ready.wait(60000));
-    const QImage image(FilmstripService::stripPathFor(asset.id, folder()));
+    const QImage image = stripOf(videoAsset("long.mp4", 150000000));
     QCOMPARE(image.size(), QSize(3840, 36));
     for (int tile = 0; tile < 60; ++tile) {
         if (tile == 30)
@@ -140,6 +181,35 @@ void TestFilmstripService::longClipTilesStayInTheirSlots()
         const QRgb c = image.pixel(tile * 64 + 32, 18);
         QVERIFY2(tile < 30 ? isReddish(c) : isBluish(c), qPrintable(QString::number(tile)));
     }
+}
+
+void TestFilmstripService::sparseKeyFramesFillEveryTileNearItsTime()
+{
+    // Key frames every 10 s, four tiles per key frame: each tile shows the
+    // key frame at or before its slot, and the slots after the last key
+    // frame repeat it instead of staying black.
+    const QImage image = stripOf(videoAsset("sparse.mp4", 150000000));
+    QCOMPARE(image.size(), QSize(3840, 36));
+    for (int tile = 0; tile < 60; ++tile) {
+        const int level = qGray(image.pixel(tile * 64 + 32, 18));
+        const double shown = (level - 40) * 150.0 / 200.0;
+        const double slot = tile * 2.5;
+        QVERIFY2(level > 30 && shown <= slot + 2.5 + 2 && shown >= slot - 10 - 2,
+                 qPrintable(QStringLiteral("tile %1 shows %2 s").arg(tile).arg(shown)));
+    }
+}
+
+void TestFilmstripService::tilesTakeTheShownShape()
+{
+    // 48x36 stored with pixels a third wider than tall: shown as 64x36, it
+    // fills its tile from edge to edge.
+    MediaAsset asset = videoAsset("anamorphic.mp4", 2000000);
+    asset.width = 64;
+    asset.height = 36;
+    const QImage image = stripOf(asset);
+    QCOMPARE(image.size(), QSize(3840, 36));
+    for (const int x : {1, 32, 62})
+        QVERIFY2(qGray(image.pixel(x, 18)) > 30, qPrintable(QString::number(x)));
 }
 
 void TestFilmstripService::requestsThatDoNothing()
