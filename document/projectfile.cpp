@@ -4,6 +4,7 @@
 #include "document/clipjson.h"
 #include "document/project.h"
 #include "document/projectfilejson.h"
+#include "document/projectpath.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -265,6 +266,12 @@ bool Project::fromJson(const QJsonObject &object, QString *error)
 
 bool Project::load(const QString &path, QString *error)
 {
+    const QString pathProblem = projectPathProblem(path);
+    if (!pathProblem.isEmpty()) {
+        if (error)
+            *error = pathProblem;
+        return false;
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         if (error)

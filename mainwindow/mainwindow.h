@@ -2,6 +2,7 @@
 
 #include "document/project.h"
 #include "mainwindow/effectpresets.h"
+#include "mainwindow/importtally.h"
 
 #include <QDateTime>
 #include <QList>
@@ -303,6 +304,10 @@ private:
     void importPaths(const QStringList &paths);
     void onAssetReady(const vvs::MediaAsset &asset);
     void onProbeBatchFinished();
+    void onProbeFailed(const QString &path, const QString &reason);
+    // Every file the window hands to the probe goes through here, so the
+    // end of the import can say which files did not come in.
+    void probeMedia(const QStringList &paths);
     void showMediaInfo();
     void exportSubtitles();
     void importSubtitles();
@@ -363,6 +368,7 @@ private:
     QMediaPlayer *player = nullptr;
     QAudioOutput *audioOutput = nullptr;
     MediaProbe *mediaProbe = nullptr;
+    ImportTally importTally;
     ProxyService *proxyService = nullptr;
     FilmstripService *filmstripService = nullptr;
     ExportService *exportService = nullptr;
