@@ -228,8 +228,8 @@ private slots:
         QVERIFY(done.wait(30000));
         QCOMPARE(window.project.assets.size(), 1);
         const QString message = window.statusBar()->currentMessage();
-        QVERIFY2(message.startsWith(QStringLiteral("Imported 1 of 3: ")), qPrintable(message));
-        QVERIFY2(message.contains(QStringLiteral("pipe.mp4: Not a regular file")), qPrintable(message));
+        QVERIFY2(message.startsWith(QStringLiteral("1 / 3 個のファイルを読み込みました: ")), qPrintable(message));
+        QVERIFY2(message.contains(QStringLiteral("pipe.mp4: 通常のファイルではありません")), qPrintable(message));
         QVERIFY2(message.contains(QStringLiteral("empty.mp4: ")), qPrintable(message));
         auto *box = window.findChild<QMessageBox *>();
         QVERIFY(box);
