@@ -266,9 +266,9 @@ QString FfmpegLogScanner::lastProblemLine() const
         return causeLine;
     if (!lastError.isEmpty())
         return lastError;
-    if (!lastGenericEnd.isEmpty())
-        return lastGenericEnd;
-    return lastLine;
+    // Any other line (the banner, stream listings, "Press [q] to stop")
+    // says nothing of why; a run killed from outside ends on such lines.
+    return lastGenericEnd;
 }
 
 QStringList FfmpegLogScanner::inputPaths(const QStringList &arguments)

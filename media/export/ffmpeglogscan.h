@@ -32,8 +32,8 @@ public:
     // Why the run failed: the first line naming a cause (disk full, no
     // permission, a missing stream...), else the last line that reads like
     // an error and is not one of ffmpeg's generic endings ("Conversion
-    // failed!"), else the last such ending, else the last log line that is
-    // neither progress nor stream metadata.
+    // failed!"), else the last such ending; empty when no line reads like
+    // an error.
     QString lastProblemLine() const;
     // Files of any run so far that ffmpeg found damaged, in the order found.
     QStringList damagedInputs() const { return damaged; }

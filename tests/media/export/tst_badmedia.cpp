@@ -147,7 +147,7 @@ void TestBadMedia::reasonLines_data()
            "bitrate=  99.8kbits/s speed=1.2x\nbitrate=  99.8kbits/s\n"
         << "[mp4 @ 0x1] could not find tag";
     QTest::newRow("metadata is no reason") << "Output #0, mp4, to 'out.mp4':\n    vendor_id       : [0][0][0][0]\n"
-                                           << "Output #0, mp4, to 'out.mp4':";
+                                           << "";
     QTest::newRow("disk full before the generic end")
         << "[aac @ 0x1] Qavg: 1.0\nav_interleaved_write_frame(): No space left on device\n"
            "Error writing trailer of out.mp4: No space left on device\n[aac @ 0x2] Error while filtering\n"
