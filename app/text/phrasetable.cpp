@@ -12,7 +12,7 @@ namespace vvs {
 
 namespace {
 
-constexpr qsizetype kPhraseCount = 920;
+constexpr qsizetype kPhraseCount = 927;
 
 // The table lives in a compiled-in resource: one row per line, the English
 // text, a tab, the Japanese text, all UTF-8. Inside a text, "\n", "\t" and

@@ -52,10 +52,10 @@ const QStringList kTextsWithoutRow = {
 };
 
 // Rows (1-based) whose Japanese keeps three full stops after an English "...".
-const QSet<int> kRowsKeepingThreeDots = {365, 503, 660, 787, 895};
+const QSet<int> kRowsKeepingThreeDots = {365, 503, 664, 794, 902};
 
 // The welcome, keyboard-shortcut and about pages.
-const QList<int> kRichTextRows = {897, 898, 899};
+const QList<int> kRichTextRows = {904, 905, 906};
 
 QString english(const vvs::Phrase &phrase) { return QString::fromUtf8(phrase.english); }
 QString japanese(const vvs::Phrase &phrase) { return QString::fromUtf8(phrase.japanese); }
@@ -286,7 +286,7 @@ private slots:
     {
         const QList<vvs::Phrase> &first = vvs::phraseTable();
         const QList<vvs::Phrase> &second = vvs::phraseTable();
-        QCOMPARE(first.size(), 933);
+        QCOMPARE(first.size(), 940);
         QCOMPARE(&first, &second);
         // The rows point at the same storage every time.
         QVERIFY(second.constFirst().english == first.constFirst().english);
@@ -299,25 +299,25 @@ private slots:
         QTest::addColumn<QString>("english");
         QTest::addColumn<QString>("japanese");
         QTest::newRow("first") << 1 << "&Help" << "ヘルプ(&H)";
-        QTest::newRow("last") << 933 << "in use" << "使用中";
+        QTest::newRow("last") << 940 << "in use" << "使用中";
         QTest::newRow("menu with mnemonic") << 16 << "&File" << "ファイル(&F)";
         QTest::newRow("Qt's own button") << 111 << "&Yes" << "はい(&Y)";
         QTest::newRow("three dots kept") << 365 << "Project settings..." << "プロジェクト設定...";
         QTest::newRow("leading blank") << 118 << " s" << " 秒";
-        QTest::newRow("trailing blanks") << 728 << "Zoom" << "表示倍率  ";
+        QTest::newRow("trailing blanks") << 735 << "Zoom" << "表示倍率  ";
         QTest::newRow("quotes inside") << 209 << "Applied \"%1\"" << "「%1」を適用しました";
         QTest::newRow("line breaks")
-            << 876 << "Nothing here yet.\nAdd the .vvp files you want written out."
+            << 883 << "Nothing here yet.\nAdd the .vvp files you want written out."
             << "まだ何も入っていません。\n「プロジェクトを追加…」で、書き出したい .vvp ファイルを選んでください。";
         QTest::newRow("blank line")
-            << 611
+            << 615
             << "Existing numbered images were found (%1).\n\nImages with the same names will be "
                "replaced, but older images that are not part of the new export will not be "
                "deleted.\nTo keep only the new images, choose an empty folder."
             << "既存の連番画像が見つかりました（%1枚）。\n\n同じ名前の画像は置き換えますが、新しい書き出し"
                "に含まれない古い画像は削除しません。\n新しい画像だけを保存したい場合は、空のフォルダーを選択"
                "してください。";
-        QTest::newRow("stop now") << 857 << "Stop now" << "中止";
+        QTest::newRow("stop now") << 864 << "Stop now" << "中止";
     }
 
     void knownRows()
@@ -393,15 +393,15 @@ private slots:
     {
         QTest::addColumn<int>("row");
         QTest::addColumn<QStringList>("mustHold");
-        QTest::newRow("welcome") << 897
+        QTest::newRow("welcome") << 904
                                  << QStringList{"<ol>", "<li>", "<b>Ctrl+I</b>", "<b>S</b>",
                                                 "<b>Ctrl+Z</b>", "<b>Ctrl+E</b>",
                                                 "<b>Ctrl+Space</b>"};
-        QTest::newRow("shortcuts") << 898
+        QTest::newRow("shortcuts") << 905
                                    << QStringList{"<h3>", "&nbsp;&nbsp;", "<b>Ctrl+N</b>",
                                                   "<b>Ctrl+Alt+V</b>", "<b>F11</b>", "<b>J</b>",
                                                   "<b>K</b>", "<b>L</b>"};
-        QTest::newRow("about") << 899
+        QTest::newRow("about") << 906
                                << QStringList{"<h3>", "<b>Qt 6.4.2</b>", "<b>FFmpeg 5.1</b>",
                                               "<a href=", "/usr/share/doc/ffmpeg"};
     }

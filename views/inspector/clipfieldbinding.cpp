@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 
+#include <algorithm>
 #include <cmath>
 
 namespace vvs {
@@ -22,18 +23,37 @@ ClipFieldBinding &ClipFieldBindings::add(QWidget *control, std::function<void(co
     return m_bindings.last();
 }
 
+namespace {
+
+// The value a spin box holds after setValue(value): bounded, then rounded
+// to its decimals as QDoubleSpinBox does.
+QVariant spinValueFor(const QDoubleSpinBox *spin, double value)
+{
+    const double bounded = std::clamp(value, spin->minimum(), spin->maximum());
+    return QVariant(QString::number(bounded, 'f', spin->decimals()).toDouble());
+}
+
+} // namespace
+
 ClipFieldBinding &ClipFieldBindings::addDouble(QDoubleSpinBox *spin, double Clip::*field)
 {
-    return add(spin, [spin, field](const Clip &clip) { spin->setValue(clip.*field); },
+    ClipFieldBinding &binding = add(spin, [spin, field](const Clip &clip) { spin->setValue(clip.*field); },
         [spin] { return QVariant(spin->value()); },
         [spin, field](Clip &clip) { clip.*field = spin->value(); });
+    binding.stored = [spin, field](const Clip &clip) { return spinValueFor(spin, clip.*field); };
+    return binding;
 }
 
 ClipFieldBinding &ClipFieldBindings::addTicks(QDoubleSpinBox *spin, Tick Clip::*field)
 {
-    return add(spin, [spin, field](const Clip &clip) { spin->setValue(double(clip.*field) / TicksPerSecond); },
+    ClipFieldBinding &binding = add(spin,
+        [spin, field](const Clip &clip) { spin->setValue(double(clip.*field) / TicksPerSecond); },
         [spin] { return QVariant(spin->value()); },
         [spin, field](Clip &clip) { clip.*field = std::llround(spin->value() * TicksPerSecond); });
+    binding.stored = [spin, field](const Clip &clip) {
+        return spinValueFor(spin, double(clip.*field) / TicksPerSecond);
+    };
+    return binding;
 }
 
 ClipFieldBinding &ClipFieldBindings::addBool(QCheckBox *check, bool Clip::*field)
@@ -55,9 +75,12 @@ ClipFieldBinding &ClipFieldBindings::addItemData(QComboBox *combo, QString Clip:
 
 ClipFieldBinding &ClipFieldBindings::addTransformChannel(QDoubleSpinBox *spin, AnimatedValue ClipTransform::*channel)
 {
-    return add(spin, [spin, channel](const Clip &clip) { spin->setValue((clip.transform.*channel).value); },
+    ClipFieldBinding &binding = add(spin,
+        [spin, channel](const Clip &clip) { spin->setValue((clip.transform.*channel).value); },
         [spin] { return QVariant(spin->value()); },
         [spin, channel](Clip &clip) { (clip.transform.*channel).value = spin->value(); });
+    binding.stored = [spin, channel](const Clip &clip) { return spinValueFor(spin, (clip.transform.*channel).value); };
+    return binding;
 }
 
 ClipFieldBinding *ClipFieldBindings::find(const QWidget *control)
@@ -69,24 +92,33 @@ ClipFieldBinding *ClipFieldBindings::find(const QWidget *control)
     return nullptr;
 }
 
-void ClipFieldBindings::fillAll(const Clip &clip, bool keepFocused)
+void ClipFieldBindings::fillAll(const Clip &clip, Focused focused)
 {
     for (ClipFieldBinding &binding : m_bindings) {
-        if (keepFocused && hasEditingFocus(binding.control))
+        const bool agrees = binding.stored && binding.stored(clip) == binding.current();
+        if (focused != Focused::Fill && hasEditingFocus(binding.control)
+            && (focused == Focused::Keep || !binding.stored || agrees))
+            continue;
+        // A refresh leaves alone what already shows the clip's value: setting
+        // a spin box formats its text again, the most of a refresh's cost.
+        if (focused != Focused::Fill && agrees && binding.shown == binding.current())
             continue;
         binding.fill(clip);
         binding.accept();
     }
 }
 
-void ClipFieldBindings::storeEdited(Clip &clip)
+QList<QWidget *> ClipFieldBindings::storeEdited(Clip &clip)
 {
+    QList<QWidget *> written;
     for (ClipFieldBinding &binding : m_bindings) {
         if (binding.store && binding.edited()) {
             binding.store(clip);
             binding.accept();
+            written.append(binding.control);
         }
     }
+    return written;
 }
 
 bool hasEditingFocus(const QWidget *control)

@@ -27,6 +27,9 @@ struct ClipFieldBinding
     std::function<void(const Clip &)> fill;  // the clip's value into the control
     std::function<QVariant()> current;       // the control's value now
     std::function<void(Clip &)> store;       // the control's value into the clip; null: written by hand
+    // What `current` would return once the clip's value is filled in; null
+    // where that cannot differ from what the user typed.
+    std::function<QVariant(const Clip &)> stored;
     QVariant shown;
 
     bool edited() const { return current() != shown; }
@@ -52,12 +55,19 @@ public:
     ClipFieldBinding *find(const QWidget *control);
     const QList<ClipFieldBinding> &all() const { return m_bindings; }
 
-    // Fills every control from the clip; with keepFocused the control that
-    // has keyboard focus keeps what the user is typing.
-    void fillAll(const Clip &clip, bool keepFocused);
+    // What filling does to the control that has keyboard focus.
+    enum class Focused {
+        Fill,              // it is filled like any other
+        Keep,              // it keeps what the user is typing
+        KeepUnlessChanged, // it keeps it unless the clip holds another value
+                           // (the user's own edit was clamped); a spin box
+                           // keeps its cursor
+    };
+    void fillAll(const Clip &clip, Focused focused);
     // Writes the fields whose controls the user changed (bindings with a
     // store function only) and takes those controls' values as shown.
-    void storeEdited(Clip &clip);
+    // Returns the controls written.
+    QList<QWidget *> storeEdited(Clip &clip);
 
 private:
     QList<ClipFieldBinding> m_bindings;

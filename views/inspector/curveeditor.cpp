@@ -69,7 +69,7 @@ RgbCurveEditor::RgbCurveEditor(const Effect &effect, ChangeCallback onChanged, Q
         m_dragIndex = -1;
         update();
     });
-    setMinimumHeight(240);
+    setFixedHeight(PlotTop + PlotSide + helpHeight() + 4);
 }
 
 QChar RgbCurveEditor::currentChannel() const
@@ -84,9 +84,23 @@ QChar RgbCurveEditor::currentChannel() const
     }
 }
 
+int RgbCurveEditor::helpHeight() const
+{
+    return fontMetrics().height() + 8;
+}
+
 QRectF RgbCurveEditor::plotRect() const
 {
-    return QRectF(rect()).adjusted(8, 42, -8, -8);
+    // Square, so that equal steps in and out look equal; the help line
+    // goes below it.
+    const int side = std::max(1, std::min({PlotSide, width() - 2 * PlotMargin, height() - PlotTop - helpHeight() - 4}));
+    return QRectF(PlotMargin, PlotTop, side, side);
+}
+
+QRectF RgbCurveEditor::helpRect() const
+{
+    const QRectF plot = plotRect();
+    return QRectF(PlotMargin, plot.bottom() + 4, std::max(1, width() - 2 * PlotMargin), helpHeight());
 }
 
 QPointF RgbCurveEditor::mapToCurve(const QPointF &p) const
@@ -208,7 +222,7 @@ void RgbCurveEditor::paintEvent(QPaintEvent *)
         painter.drawEllipse(point, 5, 5);
 
     painter.setPen(tokens.textSecondary);
-    painter.drawText(plot.adjusted(4, 4, -4, -4), Qt::AlignBottom | Qt::AlignLeft,
+    painter.drawText(helpRect(), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
                      tr("クリック: 追加　ドラッグ: 移動　右クリック: 削除"));
 }
 

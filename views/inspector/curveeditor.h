@@ -30,8 +30,10 @@ public:
 
     QChar currentChannel() const;
     QList<QPointF> points(QChar channel) const { return m_points.value(channel); }
-    // The plot area: the widget less the channel selector's strip.
+    // The square plot area below the channel selector's strip, and the line
+    // of help text under it.
     QRectF plotRect() const;
+    QRectF helpRect() const;
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
@@ -40,6 +42,11 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    static constexpr int PlotTop = 42;
+    static constexpr int PlotMargin = 8;
+    static constexpr int PlotSide = 220;
+
+    int helpHeight() const;
     QPointF mapToCurve(const QPointF &widgetPoint) const;
     QPointF mapToWidget(const QPointF &curvePoint) const;
     void notifyChanged();

@@ -24,7 +24,9 @@ constexpr std::array kFilterRanges = {
     FilterRange{"color.basic", "contrast", -1000, 1000},
     FilterRange{"color.basic", "saturation", 0, 3},
     FilterRange{"color.gamma", "gamma", 0.1, 10},
-    FilterRange{"blur.gaussian", "radius", 0, 1000},
+    // Past a radius of about 100 the blur no longer shows the picture, only
+    // its average colour.
+    FilterRange{"blur.gaussian", "radius", 0, 100},
     FilterRange{"key.chroma", "tolerance", 0.01, 1},
     FilterRange{"key.chroma", "feather", 0, 1},
     FilterRange{"key.chroma", "keyRed", 0, 255},
@@ -66,6 +68,12 @@ EffectParameterSpin effectParameterSpin(const QString &effectType, const QString
             spin.maximum = std::min(spin.maximum, range.maximum);
         }
     }
+    // Wide ranges (colour levels 0-255, radii, noise) step by whole units;
+    // colour levels are whole numbers.
+    if (spin.maximum - spin.minimum >= 50 && spin.maximum - spin.minimum <= 1000) {
+        spin.step = 1;
+        spin.decimals = spin.maximum == 255 ? 0 : 1;
+    }
     return spin;
 }
 
@@ -98,6 +106,9 @@ const QMap<QString, QString> &effectParameterLabels()
             {"tolerance", "許容範囲"},
             {"feather", "フェザー"},
             {"spill", "色かぶり抑制"},
+            {"keyRed", "抜く色 赤"},
+            {"keyGreen", "抜く色 緑"},
+            {"keyBlue", "抜く色 青"},
         };
         QMap<QString, QString> map;
         for (const auto &[key, label] : rows)

@@ -47,10 +47,11 @@ bool isSpeedRamp(const Clip &clip)
 void InspectorWidget::setClip(const QUuid &clipId)
 {
     m_clipId = clipId;
+    m_fieldsSetByHand.clear();
     m_populating = true;
     const Clip *clip = m_project->findClip(clipId);
     if (clip)
-        populate(*clip, false);
+        populate(*clip, ClipFieldBindings::Focused::Fill);
     else
         m_clipNameLabel->setText(tr("クリップが選択されていません"));
     setEnabled(clip != nullptr);
@@ -59,7 +60,7 @@ void InspectorWidget::setClip(const QUuid &clipId)
     m_populating = false;
 }
 
-void InspectorWidget::populate(const Clip &clip, bool keepFocused)
+void InspectorWidget::populate(const Clip &clip, ClipFieldBindings::Focused focused)
 {
     m_clipNameLabel->setText(clip.name);
 
@@ -69,7 +70,7 @@ void InspectorWidget::populate(const Clip &clip, bool keepFocused)
     setSectionVisible(tr("タイトル／字幕"), textClip);
     setSectionVisible(tr("音声"), !textClip);
 
-    m_fields.fillAll(clip, keepFocused);
+    m_fields.fillAll(clip, focused);
 
     // Whatever has focus, the rows that depend on the clip follow it.
     const bool drawnMask = clip.maskType == QLatin1String("path");
@@ -98,7 +99,7 @@ void InspectorWidget::onProjectStructureChanged()
         return;
     }
     m_populating = true;
-    populate(*clip, true);
+    populate(*clip, ClipFieldBindings::Focused::Keep);
     m_populating = false;
 }
 
@@ -131,28 +132,28 @@ void InspectorWidget::applyToClip()
         sourceOut->accept();
     }
 
-    bool crossfadeChanged = false;
-    if (!applyOpeningTransition(clip, &crossfadeChanged))
+    if (!applyOpeningTransition(clip))
         return;
 
-    m_fields.storeEdited(*clip);
+    for (const QWidget *written : m_fields.storeEdited(*clip))
+        m_fieldsSetByHand.insert(written->objectName());
     m_project->markModified();
     emit m_project->structureChanged();
 
-    if (crossfadeChanged) {
-        // The crossfade moved this clip and the later ones: show where they are
-        // now, so that the next change does not write the old start back.
-        m_populating = true;
-        populate(*clip, true);
-        m_populating = false;
-    }
+    // Show what the project made of the edit: a clamped value, a crossfade
+    // that moved the clip, the rows that depend on the edited field. The
+    // control being typed into keeps its text unless its value changed.
+    m_populating = true;
+    if (const Clip *stored = m_project->findClip(m_clipId))
+        populate(*stored, ClipFieldBindings::Focused::KeepUnlessChanged);
+    m_populating = false;
 }
 
 // The opening transition and its length. False when nothing more is to be
 // written: a crossfade was refused (the combo shows the clip's transition
 // again) or the clip is gone. `clip` is looked up again after an operation
 // that moved clips.
-bool InspectorWidget::applyOpeningTransition(Clip *&clip, bool *crossfadeChanged)
+bool InspectorWidget::applyOpeningTransition(Clip *&clip)
 {
     ClipFieldBinding *combo = m_fields.find(m_transitionInCombo);
     ClipFieldBinding *length = m_fields.find(m_transitionInDurationSpin);
@@ -172,13 +173,11 @@ bool InspectorWidget::applyOpeningTransition(Clip *&clip, bool *crossfadeChanged
                 m_populating = false;
                 return false;
             }
-            *crossfadeChanged = true;
         } else {
             if (clip->transitionIn == kCrossfade && chosen != kCrossfade) {
                 // The new transition keeps the length shown for the crossfade.
                 lengthAfterRemoval = chosenLength(clip->transitionInDuration);
                 m_project->removeCrossfade(clipId);
-                *crossfadeChanged = true;
             }
             clip = m_project->findClip(clipId);
             if (!clip)

@@ -166,11 +166,11 @@ void InspectorWidget::buildForm()
     m_limiterCheck = addCheckRow(form, tr("リミッター"));
     m_limiterLevelSpin = addSpinRow(form, tr("上限レベル"), -20, 0, 0.5, dB);
     m_denoiseCheck = addCheckRow(form, tr("ノイズ低減"));
-    m_denoiseAmountSpin = addSpinRow(form, tr("ノイズ低減量"), 0, 1, 0.05, QString());
+    m_denoiseAmountSpin = addSpinRow(form, tr("ノイズ低減量"), 0, 1, 0.01, QString());
 
     // ---- Picture and speed -------------------------------------------------
     addSection(tr("映像・速度"));
-    m_opacitySpin = spinBox(0, 1, 2, 0.05);
+    m_opacitySpin = spinBox(0, 1, 2, 0.01);
     form->addRow(tr("不透明度"), m_opacitySpin);
     m_hiddenCheck = addCheckRow(form, tr("この映像を使わない"));
     m_hiddenCheck->setToolTip(tr("タイムラインには残したまま、書き出した映像には入れません"));
@@ -180,8 +180,7 @@ void InspectorWidget::buildForm()
     m_speedEndSpin->setSpecialValueText(tr("変えない"));
     m_speedEndSpin->setToolTip(tr("クリップの終わりでの速さ。始めから終わりまで、なめらかに変わります"));
     form->addRow(tr("終わりの速さ"), m_speedEndSpin);
-    m_speedHintLabel = new QLabel(tr("速さが変わるクリップは音が出ません。音の速さを合わせ続ける手立てが無いためです"));
-    m_speedHintLabel->setWordWrap(true);
+    m_speedHintLabel = new WrappingLabel(tr("速さが変わるクリップは音が出ません。音の速さを合わせ続ける手立てが無いためです"));
     m_speedHintLabel->setObjectName(QStringLiteral("sectionHint"));
     m_speedHintLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     form->addRow(m_speedHintLabel);
@@ -190,8 +189,7 @@ void InspectorWidget::buildForm()
     m_stabilizeSmoothingSpin = spinBox(1, 100, 0, 1, tr(" フレーム"), 20);
     m_stabilizeSmoothingSpin->setToolTip(tr("大きいほど滑らかに、ただし画面の端が削られます"));
     form->addRow(tr("補正の滑らかさ"), m_stabilizeSmoothingSpin);
-    m_stabilizeStateLabel = new QLabel;
-    m_stabilizeStateLabel->setWordWrap(true);
+    m_stabilizeStateLabel = new WrappingLabel;
     form->addRow(tr("解析状態"), m_stabilizeStateLabel);
     auto *analyse = addButtonRow(form, tr("手ぶれを解析"),
                                  QStringLiteral("元素材を解析します。クリップの範囲を変えたら解析し直してください"));
@@ -227,15 +225,15 @@ void InspectorWidget::buildForm()
     addSection(tr("変形"));
     m_flipHorizontalCheck = addCheckRow(form, tr("左右反転"));
     m_flipVerticalCheck = addCheckRow(form, tr("上下反転"));
-    m_cropLeftSpin = addValueRow(form, tr("切り抜き 左"), 0, 0.49, 0);
-    m_cropRightSpin = addValueRow(form, tr("切り抜き 右"), 0, 0.49, 0);
-    m_cropTopSpin = addValueRow(form, tr("切り抜き 上"), 0, 0.49, 0);
-    m_cropBottomSpin = addValueRow(form, tr("切り抜き 下"), 0, 0.49, 0);
-    m_positionXSpin = addValueRow(form, tr("位置 X"), -10000, 10000, 0);
-    m_positionYSpin = addValueRow(form, tr("位置 Y"), -10000, 10000, 0);
-    m_scaleXSpin = addValueRow(form, tr("横方向の拡大率"), 0.01, 20, 1);
-    m_scaleYSpin = addValueRow(form, tr("縦方向の拡大率"), 0.01, 20, 1);
-    m_rotationSpin = addValueRow(form, tr("回転"), -3600, 3600, 0);
+    m_cropLeftSpin = addValueRow(form, tr("切り抜き 左"), 0, 0.49, 0, 0.01);
+    m_cropRightSpin = addValueRow(form, tr("切り抜き 右"), 0, 0.49, 0, 0.01);
+    m_cropTopSpin = addValueRow(form, tr("切り抜き 上"), 0, 0.49, 0, 0.01);
+    m_cropBottomSpin = addValueRow(form, tr("切り抜き 下"), 0, 0.49, 0, 0.01);
+    m_positionXSpin = addValueRow(form, tr("位置 X"), -10000, 10000, 0, 1, 0);
+    m_positionYSpin = addValueRow(form, tr("位置 Y"), -10000, 10000, 0, 1, 0);
+    m_scaleXSpin = addValueRow(form, tr("横方向の拡大率"), 0.01, 20, 1, 0.05);
+    m_scaleYSpin = addValueRow(form, tr("縦方向の拡大率"), 0.01, 20, 1, 0.05);
+    m_rotationSpin = addValueRow(form, tr("回転"), -3600, 3600, 0, 1, 1);
 
     // ---- Mask --------------------------------------------------------------
     addSection(tr("マスク"));
@@ -245,11 +243,11 @@ void InspectorWidget::buildForm()
                                    {"楕円", QStringLiteral("ellipse")},
                                    {"円形", QStringLiteral("circle")},
                                    {"自由曲線", QStringLiteral("path")}});
-    m_maskCenterXSpin = addValueRow(form, tr("マスク中心 X"), 0, 1, 0.5);
-    m_maskCenterYSpin = addValueRow(form, tr("マスク中心 Y"), 0, 1, 0.5);
-    m_maskWidthSpin = addValueRow(form, tr("マスク幅"), 0.01, 1, 0.75);
-    m_maskHeightSpin = addValueRow(form, tr("マスク高さ"), 0.01, 1, 0.75);
-    m_maskFeatherSpin = addValueRow(form, tr("マスクぼかし"), 0, 0.5, 0.02);
+    m_maskCenterXSpin = addValueRow(form, tr("マスク中心 X"), 0, 1, 0.5, 0.01);
+    m_maskCenterYSpin = addValueRow(form, tr("マスク中心 Y"), 0, 1, 0.5, 0.01);
+    m_maskWidthSpin = addValueRow(form, tr("マスク幅"), 0.01, 1, 0.75, 0.01);
+    m_maskHeightSpin = addValueRow(form, tr("マスク高さ"), 0.01, 1, 0.75, 0.01);
+    m_maskFeatherSpin = addValueRow(form, tr("マスクぼかし"), 0, 0.5, 0.02, 0.01);
     m_maskInvertCheck = addCheckRow(form, tr("マスクを反転"));
     m_maskDrawButton = addButtonRow(form, tr("画面に描く"),
                                     QStringLiteral("プレビューをクリックで点を追加、点をドラッグで移動、右クリックで削除"));

@@ -20,8 +20,22 @@ namespace vvs {
 
 namespace {
 
-constexpr std::array kTransformChannels = {&ClipTransform::x,      &ClipTransform::y,        &ClipTransform::scaleX,
-                                           &ClipTransform::scaleY, &ClipTransform::rotation, &ClipTransform::opacity};
+// The transform channels with the names of the fields that set their base values.
+struct TransformChannel
+{
+    AnimatedValue ClipTransform::*values;
+    QLatin1StringView field;
+};
+
+constexpr std::array kTransformChannels = {
+    TransformChannel{&ClipTransform::x, QLatin1StringView("x")},
+    TransformChannel{&ClipTransform::y, QLatin1StringView("y")},
+    TransformChannel{&ClipTransform::scaleX, QLatin1StringView("scaleX")},
+    TransformChannel{&ClipTransform::scaleY, QLatin1StringView("scaleY")},
+    TransformChannel{&ClipTransform::rotation, QLatin1StringView("rotation")},
+    TransformChannel{&ClipTransform::opacity, QLatin1StringView("opacity")},
+};
+const QLatin1StringView kVolumeField("volume");
 
 void sortByTime(QList<Keyframe> &keyframes)
 {
@@ -38,16 +52,58 @@ Keyframe *keyframeAt(Tick time, AnimatedValue &channel)
     return nullptr;
 }
 
+double easedProgress(Interpolation interpolation, double u)
+{
+    switch (interpolation) {
+    case Interpolation::EaseIn:
+        return u * u;
+    case Interpolation::EaseOut:
+        return 1 - (1 - u) * (1 - u);
+    case Interpolation::EaseInOut:
+        return u < 0.5 ? 2 * u * u : 1 - std::pow(-2 * u + 2, 2) / 2;
+    case Interpolation::Hold:
+        return 0;
+    case Interpolation::Linear:
+        break;
+    }
+    return u;
+}
+
 } // namespace
 
-void upsertKeyframe(Tick time, Interpolation interpolation, AnimatedValue &channel)
+double animatedValueAt(const AnimatedValue &channel, Tick time)
+{
+    if (channel.keyframes.isEmpty())
+        return channel.value;
+    QList<Keyframe> keys = channel.keyframes;
+    sortByTime(keys);
+    // The last key at a time stands for all keys there.
+    const auto lastAt = [&keys](qsizetype i) {
+        while (i + 1 < keys.size() && keys.at(i + 1).time == keys.at(i).time)
+            ++i;
+        return i;
+    };
+    if (time <= keys.constFirst().time)
+        return keys.at(lastAt(0)).value;
+    for (qsizetype i = lastAt(0); i + 1 < keys.size(); i = lastAt(i + 1)) {
+        const Keyframe &from = keys.at(i);
+        const Keyframe &to = keys.at(lastAt(i + 1));
+        if (time < to.time) {
+            const double u = double(time - from.time) / double(to.time - from.time);
+            return from.value + (to.value - from.value) * easedProgress(from.interpolation, u);
+        }
+    }
+    return keys.constLast().value;
+}
+
+void upsertKeyframe(Tick time, double value, Interpolation interpolation, AnimatedValue &channel)
 {
     if (Keyframe *existing = keyframeAt(time, channel)) {
-        existing->value = channel.value;
+        existing->value = value;
         existing->interpolation = interpolation;
         return;
     }
-    channel.keyframes.append(Keyframe{time, channel.value, interpolation});
+    channel.keyframes.append(Keyframe{time, value, interpolation});
     sortByTime(channel.keyframes);
 }
 
@@ -90,8 +146,14 @@ void InspectorWidget::addTransformKeyframe()
     Clip *clip = m_project->findClip(m_clipId);
     const Tick time = keyframeTime(*clip);
     const auto interpolation = Interpolation(m_interpolationCombo->currentData().toInt());
-    for (AnimatedValue ClipTransform::*channel : kTransformChannels)
-        upsertKeyframe(time, interpolation, clip->transform.*channel);
+    // A channel whose field the user set since the last key records that
+    // value; any other what its animation shows at the playhead.
+    for (const TransformChannel &channel : kTransformChannels) {
+        AnimatedValue &values = clip->transform.*channel.values;
+        const bool setByHand = m_fieldsSetByHand.contains(channel.field);
+        upsertKeyframe(time, setByHand ? values.value : animatedValueAt(values, time), interpolation, values);
+        m_fieldsSetByHand.remove(channel.field);
+    }
     m_project->markModified();
     emit m_project->structureChanged();
     refreshKeyframeList();
@@ -103,8 +165,11 @@ void InspectorWidget::addVolumeKeyframe()
         return;
     ProjectEditScope scope(m_project, m_undoStack, tr("音量キーを追加"), -1);
     Clip *clip = m_project->findClip(m_clipId);
-    setKeyframeValue(keyframeTime(*clip), m_volumeSpin->value(),
+    const Tick time = keyframeTime(*clip);
+    const bool setByHand = m_fieldsSetByHand.contains(kVolumeField);
+    setKeyframeValue(time, setByHand ? m_volumeSpin->value() : animatedValueAt(clip->volume, time),
                      Interpolation(m_interpolationCombo->currentData().toInt()), clip->volume);
+    m_fieldsSetByHand.remove(kVolumeField);
     m_project->markModified();
     emit m_project->structureChanged();
     refreshKeyframeList();
@@ -118,8 +183,8 @@ void InspectorWidget::removeTransformKeyframe()
     Clip *clip = m_project->findClip(m_clipId);
     const Tick time = keyframeTime(*clip);
     bool removed = false;
-    for (AnimatedValue ClipTransform::*channel : kTransformChannels)
-        removeKeyframesNear(time, keyframeTolerance(), clip->transform.*channel, removed);
+    for (const TransformChannel &channel : kTransformChannels)
+        removeKeyframesNear(time, keyframeTolerance(), clip->transform.*channel.values, removed);
     if (removed) {
         m_project->markModified();
         emit m_project->structureChanged();
@@ -150,8 +215,8 @@ void InspectorWidget::refreshKeyframeList()
         return;
 
     QList<Tick> transformTimes;
-    for (AnimatedValue ClipTransform::*channel : kTransformChannels) {
-        for (const Keyframe &keyframe : (clip->transform.*channel).keyframes) {
+    for (const TransformChannel &channel : kTransformChannels) {
+        for (const Keyframe &keyframe : (clip->transform.*channel.values).keyframes) {
             if (!transformTimes.contains(keyframe.time))
                 transformTimes.append(keyframe.time);
         }

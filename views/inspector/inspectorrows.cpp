@@ -9,6 +9,9 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+#include <QResizeEvent>
+
+#include <algorithm>
 
 namespace vvs {
 
@@ -35,12 +38,13 @@ QDoubleSpinBox *addSpinRow(QFormLayout *form, const QString &label, double minim
 }
 
 QDoubleSpinBox *addValueRow(QFormLayout *form, const QString &label, double minimum, double maximum,
-                            double initial)
+                            double initial, double step, int decimals)
 {
     auto *spin = new QDoubleSpinBox;
+    spin->setDecimals(decimals);
     spin->setRange(minimum, maximum);
+    spin->setSingleStep(step);
     spin->setValue(initial);
-    spin->setDecimals(2);
     form->addRow(label, spin);
     return spin;
 }
@@ -57,6 +61,37 @@ QWidget *addFullWidthRow(QFormLayout *form, QWidget *widget)
 {
     form->addRow(widget);
     return widget;
+}
+
+WrappingLabel::WrappingLabel(const QString &text, QWidget *parent) : QLabel(text, parent)
+{
+    setWordWrap(true);
+}
+
+int WrappingLabel::wrappedHeight() const
+{
+    return QLabel::heightForWidth(std::max(1, width()));
+}
+
+QSize WrappingLabel::sizeHint() const
+{
+    return QSize(QLabel::sizeHint().width(), wrappedHeight());
+}
+
+QSize WrappingLabel::minimumSizeHint() const
+{
+    return QSize(QLabel::minimumSizeHint().width(), wrappedHeight());
+}
+
+void WrappingLabel::resizeEvent(QResizeEvent *event)
+{
+    QLabel::resizeEvent(event);
+    // A new width may need more or fewer lines: ask the layout again.
+    const int needed = wrappedHeight();
+    if (needed != m_askedHeight) {
+        m_askedHeight = needed;
+        updateGeometry();
+    }
 }
 
 void updateColorButton(QPushButton *button, const QColor &color)

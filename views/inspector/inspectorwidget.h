@@ -74,10 +74,10 @@ private:
     void chooseColor(QPushButton *button, const QString &dialogTitle, QColor Clip::*field, bool alpha);
 
     // Filling and writing back (inspectorapply.cpp).
-    void populate(const Clip &clip, bool keepFocused);
+    void populate(const Clip &clip, ClipFieldBindings::Focused focused);
     void onProjectStructureChanged();
     void applyToClip();
-    bool applyOpeningTransition(Clip *&clip, bool *crossfadeChanged);
+    bool applyOpeningTransition(Clip *&clip);
 
     // Keyframe commands (inspectorkeyframes.cpp).
     void addTransformKeyframe();
@@ -178,6 +178,9 @@ private:
     QFormLayout *m_effectsLayout = nullptr;
     QWidget *m_effectsContainer = nullptr;
     QSet<int> m_rowsHiddenForClip;
+    // Fields (by object name) the user set since the clip was shown or the
+    // last keyframe was recorded: their keyframes take the value set.
+    QSet<QString> m_fieldsSetByHand;
     bool m_populating = false;
     bool m_applying = false;
 

@@ -121,23 +121,29 @@ void PreviewSurface::mouseReleaseEvent(QMouseEvent *event)
 void PreviewSurface::paintEvent(QPaintEvent *event)
 {
     QLabel::paintEvent(event);
-    if (!m_editing || m_outline.size() < 2)
+    if (!m_editing || (m_outline.size() < 2 && m_handles.isEmpty()))
         return;
 
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing, true);
-    QPainterPath path;
-    path.moveTo(mapFromFrame(m_outline.first()));
-    for (qsizetype i = 1; i < m_outline.size(); ++i)
-        path.lineTo(mapFromFrame(m_outline.at(i)));
-    path.closeSubpath();
+    // Until the mask has an outline (three points), the points placed so far
+    // are joined in order, so that the first ones show while they are placed.
+    const QList<QPointF> &line = m_outline.size() >= 2 ? m_outline : m_handles;
+    if (line.size() >= 2) {
+        QPainterPath path;
+        path.moveTo(mapFromFrame(line.first()));
+        for (qsizetype i = 1; i < line.size(); ++i)
+            path.lineTo(mapFromFrame(line.at(i)));
+        if (line.size() >= 3)
+            path.closeSubpath();
 
-    painter.setBrush(Qt::NoBrush);
-    // A white line with a dark rim shows on light and dark pictures alike.
-    painter.setPen(QPen(QColor(0, 0, 0, 160), 3));
-    painter.drawPath(path);
-    painter.setPen(QPen(QColor(255, 255, 255), 1.5));
-    painter.drawPath(path);
+        painter.setBrush(Qt::NoBrush);
+        // A white line with a dark rim shows on light and dark pictures alike.
+        painter.setPen(QPen(QColor(0, 0, 0, 160), 3));
+        painter.drawPath(path);
+        painter.setPen(QPen(QColor(255, 255, 255), 1.5));
+        painter.drawPath(path);
+    }
 
     const QColor accent = Theme::instance().tokens().accent;
     painter.setPen(QPen(QColor(0, 0, 0, 200), 1.5));

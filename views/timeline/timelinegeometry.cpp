@@ -19,7 +19,7 @@ namespace {
 constexpr double MinimumZoom = 8.0;
 constexpr double MaximumZoom = 1200.0;
 constexpr int EdgeZone = 6;          // pixels from a clip edge that trim
-constexpr int SnapDistancePixels = 8;
+constexpr int SnapDistancePixels = 8; // see snapTime
 constexpr int ClipInset = 4;         // gap above and below a clip in its row
 constexpr int MinimumClipWidth = 4;
 
@@ -227,7 +227,7 @@ Tick TimelineWidget::snapToFrame(Tick t, double fps)
     return std::llround(double(n) / fps * 1e6);
 }
 
-Tick TimelineWidget::snapTime(Tick t, const QUuid &excludeClipId) const
+Tick TimelineWidget::snapTime(Tick t, const QSet<QUuid> &movingClips, bool playheadIsCandidate) const
 {
     const Tick threshold = std::llround(SnapDistancePixels / m_pixelsPerSecond * 1e6);
     Tick best = threshold + 1;
@@ -240,12 +240,15 @@ Tick TimelineWidget::snapTime(Tick t, const QUuid &excludeClipId) const
         }
     };
     consider(0);
-    consider(m_playhead);
+    // The playhead does not pull itself while it is the thing moving.
+    if (playheadIsCandidate)
+        consider(m_playhead);
     for (const Marker &marker : m_project->markers)
         consider(marker.time);
     for (const Track &track : m_project->tracks) {
         for (const Clip &clip : track.clips) {
-            if (clip.id == excludeClipId)
+            // Clips moving along would pull the drag toward where they are going.
+            if (movingClips.contains(clip.id))
                 continue;
             consider(clip.timelineStart);
             consider(clip.timelineStart + clipDuration(clip));
@@ -254,12 +257,12 @@ Tick TimelineWidget::snapTime(Tick t, const QUuid &excludeClipId) const
     return result;
 }
 
-Tick TimelineWidget::xToTime(int x) const
+Tick TimelineWidget::xToTime(int x, bool playheadIsCandidate) const
 {
     Tick t = std::llround(std::max(0, x - m_headerWidth) / m_pixelsPerSecond * 1e6);
     t = snapToFrame(t, m_project->frameRate);
     if (m_snappingEnabled)
-        t = snapTime(t, QUuid());
+        t = snapTime(t, {}, playheadIsCandidate);
     return t;
 }
 

@@ -12,7 +12,6 @@
 #include "app/theme.h"
 #include "document/project.h"
 
-#include <QFontInfo>
 #include <QFontMetrics>
 #include <QPaintEvent>
 #include <QPainter>
@@ -25,12 +24,16 @@ namespace vvs {
 
 namespace {
 
-const QColor TransitionBadge(0, 120, 212, 220);
-const QColor LayoutBadge(202, 80, 16, 225);
-const QColor KeyframeBadge(119, 25, 170, 225);
-const QColor MaskBadge(16, 124, 16, 225);
-const QColor StillBadge(43, 87, 154, 225);
-const QColor SpeedBadge(133, 80, 6, 225);
+// Badge fills are deep enough for white letters in either theme and over
+// any picture.
+const QColor TransitionBadge(0, 100, 190, 230);
+const QColor LayoutBadge(180, 65, 10, 240);
+const QColor KeyframeBadge(110, 25, 160, 240);
+const QColor MaskBadge(15, 105, 15, 240);
+const QColor StillBadge(25, 75, 150, 240);
+const QColor SpeedBadge(140, 75, 0, 240);
+const QColor BadgeInk(Qt::white);
+const QColor BadgeEdge(255, 255, 255, 150);
 const QColor RangeFill(0, 120, 212, 30);
 
 using namespace timelineheader;
@@ -66,13 +69,14 @@ QColor kindColor(TrackKind kind)
 }
 
 // A rounded box without outline with its text centred.
-void badge(QPainter &painter, TimelineTextCache &texts, const QRect &box, const QColor &fill, const QString &text,
-           const QColor &ink)
+// A rounded box with a light edge, which parts it from dark clips and
+// pictures, and its text centred in white.
+void badge(QPainter &painter, TimelineTextCache &texts, const QRect &box, const QColor &fill, const QString &text)
 {
-    painter.setPen(Qt::NoPen);
+    painter.setPen(linePen(BadgeEdge, 1));
     painter.setBrush(fill);
     painter.drawRoundedRect(box, 3, 3);
-    painter.setPen(ink);
+    painter.setPen(BadgeInk);
     texts.draw(painter, box, Qt::AlignCenter, text);
 }
 
@@ -114,6 +118,7 @@ void TimelineWidget::paintEvent(QPaintEvent *event)
     const ThemeTokens &colors = tokens();
 
     painter.fillRect(rect(), colors.canvas);
+    m_nameBand = fontMetrics().height() + 2;
     paintRuler(painter, exposed);
 
     int top = m_rulerHeight;
@@ -131,11 +136,31 @@ void TimelineWidget::paintEvent(QPaintEvent *event)
 
     paintMarkersRangeAndPlayhead(painter);
 
-    if (!anyClip) {
-        painter.setPen(colors.textSecondary);
-        m_texts.draw(painter, QRect(m_headerWidth, m_rulerHeight + 60, width() - m_headerWidth, 32), Qt::AlignCenter,
-                     vvs::tr("ここに素材をドラッグ＆ドロップして編集を開始"));
-    }
+    if (!anyClip)
+        paintEmptyHint(painter, top);
+}
+
+// The hint sits in a box of its own below the tracks when they leave room
+// for it, else over the middle of the rows. It is placed in the widget, not
+// in the part on screen, so that a scrolled view needs no repaint.
+void TimelineWidget::paintEmptyHint(QPainter &painter, int rowsBottom)
+{
+    const ThemeTokens &colors = tokens();
+    const QString hint = vvs::tr("ここに素材をドラッグ＆ドロップして編集を開始");
+    const QRect shown = rect().adjusted(m_headerWidth, m_rulerHeight, 0, 0);
+    const QFontMetrics metrics = fontMetrics();
+    const QSize box(std::min(shown.width() - 16, metrics.horizontalAdvance(hint) + 32), metrics.height() + 16);
+    if (box.width() <= 0 || shown.height() < box.height())
+        return;
+    const QRect below(shown.left(), rowsBottom, shown.width(), shown.bottom() + 1 - rowsBottom);
+    const QRect area = below.height() >= box.height() + 16 ? below : shown;
+    const QRect frame(area.center().x() - box.width() / 2, area.center().y() - box.height() / 2, box.width(),
+                      box.height());
+    painter.setPen(linePen(colors.border, 1));
+    painter.setBrush(colors.panel);
+    painter.drawRoundedRect(frame, 6, 6);
+    painter.setPen(colors.textSecondary);
+    m_texts.draw(painter, frame, Qt::AlignCenter, hint);
 }
 
 void TimelineWidget::paintRuler(QPainter &painter, const QRect &exposed) const
@@ -176,45 +201,9 @@ void TimelineWidget::paintTrackRow(QPainter &painter, int index, int top, const 
     painter.fillRect(QRect(0, top, w, h), index % 2 == 0 ? colors.surface : colors.panel);
     painter.fillRect(QRect(0, top, m_headerWidth - 1, h),
                      track.id == m_selectedTrackId ? colors.accentSoft : colors.panel);
-    painter.setPen(colors.textPrimary);
-    m_texts.draw(painter, QRect(7, top, 41, h), Qt::AlignLeft, track.name);
     painter.setPen(linePen(colors.divider, 1));
     painter.drawLine(0, top + h - 1, w, top + h - 1);
-
-    struct Toggle
-    {
-        int x;
-        QString text;
-        bool on;
-        QColor onColor;
-    };
-    const Toggle toggles[] = {
-        {SoloX, vvs::tr("単"), track.solo, colors.success},
-        {VisibleX, vvs::tr("表"), track.visible, colors.accent},
-        {MutedX, vvs::tr("消"), track.muted, colors.playheadLine},
-        {LockedX, vvs::tr("錠"), track.locked, colors.warning},
-    };
-    // The English words are wider than a cell: the letters shrink until the
-    // widest fits, so neighbouring toggles never run into each other.
-    painter.save();
-    QFont toggleFont = painter.font();
-    if (toggleFont.pointSizeF() <= 0)
-        toggleFont.setPointSizeF(QFontInfo(toggleFont).pointSizeF());
-    const auto widest = [&toggles](const QFont &font) {
-        const QFontMetrics metrics(font);
-        int width = 0;
-        for (const Toggle &toggle : toggles)
-            width = std::max(width, metrics.horizontalAdvance(toggle.text));
-        return width;
-    };
-    while (widest(toggleFont) > ToggleCell - 2 && toggleFont.pointSizeF() > 5.0)
-        toggleFont.setPointSizeF(toggleFont.pointSizeF() - 0.5);
-    painter.setFont(toggleFont);
-    for (const Toggle &toggle : toggles) {
-        painter.setPen(toggle.on ? toggle.onColor : colors.textDisabled);
-        painter.drawText(QRect(toggle.x, top, ToggleCell, h), Qt::AlignCenter, toggle.text);
-    }
-    painter.restore();
+    paintTrackHeader(painter, track, top, h);
 
     const QColor kind = kindColor(track.kind);
     // Only clips that meet the exposed part are drawn.
@@ -242,12 +231,21 @@ void TimelineWidget::paintClip(QPainter &painter, const Clip &clip, const QRect 
         m_clipBodies.draw(painter, r, kind, selected ? linePen(colors.accent, 2) : linePen(kind.lighter(125), 1));
     }
 
+    // The name has a band of its own along the top, so that no picture
+    // under it makes it hard to read.
+    const QString label = clip.text.isEmpty() ? clip.name : clip.text;
+    const int band = label.isEmpty() ? 0 : nameBandHeight(r);
+    const QRect nameBand(r.left() + 2, r.top() + 2, std::max(0, r.width() - 4), band);
+    if (!clip.hidden && band > 0)
+        painter.fillRect(nameBand, kind.darker(200));
+    const QRect body = r.adjusted(0, band, 0, 0);
+
     if (!clip.hidden) {
         if (const MediaAsset *asset = m_project->asset(clip.assetId)) {
-            const int stripHeight = drawFilmstrip(painter, clip, *asset, r, exposed);
+            const int stripHeight = drawFilmstrip(painter, clip, *asset, body, exposed);
             if (hasSound(*asset) && !asset->waveformPath.isEmpty() && r.width() > 8) {
-                QRect area = r;
-                area.setTop(r.top() + stripHeight);
+                QRect area = body;
+                area.setTop(body.top() + stripHeight);
                 if (area.height() > 6)
                     drawWaveform(painter, clip, *asset, area, exposed);
             }
@@ -266,23 +264,27 @@ void TimelineWidget::paintClip(QPainter &painter, const Clip &clip, const QRect 
 
     paintClipBadges(painter, clip, r);
 
-    // Clipped to the clip shrunk by 5 and 2 pixels and to the text's own
-    // rectangle, as wide texts are.
-    painter.setPen(Qt::white);
-    m_texts.draw(painter, r.adjusted(7, 0, -4, 0), Qt::AlignLeft, clip.text.isEmpty() ? clip.name : clip.text,
-                 r.adjusted(7, 2, -5, -2));
+    // Clipped to the band less its padding, as wide texts are.
+    const QRect nameArea = band > 0 ? nameBand.adjusted(4, 0, -3, 0) : r.adjusted(7, 2, -5, -2);
+    painter.setPen(clip.hidden ? colors.textPrimary : QColor(Qt::white));
+    m_texts.draw(painter, nameArea, Qt::AlignLeft, label, nameArea);
+}
+
+int TimelineWidget::nameBandHeight(const QRect &clipRect) const
+{
+    // A low clip keeps its whole height for the picture and the name.
+    return clipRect.height() >= 2 * m_nameBand + 8 ? m_nameBand : 0;
 }
 
 void TimelineWidget::paintClipBadges(QPainter &painter, const Clip &clip, const QRect &r) const
 {
-    const ThemeTokens &colors = tokens();
     const QString none = QStringLiteral("none");
 
     if (clip.transitionIn != none) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(TransitionBadge);
         filledTriangle(painter, r.topLeft(), QPointF(r.left() + std::min(r.width(), 22), r.top()), r.bottomLeft());
-        painter.setPen(colors.surface);
+        painter.setPen(BadgeInk);
         const bool crossfade = clip.transitionIn == QStringLiteral("crossfade");
         m_texts.draw(painter, QRect(r.left() + 2, r.top() + 1, 11, 13), Qt::AlignCenter,
                      crossfade ? QStringLiteral("X") : QStringLiteral("T"));
@@ -292,25 +294,30 @@ void TimelineWidget::paintClipBadges(QPainter &painter, const Clip &clip, const 
         painter.setBrush(TransitionBadge);
         filledTriangle(painter, r.topRight(), QPointF(r.right() - std::min(r.width(), 22), r.top()),
                        r.bottomRight());
-        painter.setPen(colors.surface);
+        painter.setPen(BadgeInk);
         m_texts.draw(painter, QRect(r.right() - 12, r.top() + 1, 11, 13), Qt::AlignCenter, QStringLiteral("T"));
     }
     if (hasLayout(clip.transform) && r.width() > 42)
-        badge(painter, m_texts, QRect(r.right() - 34, r.top() + 3, 31, 16), LayoutBadge, QStringLiteral("PiP"),
-              colors.surface);
+        badge(painter, m_texts, QRect(r.right() - 34, r.top() + 3, 31, 16), LayoutBadge, QStringLiteral("PiP"));
     if (hasKeyframes(clip.transform) && r.width() > 28)
-        badge(painter, m_texts, QRect(r.right() - 20, r.bottom() - 17, 17, 14), KeyframeBadge, QStringLiteral("K"),
-              Qt::white);
+        badge(painter, m_texts, QRect(r.right() - 20, r.bottom() - 17, 17, 14), KeyframeBadge, QStringLiteral("K"));
     if (clip.maskType != none && r.width() > 28)
-        badge(painter, m_texts, QRect(r.right() - 20, r.top() + 21, 17, 14), MaskBadge, QStringLiteral("M"), colors.surface);
+        badge(painter, m_texts, QRect(r.right() - 20, r.top() + 21, 17, 14), MaskBadge, QStringLiteral("M"));
     if (clip.freezeFrame) {
-        if (r.width() > 34)
-            badge(painter, m_texts, QRect(r.left() + 4, r.bottom() - 18, 27, 15), StillBadge, vvs::tr("静止"),
-                  colors.surface);
+        const QString still = vvs::tr("静止");
+        const int width = fontMetrics().horizontalAdvance(still) + 8;
+        if (r.width() > width + 7)
+            badge(painter, m_texts, QRect(r.left() + 4, r.bottom() - 18, width, 15), StillBadge, still);
     } else if (std::abs(clip.speed - 1) > 0.001 && r.width() > 42) {
         badge(painter, m_texts, QRect(r.left() + 4, r.bottom() - 18, 38, 15), SpeedBadge,
-              QStringLiteral("%1x").arg(QString::number(clip.speed, 'g', 2)), colors.surface);
+              QStringLiteral("%1x").arg(QString::number(clip.speed, 'g', 2)));
     }
+}
+
+// Wide enough for the whole word ("out" as much as "終").
+int TimelineWidget::rangeLabelWidth(const QString &text) const
+{
+    return std::max(18, fontMetrics().horizontalAdvance(text) + 8);
 }
 
 void TimelineWidget::paintMarkersRangeAndPlayhead(QPainter &painter) const
@@ -335,15 +342,19 @@ void TimelineWidget::paintMarkersRangeAndPlayhead(QPainter &painter) const
             painter.fillRect(QRect(xi, 0, std::max(1, xo - xi), h), RangeFill);
             painter.setPen(linePen(colors.accent, 2));
             painter.drawLine(xo, 0, xo, h);
-            painter.fillRect(QRect(xo - 18, 0, 18, 16), colors.accent);
-            painter.setPen(Qt::white);
-            m_texts.draw(painter, QRect(xo - 18, 0, 18, 16), Qt::AlignCenter, vvs::tr("終"));
+            const QString out = vvs::tr("終");
+            const int outWidth = rangeLabelWidth(out);
+            painter.fillRect(QRect(xo - outWidth, 0, outWidth, 16), colors.accent);
+            painter.setPen(colors.textOnAccent);
+            m_texts.draw(painter, QRect(xo - outWidth, 0, outWidth, 16), Qt::AlignCenter, out);
         }
         painter.setPen(linePen(colors.accent, 2));
         painter.drawLine(xi, 0, xi, h);
-        painter.fillRect(QRect(xi, 0, 18, 16), colors.accent);
-        painter.setPen(Qt::white);
-        m_texts.draw(painter, QRect(xi, 0, 18, 16), Qt::AlignCenter, vvs::tr("始"));
+        const QString in = vvs::tr("始");
+        const int inWidth = rangeLabelWidth(in);
+        painter.fillRect(QRect(xi, 0, inWidth, 16), colors.accent);
+        painter.setPen(colors.textOnAccent);
+        m_texts.draw(painter, QRect(xi, 0, inWidth, 16), Qt::AlignCenter, in);
     }
 
     const int xp = timeToX(m_playhead);

@@ -55,7 +55,7 @@ void TimelineWidget::mousePressEvent(QMouseEvent *event)
 
     if (hit.zone == TimelineDragMode::Scrub) {
         m_scrubbing = true;
-        setPlayhead(std::max<Tick>(0, xToTime(pos.x())));
+        setPlayhead(std::max<Tick>(0, xToTime(pos.x(), false)));
         return;
     }
 
@@ -65,7 +65,7 @@ void TimelineWidget::mousePressEvent(QMouseEvent *event)
 
     if (pos.x() < m_headerWidth) {
         if (row >= 0)
-            pressHeader(row, pos.x());
+            pressHeader(row, pos);
         return;
     }
 
@@ -106,19 +106,27 @@ void TimelineWidget::mousePressEvent(QMouseEvent *event)
     update();
 }
 
-void TimelineWidget::pressHeader(int row, int x)
+void TimelineWidget::pressHeader(int row, QPoint pos)
 {
     ProjectEditScope scope(m_project, m_undoStack, vvs::tr("レイヤー設定"));
     Track &track = m_project->tracks[row];
     bool *flag = nullptr;
-    if (x >= SoloX && x < VisibleX)
+    switch (headerToggleAt(pos.x(), pos.y(), trackTop(row), track.height)) {
+    case HeaderToggle::Solo:
         flag = &track.solo;
-    else if (x >= VisibleX && x < MutedX)
+        break;
+    case HeaderToggle::Visible:
         flag = &track.visible;
-    else if (x >= MutedX && x < LockedX)
+        break;
+    case HeaderToggle::Muted:
         flag = &track.muted;
-    else if (x >= LockedX && x < TogglesEnd)
+        break;
+    case HeaderToggle::Locked:
         flag = &track.locked;
+        break;
+    case HeaderToggle::None:
+        break;
+    }
     if (flag) {
         *flag = !*flag;
         announceEdit();
@@ -133,6 +141,7 @@ void TimelineWidget::prepareDrag(int row)
     m_dragStartTimes.clear();
     m_dragTrackIndexes.clear();
     m_dragTrackOffset = 0;
+    m_dragChangedTracks = false;
     m_pressTrackRow = row;
     for (int i = 0; i < m_project->tracks.size(); ++i) {
         const Track &track = m_project->tracks.at(i);
@@ -169,7 +178,7 @@ void TimelineWidget::mouseMoveEvent(QMouseEvent *event)
 {
     const QPoint pos = event->position().toPoint();
     if (m_scrubbing) {
-        setPlayhead(std::max<Tick>(0, xToTime(pos.x())));
+        setPlayhead(std::max<Tick>(0, xToTime(pos.x(), false)));
         return;
     }
     if (m_dragMode == TimelineDragMode::None || m_currentClipId.isNull())
@@ -204,7 +213,9 @@ void TimelineWidget::dragSelection(Tick delta, int y)
         earliest = std::min(earliest, start);
     Tick d = std::max(delta, -earliest);
     if (m_snappingEnabled) {
-        d = snapTime(m_pressStart + d, m_currentClipId) - m_pressStart;
+        QSet<QUuid> moving(m_dragStartTimes.keyBegin(), m_dragStartTimes.keyEnd());
+        moving.insert(m_currentClipId);
+        d = snapTime(m_pressStart + d, moving, true) - m_pressStart;
         d = std::max(d, -earliest);
     }
     for (auto it = m_dragStartTimes.cbegin(); it != m_dragStartTimes.cend(); ++it) {
@@ -310,6 +321,7 @@ void TimelineWidget::moveClipsToTracks(const QHash<QUuid, qsizetype> &moves, con
 {
     if (moves.isEmpty())
         return;
+    m_dragChangedTracks = true;
     QList<Clip> taken(targets.size());
     for (Track &track : m_project->tracks) {
         const bool losesClips = std::any_of(track.clips.cbegin(), track.clips.cend(),
@@ -333,12 +345,31 @@ void TimelineWidget::moveClipsToTracks(const QHash<QUuid, qsizetype> &moves, con
 
 // ---- Release, double-click, keys ---------------------------------------------
 
+bool TimelineWidget::dragChangedClips() const
+{
+    if (m_dragChangedTracks)
+        return true;
+    for (auto it = m_dragStartTimes.cbegin(); it != m_dragStartTimes.cend(); ++it) {
+        const Clip *clip = m_project->findClip(it.key());
+        if (clip && clip->timelineStart != it.value())
+            return true;
+    }
+    const Clip *current = m_project->findClip(m_currentClipId);
+    return current
+        && (current->timelineStart != m_pressStart || current->sourceIn != m_pressSourceIn
+            || current->sourceOut != m_pressSourceOut || current->freezeDuration != m_pressFreezeDuration);
+}
+
 void TimelineWidget::mouseReleaseEvent(QMouseEvent *)
 {
     m_scrubbing = false;
     if (m_pendingEdit) {
+        // A click that only chose clips leaves the project as it was, and
+        // unsaved changes are not claimed for it.
+        const bool changed = dragChangedClips();
         m_pendingEdit.reset();
-        announceEdit();
+        if (changed)
+            announceEdit();
     }
     m_pressClipId = QUuid();
     m_pressTrackIndex = -1;
@@ -347,6 +378,7 @@ void TimelineWidget::mouseReleaseEvent(QMouseEvent *)
     m_dragTrackIndexes.clear();
     m_pressTrackRow = -1;
     m_dragTrackOffset = 0;
+    m_dragChangedTracks = false;
 }
 
 void TimelineWidget::mouseDoubleClickEvent(QMouseEvent *event)

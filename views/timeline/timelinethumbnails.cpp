@@ -48,7 +48,8 @@ int TimelineWidget::drawFilmstrip(QPainter &painter, const Clip &clip, const Med
         double f = double(x + tw / 2 - r.left()) / std::max(1, r.width());
         if (clip.reverse)
             f = 1 - f;
-        const double ts = clip.sourceIn / 1e6 + sourceSeconds * f;
+        // A frozen clip shows its one frame all along.
+        const double ts = clip.freezeFrame ? clip.freezeFrameAt / 1e6 : clip.sourceIn / 1e6 + sourceSeconds * f;
         const int k = std::clamp(int(ts / durationSeconds * TimelineFilmstripCache::TileCount), 0,
                                  TimelineFilmstripCache::TileCount - 1);
         painter.drawPixmap(x, r.top() + 2, m_filmstrips.scaledTile(asset.id, strip, k, QSize(tw, th)));

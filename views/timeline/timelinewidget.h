@@ -57,8 +57,8 @@ struct TimelineRippleRange
 // undo scope.
 //
 // The implementation is split by concern: timelinegeometry.cpp (state,
-// geometry, snapping, zoom), timelinepainting.cpp and timelinethumbnails.cpp
-// (the picture), timelinepointer.cpp (mouse and keys), timelinedrops.cpp,
+// geometry, snapping, zoom), timelinepainting.cpp, timelineheader.cpp and
+// timelinethumbnails.cpp (the picture), timelinepointer.cpp (mouse and keys), timelinedrops.cpp,
 // timelinecommands.cpp (clipboard, delete, groups, selection); the caches
 // behind the picture are timelinecaches.h and timelinetext.h, the drag
 // payloads timelinedragpayloads.h.
@@ -122,6 +122,7 @@ public slots:
     void onProjectStructureChanged();
 
 protected:
+    bool event(QEvent *event) override; // header tool tips (timelineheader.cpp)
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
@@ -144,13 +145,21 @@ private:
     QRect clipRectInRow(int rowTop, int rowHeight, const Clip &clip) const;
     TimelineHit hitTest(QPoint p) const;
     static Tick snapToFrame(Tick t, double fps);
-    Tick snapTime(Tick t, const QUuid &excludeClipId) const;
-    Tick xToTime(int x) const;
+    // The nearest snap point within 8 pixels of t, or t. Clips in
+    // `movingClips` are no candidates, nor is the playhead unless asked for.
+    Tick snapTime(Tick t, const QSet<QUuid> &movingClips, bool playheadIsCandidate) const;
+    // The frame-rounded, snapped time under x; the playhead is a snap point
+    // except for moving the playhead itself.
+    Tick xToTime(int x, bool playheadIsCandidate = true) const;
     double clampedZoom(double pps) const;
 
     // ---- Painting (timelinepainting.cpp, timelinecaches.cpp) ----
     void paintRuler(QPainter &painter, const QRect &exposed) const;
     void paintTrackRow(QPainter &painter, int index, int top, const QRect &exposed);
+    void paintTrackHeader(QPainter &painter, const Track &track, int top, int h); // timelineheader.cpp
+    void paintEmptyHint(QPainter &painter, int rowsBottom);
+    int nameBandHeight(const QRect &clipRect) const;
+    int rangeLabelWidth(const QString &text) const;
     void paintClip(QPainter &painter, const Clip &clip, const QRect &r, const QColor &kindColor,
                    const QRect &exposed);
     void paintClipBadges(QPainter &painter, const Clip &clip, const QRect &r) const;
@@ -163,12 +172,13 @@ private:
     // ---- Pointer (timelinepointer.cpp) ----
     void prepareDrag(int row);
     void startPendingEdit(TimelineDragMode mode);
-    void pressHeader(int row, int x);
+    void pressHeader(int row, QPoint pos);
     void dragSelection(Tick delta, int y);
     void trimStart(Clip &clip, Tick delta);
     void trimEnd(Clip &clip, Tick delta);
     void moveSelectionAcrossTracks(int y);
     void moveClipsToTracks(const QHash<QUuid, qsizetype> &moves, const QList<int> &targets);
+    bool dragChangedClips() const;
     Tick frameTicks() const;
 
     // ---- Drops (timelinedrops.cpp) ----
@@ -188,6 +198,7 @@ private:
     double m_pixelsPerSecond = 80.0;
     int m_headerWidth = 140;
     int m_rulerHeight = 28;
+    int m_nameBand = 0; // height of a clip's name band, set by each paint
     Tick m_playhead = 0;
     Tick m_inPoint = -1;
     Tick m_outPoint = -1;
@@ -206,6 +217,7 @@ private:
     QMap<QUuid, Tick> m_dragStartTimes;
     QMap<QUuid, int> m_dragTrackIndexes;
     int m_dragTrackOffset = 0;
+    bool m_dragChangedTracks = false; // some clip changed track during this drag
     int m_pressTrackRow = -1;
     std::unique_ptr<ProjectEditScope> m_pendingEdit;
     bool m_scrubbing = false;

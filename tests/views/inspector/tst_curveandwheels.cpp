@@ -27,10 +27,10 @@ void mouse(QWidget *widget, QEvent::Type type, QPointF at, Qt::MouseButton butto
     QApplication::sendEvent(widget, &event);
 }
 
-// A 300 x 282 editor has its plot from (8, 42) to (292, 274).
+// A 300 pixels wide editor has its square plot from (8, 42) to (228, 262).
 QPointF plotPoint(double x, double y)
 {
-    return QPointF(8 + 284 * x, 274 - 232 * y);
+    return QPointF(8 + 220 * x, 42 + 220 - 220 * y);
 }
 
 struct CurveReports
@@ -82,6 +82,28 @@ class TestCurveAndWheels : public QObject
     Q_OBJECT
 
 private slots:
+    // However wide the panel, the plot stays square and the help line sits
+    // below it, clear of the curve.
+    void plotIsSquareWithTheHelpBelow_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("wide panel") << 1015;
+        QTest::newRow("narrow panel") << 180;
+    }
+
+    void plotIsSquareWithTheHelpBelow()
+    {
+        QFETCH(int, width);
+        RgbCurveEditor editor(Effect(), [](QChar, const QList<QPointF> &) {});
+        editor.resize(width, editor.height());
+        const QRectF plot = editor.plotRect();
+        QCOMPARE(plot.width(), plot.height());
+        QVERIFY(plot.width() >= 100);
+        QVERIFY(QRectF(editor.rect()).contains(plot));
+        QVERIFY(editor.helpRect().top() >= plot.bottom());
+        QVERIFY(editor.helpRect().bottom() <= editor.height());
+    }
+
     void storedPointsAreRead_data()
     {
         QTest::addColumn<double>("count");

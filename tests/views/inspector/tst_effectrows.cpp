@@ -163,18 +163,21 @@ private slots:
         QTest::addColumn<double>("minimum");
         QTest::addColumn<double>("maximum");
         QTest::addColumn<int>("decimals");
-        QTest::newRow("chroma tolerance") << "key.chroma" << "tolerance" << 0.01 << 1.0 << 3;
-        QTest::newRow("chroma feather") << "key.chroma" << "feather" << 0.0 << 1.0 << 3;
-        QTest::newRow("colour balance") << "color.threeway" << "midtoneGreen" << -1.0 << 1.0 << 3;
-        QTest::newRow("sharpen") << "detail.sharpen" << "amount" << -2.0 << 5.0 << 3;
-        QTest::newRow("blur") << "blur.gaussian" << "radius" << 0.0 << 1000.0 << 3;
-        QTest::newRow("noise") << "style.noise" << "amount" << 0.0 << 100.0 << 3;
-        QTest::newRow("saturation") << "color.basic" << "saturation" << 0.0 << 3.0 << 3;
-        QTest::newRow("gamma") << "color.gamma" << "gamma" << 0.1 << 10.0 << 3;
-        QTest::newRow("kelvin") << "color.temperature" << "kelvin" << 1000.0 << 40000.0 << 0;
-        QTest::newRow("legacy midpoint") << "color.rgbcurve" << "greenMid" << 0.0 << 1.0 << 3;
-        QTest::newRow("hue is free") << "color.hue" << "degrees" << -1000.0 << 1000.0 << 3;
-        QTest::newRow("vignette is free") << "style.vignette" << "strength" << -1000.0 << 1000.0 << 3;
+        QTest::addColumn<double>("step");
+        QTest::newRow("chroma tolerance") << "key.chroma" << "tolerance" << 0.01 << 1.0 << 3 << 0.05;
+        QTest::newRow("chroma feather") << "key.chroma" << "feather" << 0.0 << 1.0 << 3 << 0.05;
+        QTest::newRow("colour balance") << "color.threeway" << "midtoneGreen" << -1.0 << 1.0 << 3 << 0.02;
+        QTest::newRow("sharpen") << "detail.sharpen" << "amount" << -2.0 << 5.0 << 3 << 0.05;
+        // Past about 100 the blur shows only the picture's average colour.
+        QTest::newRow("blur") << "blur.gaussian" << "radius" << 0.0 << 100.0 << 1 << 1.0;
+        QTest::newRow("noise") << "style.noise" << "amount" << 0.0 << 100.0 << 1 << 1.0;
+        QTest::newRow("chroma key colour") << "key.chroma" << "keyGreen" << 0.0 << 255.0 << 0 << 1.0;
+        QTest::newRow("saturation") << "color.basic" << "saturation" << 0.0 << 3.0 << 3 << 0.05;
+        QTest::newRow("gamma") << "color.gamma" << "gamma" << 0.1 << 10.0 << 3 << 0.05;
+        QTest::newRow("kelvin") << "color.temperature" << "kelvin" << 1000.0 << 40000.0 << 0 << 100.0;
+        QTest::newRow("legacy midpoint") << "color.rgbcurve" << "greenMid" << 0.0 << 1.0 << 3 << 0.01;
+        QTest::newRow("hue is free") << "color.hue" << "degrees" << -1000.0 << 1000.0 << 3 << 0.05;
+        QTest::newRow("vignette is free") << "style.vignette" << "strength" << -1000.0 << 1000.0 << 3 << 0.05;
     }
 
     void parameterRangesFollowTheFilter()
@@ -184,6 +187,7 @@ private slots:
         QFETCH(double, minimum);
         QFETCH(double, maximum);
         QFETCH(int, decimals);
+        QFETCH(double, step);
         InspectorFixture f;
         const QUuid id = f.place(f.videoTrack, 0, 0, Second);
         Effect effect;
@@ -191,8 +195,10 @@ private slots:
         effect.parameters.insert(key, AnimatedValue(0.5));
         f.clip(id).effects = {effect};
         f.panel->setClip(id);
-        QDoubleSpinBox *spin = parameterSpin(f, effectParameterLabels().value(key, key));
+        QVERIFY2(effectParameterLabels().contains(key), "every parameter has a label of its own");
+        QDoubleSpinBox *spin = parameterSpin(f, effectParameterLabels().value(key));
         QVERIFY(spin);
+        QCOMPARE(spin->singleStep(), step);
         QCOMPARE(spin->minimum(), minimum);
         QCOMPARE(spin->maximum(), maximum);
         QCOMPARE(spin->decimals(), decimals);

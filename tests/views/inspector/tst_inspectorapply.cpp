@@ -189,6 +189,71 @@ private slots:
         QCOMPARE(f.clip(id).sourceOut, sourceOut);
     }
 
+    // A value typed by hand that the project clamps shows as stored at once,
+    // while the spin box keeps the focus for the next keystroke.
+    void clampedTypingShowsTheStoredValue()
+    {
+        InspectorFixture f;
+        const QUuid id = f.place(f.videoTrack, 0, 2 * Second, 5 * Second);
+        f.panel->setClip(id);
+        f.panel->show();
+        QVERIFY(QTest::qWaitForWindowActive(f.panel.get()));
+        auto *end = f.control<QDoubleSpinBox>("sourceOut");
+        end->setFocus();
+        QTRY_VERIFY(end->hasFocus());
+        end->selectAll();
+        QTest::keyClicks(end, QStringLiteral("20"));
+        QCOMPARE(f.clip(id).sourceOut, 10 * Second);
+        QCOMPARE(end->value(), 10.0);
+        QVERIFY(end->hasFocus());
+
+        // A value the project keeps stays as typed, text and all.
+        auto *start = f.control<QDoubleSpinBox>("timelineStart");
+        start->setFocus();
+        QTRY_VERIFY(start->hasFocus());
+        start->selectAll();
+        QTest::keyClicks(start, QStringLiteral("1.5"));
+        QCOMPARE(f.clip(id).timelineStart, 1500000);
+        QVERIFY(start->text().startsWith(QStringLiteral("1.5")));
+        QVERIFY(!start->text().startsWith(QStringLiteral("1.500")));
+    }
+
+    // Rows that depend on the edited field follow the edit without the clip
+    // being chosen again.
+    void dependentRowsFollowTheEdit_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("rowText");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("end speed shows the hint")
+            << "speedEnd" << QVariant(2.0) << "速さが変わるクリップは音が出ません。音の速さを合わせ続ける手立てが無いためです" << true;
+        QTest::newRow("freehand mask shows drawing") << "maskType" << QVariant(QStringLiteral("path")) << "画面に描く" << true;
+        QTest::newRow("other mask hides it") << "maskType" << QVariant(QStringLiteral("ellipse")) << "画面に描く" << false;
+    }
+
+    void dependentRowsFollowTheEdit()
+    {
+        QFETCH(QString, control);
+        QFETCH(QVariant, value);
+        QFETCH(QString, rowText);
+        QFETCH(bool, shown);
+        InspectorFixture f;
+        const QUuid id = f.place(f.videoTrack, 0, 0, 5 * Second);
+        if (!shown)
+            f.clip(id).maskType = QStringLiteral("path");
+        f.panel->setClip(id);
+        setControl(f, control, value);
+        QWidget *row = nullptr;
+        for (QWidget *candidate : f.panel->findChildren<QWidget *>()) {
+            const QString text = candidate->property("text").toString();
+            if (text == rowText)
+                row = candidate;
+        }
+        QVERIFY(row);
+        QCOMPARE(!row->isHidden(), shown);
+    }
+
     void changesInARowMergeIntoOneStep()
     {
         InspectorFixture f;

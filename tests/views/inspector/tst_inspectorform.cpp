@@ -12,6 +12,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTimer>
+#include <QVBoxLayout>
 
 using namespace vvs;
 using namespace vvs::testing;
@@ -172,12 +173,104 @@ private slots:
         QVERIFY(spin->value() != before);
     }
 
-    void cropStepsToItsMaximum()
+    // One Up press moves each control by a step that fits its range and unit.
+    void spinBoxesStepByAFittingAmount_data()
     {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<double>("afterOneStep");
+        QTest::addColumn<int>("decimals");
+        QTest::newRow("crop right") << "cropRight" << 0.01 << 2;
+        QTest::newRow("horizontal scale") << "scaleX" << 1.05 << 2;
+        QTest::newRow("mask centre") << "maskCenterX" << 0.51 << 2;
+        QTest::newRow("mask width") << "maskWidth" << 0.76 << 2;
+        QTest::newRow("mask softness") << "maskFeather" << 0.03 << 2;
+        QTest::newRow("position in pixels") << "x" << 1.0 << 0;
+        QTest::newRow("rotation in degrees") << "rotation" << 1.0 << 1;
+        QTest::newRow("opacity") << "opacity" << 0.01 << 2;
+    }
+
+    void spinBoxesStepByAFittingAmount()
+    {
+        QFETCH(QString, control);
+        QFETCH(double, afterOneStep);
+        QFETCH(int, decimals);
         InspectorFixture f;
-        auto *crop = f.control<QDoubleSpinBox>("cropLeft");
-        crop->stepUp();
-        QCOMPARE(crop->value(), 0.49);
+        auto *spin = f.panel->findChild<QDoubleSpinBox *>(control);
+        QVERIFY(spin);
+        if (control == QLatin1String("opacity"))
+            spin->setValue(0);
+        spin->stepUp();
+        QCOMPARE(spin->value(), afterOneStep);
+        QCOMPARE(spin->decimals(), decimals);
+    }
+
+    // Every row of every section keeps its height whatever sections were
+    // collapsed before and whichever kind of clip is shown (a Qt 6.4 form
+    // layout once laid such rows out zero pixels high).
+    void rowsKeepTheirHeightThroughCollapses_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::newRow("sound collapsed, then a title")
+            << QStringList{"video", "toggle 音声", "title"};
+        QTest::newRow("title collapsed and opened again")
+            << QStringList{"title", "toggle タイトル／字幕", "toggle タイトル／字幕"};
+        QTest::newRow("back and forth with sound collapsed")
+            << QStringList{"video", "toggle 音声", "title", "video", "toggle 音声", "title"};
+        QTest::newRow("picture collapsed, drawn mask, title")
+            << QStringList{"masked", "toggle 映像・速度", "title", "toggle 映像・速度", "masked"};
+        QTest::newRow("everything collapsed and opened")
+            << QStringList{"video", "toggle all", "title", "toggle all", "video"};
+    }
+
+    void rowsKeepTheirHeightThroughCollapses()
+    {
+        QFETCH(QStringList, steps);
+        InspectorFixture f;
+        const QUuid video = f.place(f.videoTrack, 0, 0, 2 * Second);
+        const QUuid masked = f.place(f.videoTrack, 3 * Second, 0, 2 * Second);
+        f.clip(masked).maskType = QStringLiteral("path");
+        f.clip(masked).speedEnd = 2;
+        const QUuid title = f.place(f.titleTrack, 0, 0, 2 * Second);
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        InspectorWidget *panel = f.panel.release(); // the window owns it
+        layout->addWidget(panel);
+        window.resize(420, 2600);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        const QList<QPushButton *> headers = sectionHeaders(panel);
+        for (const QString &step : steps) {
+            if (step == QLatin1String("video"))
+                panel->setClip(video);
+            else if (step == QLatin1String("masked"))
+                panel->setClip(masked);
+            else if (step == QLatin1String("title"))
+                panel->setClip(title);
+            for (QPushButton *header : headers) {
+                if (step == QLatin1String("toggle all") || step == QStringLiteral("toggle ") + header->text().mid(3))
+                    header->click();
+            }
+            QApplication::processEvents();
+        }
+
+        auto *form = qobject_cast<QFormLayout *>(panel->layout());
+        QVERIFY(form);
+        int checked = 0;
+        for (int row = 0; row < form->rowCount(); ++row) {
+            for (auto role : {QFormLayout::LabelRole, QFormLayout::FieldRole, QFormLayout::SpanningRole}) {
+                QLayoutItem *item = form->itemAt(row, role);
+                QWidget *widget = item ? item->widget() : nullptr;
+                if (!widget || !widget->isVisibleTo(panel))
+                    continue;
+                QVERIFY2(widget->height() > 0, qPrintable(QStringLiteral("row %1 (%2) is %3 px high")
+                                                              .arg(row)
+                                                              .arg(widget->objectName())
+                                                              .arg(widget->height())));
+                ++checked;
+            }
+        }
+        QVERIFY(checked > 10);
     }
 
     void colorDialogs_data()

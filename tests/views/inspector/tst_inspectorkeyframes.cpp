@@ -87,6 +87,55 @@ private slots:
         QCOMPARE(t.scaleX.keyframes[0].value, 1.0);
     }
 
+    // A key added between keys records what the animation shows there, so
+    // the motion does not jump; a value the user set since wins.
+    void keyframeRecordsTheValueAtThePlayhead_data()
+    {
+        QTest::addColumn<int>("easing");
+        QTest::addColumn<Tick>("playhead");
+        QTest::addColumn<double>("typed"); // < 0: nothing typed
+        QTest::addColumn<double>("x");
+        QTest::addColumn<double>("level");
+        QTest::newRow("linear, between") << int(Interpolation::Linear) << Tick(1600000) << -1.0 << 80.0 << 0.8;
+        QTest::newRow("ease in, halfway") << int(Interpolation::EaseIn) << Tick(1 * Second) << -1.0 << 25.0 << 0.25;
+        QTest::newRow("hold") << int(Interpolation::Hold) << Tick(1600000) << -1.0 << 0.0 << 0.0;
+        QTest::newRow("at the first key") << int(Interpolation::Linear) << Tick(0) << -1.0 << 0.0 << 0.0;
+        QTest::newRow("after the last key") << int(Interpolation::Linear) << Tick(3 * Second) << -1.0 << 100.0 << 1.0;
+        QTest::newRow("set by hand") << int(Interpolation::Linear) << Tick(1600000) << 40.0 << 40.0 << 0.8;
+    }
+
+    void keyframeRecordsTheValueAtThePlayhead()
+    {
+        QFETCH(int, easing);
+        QFETCH(Tick, playhead);
+        QFETCH(double, typed);
+        QFETCH(double, x);
+        QFETCH(double, level);
+        InspectorFixture f;
+        const QUuid id = f.place(f.videoTrack, 0, 0, 4 * Second);
+        Clip &c = f.clip(id);
+        c.transform.x.keyframes = {{0, 0, Interpolation(easing)}, {2 * Second, 100, Interpolation(easing)}};
+        c.volume.keyframes = {{0, 0, Interpolation(easing)}, {2 * Second, 1, Interpolation(easing)}};
+        f.panel->setClip(id);
+        f.panel->setPlayhead(playhead);
+        if (typed >= 0)
+            f.control<QDoubleSpinBox>("x")->setValue(typed);
+        button(f, "変形キーフレームを追加")->click();
+        button(f, "音量キーを追加")->click();
+        const auto valueAt = [&f, id, playhead](const AnimatedValue ClipTransform::*channel, bool volume) {
+            const Clip &clip = f.clip(id);
+            const AnimatedValue &values = volume ? clip.volume : clip.transform.*channel;
+            for (const Keyframe &key : values.keyframes) {
+                if (key.time == playhead)
+                    return key.value;
+            }
+            return -1.0;
+        };
+        QCOMPARE(valueAt(&ClipTransform::x, false), x);
+        QCOMPARE(valueAt(nullptr, true), level);
+        QCOMPARE(valueAt(&ClipTransform::scaleX, false), 1.0); // not animated: its base value
+    }
+
     void addingALevelKeyframeAgainKeepsItsInterpolation()
     {
         InspectorFixture f;

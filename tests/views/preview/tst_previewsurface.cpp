@@ -186,7 +186,7 @@ private slots:
         QCOMPARE(f.surface.cursor().shape(), Qt::CrossCursor);
     }
 
-    void overlayIsDrawnOnlyWithAnOutline()
+    void overlayShowsEveryHandleWhileEditing()
     {
         Fixture f;
         const QColor accent = vvs::Theme::instance().tokens().accent;
@@ -200,9 +200,16 @@ private slots:
         const QImage plain = f.surface.grab().toImage();
         QVERIFY(plain != drawn);
 
-        // One outline point: neither the outline nor the handles.
+        // A mask being drawn shows its handles from the first point on.
         f.surface.setEditing(true);
-        f.surface.setOverlay({QPointF(0.5, 0.5)}, {QPointF(0.1, 0.1), QPointF(0.9, 0.1)});
+        f.surface.setOverlay({}, {QPointF(0.1, 0.1)});
+        QCOMPARE(QColor(f.surface.grab().toImage().pixel(120, 110)), QColor(Qt::white));
+        f.surface.setOverlay({}, {QPointF(0.1, 0.1), QPointF(0.9, 0.1)});
+        const QImage two = f.surface.grab().toImage();
+        QCOMPARE(QColor(two.pixel(120, 110)), QColor(Qt::white));
+        QCOMPARE(QColor(two.pixel(280, 110)), QColor(Qt::white));
+        QVERIFY(qGray(two.pixel(200, 110)) > 180); // joined by a line over the grey picture
+        f.surface.setOverlay({}, {});
         QCOMPARE(f.surface.grab().toImage(), plain);
     }
 };

@@ -27,8 +27,14 @@ public:
     static QRect clipRect(const TimelineWidget &w, int track, const Clip &clip) { return w.clipRect(track, clip); }
     static int trackAt(const TimelineWidget &w, int y) { return w.trackAt(y); }
     static Tick snapToFrame(Tick t, double fps) { return TimelineWidget::snapToFrame(t, fps); }
-    static Tick snapTime(const TimelineWidget &w, Tick t, const QUuid &exclude) { return w.snapTime(t, exclude); }
-    static Tick xToTime(const TimelineWidget &w, int x) { return w.xToTime(x); }
+    static Tick snapTime(const TimelineWidget &w, Tick t, const QUuid &exclude)
+    {
+        return w.snapTime(t, exclude.isNull() ? QSet<QUuid>() : QSet<QUuid>{exclude}, true);
+    }
+    static Tick xToTime(const TimelineWidget &w, int x, bool playheadIsCandidate = true)
+    {
+        return w.xToTime(x, playheadIsCandidate);
+    }
 };
 
 namespace testing {

@@ -3,6 +3,8 @@
 
 #include "timelinefixture.h"
 
+#include "app/text/phraselookup.h"
+#include "app/text/translation.h"
 #include "app/theme.h"
 #include "views/timeline/timelinecaches.h"
 #include "views/timeline/timelineclipbody.h"
@@ -13,6 +15,7 @@
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QTranslator>
 
 using namespace vvs;
 using namespace vvs::testing;
@@ -85,6 +88,16 @@ void writeWaveform(const QString &path, int seconds)
     file.write(bytes);
 }
 
+// The English side of the phrase table, as the application installs it.
+class EnglishPhrases : public QTranslator
+{
+public:
+    QString translate(const char *, const char *sourceText, const char *, int) const override
+    {
+        return vvs::lookupPhrase(QString::fromUtf8(sourceText), false);
+    }
+};
+
 // Fixture with files: a strip for the video assets and a waveform for the
 // sound; clips carry no label so that no text covers the probes.
 struct PaintFixture : TimelineFixture
@@ -120,6 +133,11 @@ private slots:
     void hiddenClipHasNoFill();
     void inPointOnly();
     void emptyHint();
+    void rangeLabelsHoldTheirWord_data();
+    void rangeLabelsHoldTheirWord();
+    void trackNamesAreWhole_data();
+    void trackNamesAreWhole();
+    void frozenClipShowsOneFrame();
     void filmstripTiles_data();
     void filmstripTiles();
     void stripHeight_data();
@@ -189,16 +207,16 @@ void TimelinePaintingTest::badges_data()
     QTest::addColumn<QPoint>("probe");        // relative to the clip's top-left
     QTest::addColumn<QColor>("badge");        // invalid: the clip's plain colour
     // Probes on the first column of each box, clear of its centred text.
-    QTest::newRow("speed") << "speed 0.5" << QPoint(4, 38) << QColor(133, 80, 6, 225);
+    QTest::newRow("speed") << "speed 0.5" << QPoint(5, 38) << QColor(140, 75, 0, 240);
     QTest::newRow("speed close to one") << "speed 1.0004" << QPoint(4, 38) << QColor();
-    QTest::newRow("still") << "still" << QPoint(4, 38) << QColor(43, 87, 154, 225);
-    QTest::newRow("still with speed") << "still speed" << QPoint(4, 38) << QColor(43, 87, 154, 225);
-    QTest::newRow("still shows no speed badge") << "still speed" << QPoint(36, 38) << QColor();
-    QTest::newRow("layout") << "layout" << QPoint(265, 11) << QColor(202, 80, 16, 225);
-    QTest::newRow("keyframes") << "keyframes" << QPoint(279, 39) << QColor(119, 25, 170, 225);
-    QTest::newRow("mask") << "mask" << QPoint(279, 28) << QColor(16, 124, 16, 225);
-    QTest::newRow("transition in") << "in" << QPoint(3, 30) << QColor(0, 120, 212, 220);
-    QTest::newRow("transition out") << "out" << QPoint(296, 30) << QColor(0, 120, 212, 220);
+    QTest::newRow("still") << "still" << QPoint(5, 38) << QColor(25, 75, 150, 240);
+    QTest::newRow("still with speed") << "still speed" << QPoint(5, 38) << QColor(25, 75, 150, 240);
+    QTest::newRow("still shows no speed badge") << "still speed" << QPoint(44, 38) << QColor();
+    QTest::newRow("layout") << "layout" << QPoint(266, 11) << QColor(180, 65, 10, 240);
+    QTest::newRow("keyframes") << "keyframes" << QPoint(280, 39) << QColor(110, 25, 160, 240);
+    QTest::newRow("mask") << "mask" << QPoint(280, 28) << QColor(15, 105, 15, 240);
+    QTest::newRow("transition in") << "in" << QPoint(3, 30) << QColor(0, 100, 190, 230);
+    QTest::newRow("transition out") << "out" << QPoint(296, 30) << QColor(0, 100, 190, 230);
 }
 
 void TimelinePaintingTest::badges()
@@ -258,22 +276,111 @@ void TimelinePaintingTest::inPointOnly()
     QCOMPARE_COLOR(image, 940, 250, colors().canvas); // no range fill
 }
 
+// The hint has a box of its own inside the view, below the rows when they
+// leave room, and never over a track.
 void TimelinePaintingTest::emptyHint()
 {
     Theme::instance().setMode(ThemeMode::Dark);
     PaintFixture f;
-    auto inkInHintArea = [&f] {
+    const auto ink = [&f](int top, int bottom, const QColor &background) {
         const QImage image = render(f.widget);
-        int ink = 0;
-        for (int y = 88; y < 120; ++y) {
+        int count = 0;
+        for (int y = top; y < bottom; ++y) {
             for (int x = 150; x < 1190; ++x)
-                ink += !near(image.pixel(x, y), colors().panel, 0);
+                count += !near(image.pixel(x, y), background, 0);
         }
-        return ink;
+        return count;
     };
-    QVERIFY(inkInHintArea() > 0);
+    QVERIFY(ink(150, 300, colors().canvas) > 0);      // below the rows
+    QCOMPARE(ink(30, 84, colors().surface), 0);       // first row
+    QCOMPARE(ink(88, 142, colors().panel), 0);        // second row
+
+    f.widget.resize(1200, 150); // no room below the rows: over them, in a box
+    QVERIFY(ink(30, 142, colors().panel) > 0);
+    f.widget.resize(1200, 300);
     f.placeBare(f.videoTrack, 0, 0, Second);
-    QCOMPARE(inkInHintArea(), 0);
+    QCOMPARE(ink(150, 300, colors().canvas), 0);
+}
+
+void TimelinePaintingTest::rangeLabelsHoldTheirWord_data()
+{
+    QTest::addColumn<bool>("english");
+    QTest::addColumn<int>("mode");
+    QTest::newRow("Japanese, dark") << false << int(ThemeMode::Dark);
+    QTest::newRow("English, light") << true << int(ThemeMode::Light);
+}
+
+// The in and out labels are as wide as their words ("out" was cut to "ou").
+void TimelinePaintingTest::rangeLabelsHoldTheirWord()
+{
+    QFETCH(bool, english);
+    QFETCH(int, mode);
+    Theme::instance().setMode(ThemeMode(mode));
+    EnglishPhrases phrases;
+    if (english)
+        QCoreApplication::installTranslator(&phrases);
+    PaintFixture f;
+    f.widget.setInPoint(3 * Second);
+    QVERIFY(f.widget.setOutPoint(7 * Second));
+    const QImage image = render(f.widget);
+    const QFontMetrics metrics(f.widget.font());
+    for (const auto &[word, edge, direction] :
+         {std::tuple{vvs::tr("始"), 440, 1}, std::tuple{vvs::tr("終"), 840, -1}}) {
+        // The box reaches past the word's width plus a little room.
+        const int reach = metrics.horizontalAdvance(word) + 4;
+        QCOMPARE_COLOR(image, edge + direction * reach, 1, colors().accent);
+    }
+    if (english)
+        QCoreApplication::removeTranslator(&phrases);
+}
+
+// Two tracks of one kind are told apart by their whole names in both
+// languages' widths: the names differ, so their header lines do.
+void TimelinePaintingTest::trackNamesAreWhole_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::newRow("Japanese") << QStringLiteral("ビデオ 1") << QStringLiteral("ビデオ 2");
+    QTest::newRow("English") << QStringLiteral("Video 1") << QStringLiteral("Video 2");
+    QTest::newRow("long, kept apart by the number")
+        << QStringLiteral("Interview camera angle number 1") << QStringLiteral("Interview camera angle number 2");
+}
+
+void TimelinePaintingTest::trackNamesAreWhole()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    Theme::instance().setMode(ThemeMode::Light);
+    PaintFixture f;
+    f.project.tracks[0].name = first;
+    f.project.tracks[1].name = second;
+    f.project.tracks[1].height = f.project.tracks[0].height;
+    const QImage image = render(f.widget);
+    const int rowHeight = f.project.tracks[0].height;
+    const QImage one = image.copy(0, 28, 139, 22);
+    const QImage two = image.copy(0, 28 + rowHeight, 139, 22);
+    QVERIFY(one != two);
+    // The name stays on its line, clear of the toggles below it.
+    int inkRight = 0;
+    for (int x = 48; x < 136; ++x)
+        inkRight += !near(one.pixel(x, 11), colors().panel, 0);
+    QVERIFY(inkRight > 0 || first.size() < 8);
+}
+
+// A frozen clip shows the frame it holds in every tile.
+void TimelinePaintingTest::frozenClipShowsOneFrame()
+{
+    Theme::instance().setMode(ThemeMode::Dark);
+    PaintFixture f;
+    const QUuid id = f.placeBare(f.videoTrack, 1 * Second, 0, 3 * Second, f.silent);
+    Clip &c = f.clip(id);
+    c.freezeFrame = true;
+    c.freezeFrameAt = 5 * Second; // tile 30 of 60
+    c.freezeDuration = 3 * Second;
+    f.widget.setFilmstripDirectory(f.dir.path());
+    const QImage image = render(f.widget);
+    for (int x : {250, 350, 450, 520})
+        QCOMPARE_COLOR(image, x, 45, tileColor(30));
 }
 
 void TimelinePaintingTest::filmstripTiles_data()

@@ -19,7 +19,10 @@ private slots:
     void headerToggles_data();
     void headerToggles();
     void headerBelowTheRowsDoesNothing();
-    void clickWithoutMovingMarksModified();
+    void clickWithoutMovingLeavesTheProjectAlone();
+    void scrubbingIsNotHeldByThePlayhead_data();
+    void scrubbingIsNotHeldByThePlayhead();
+    void groupDragIgnoresItsOwnMembers();
     void moveSnapsToClipEdges();
     void moveStopsAtZero();
     void moveTakesTheWholeSelection();
@@ -101,7 +104,8 @@ void TimelinePointerTest::headerBelowTheRowsDoesNothing()
     QCOMPARE(f.undo.count(), 0);
 }
 
-void TimelinePointerTest::clickWithoutMovingMarksModified()
+// Choosing a clip is no change: nothing is announced, nothing is unsaved.
+void TimelinePointerTest::clickWithoutMovingLeavesTheProjectAlone()
 {
     TimelineFixture f;
     const QUuid a = f.place(f.videoTrack, 1 * Second, 0, 2 * Second);
@@ -109,22 +113,74 @@ void TimelinePointerTest::clickWithoutMovingMarksModified()
     QSignalSpy structure(&f.project, &Project::structureChanged);
     QSignalSpy selection(&f.widget, &TimelineWidget::selectionChanged);
     f.press(QPoint(300, VideoRowY));
-    QCOMPARE(structure.count(), 0);
     f.move(QPoint(300, VideoRowY));
     f.release(QPoint(300, VideoRowY));
     QCOMPARE(f.undo.count(), 0);
-    QCOMPARE(changed.count(), 1);
-    QCOMPARE(structure.count(), 1);
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(structure.count(), 0);
     QCOMPARE(selection.count(), 1);
     QCOMPARE(selection.at(0).at(0).toUuid(), a);
     QCOMPARE(f.widget.currentClipId(), a);
     QCOMPARE(f.widget.selectedClipIds(), QList<QUuid>{a});
+
+    // An edge pressed and released in place trims nothing either.
+    f.press(QPoint(f.x(3 * Second) - 1, VideoRowY));
+    f.release(QPoint(f.x(3 * Second) - 1, VideoRowY));
+    QCOMPARE(changed.count(), 0);
 
     // Empty space clears the selection and the current clip.
     f.press(QPoint(800, VideoRowY));
     f.release(QPoint(800, VideoRowY));
     QVERIFY(f.widget.selectedClipIds().isEmpty());
     QCOMPARE(f.widget.currentClipId(), QUuid());
+}
+
+void TimelinePointerTest::scrubbingIsNotHeldByThePlayhead_data()
+{
+    QTest::addColumn<int>("pixels"); // right of the playhead, at 100 pixels a second
+    QTest::newRow("two") << 2;
+    QTest::newRow("four") << 4;
+    QTest::newRow("seven") << 7;
+}
+
+// With snapping on, the ruler moves the playhead by small steps too; clip
+// edges still pull it.
+void TimelinePointerTest::scrubbingIsNotHeldByThePlayhead()
+{
+    QFETCH(int, pixels);
+    TimelineFixture f;
+    f.place(f.videoTrack, 5 * Second, 0, 2 * Second);
+    QVERIFY(f.widget.snappingEnabled());
+    f.widget.setPlayhead(2 * Second);
+    f.press(QPoint(f.x(2 * Second) + pixels, 10));
+    QCOMPARE(f.widget.playhead(), TimelineWidgetTestAccess::snapToFrame(2 * Second + pixels * Pixel, 30.0));
+    f.move(QPoint(f.x(5 * Second) + 5, 10));
+    QCOMPARE(f.widget.playhead(), 5 * Second);
+    f.release(QPoint(f.x(5 * Second) + 5, 10));
+}
+
+// Clips dragged together are no snap points for each other: the group
+// lands where the pointer says, in small steps as in one jump.
+void TimelinePointerTest::groupDragIgnoresItsOwnMembers()
+{
+    TimelineFixture f;
+    const QUuid a = f.place(f.videoTrack, 1 * Second, 0, 2 * Second);
+    const QUuid b = f.place(f.audioTrack, 1 * Second, 0, 1 * Second);
+    f.press(QPoint(300, VideoRowY));
+    f.release(QPoint(300, VideoRowY));
+    f.press(QPoint(f.x(1500000), AudioRowY), Qt::ControlModifier);
+    f.release(QPoint(f.x(1500000), AudioRowY));
+    const QList<QUuid> selected = f.widget.selectedClipIds();
+    QCOMPARE(QSet<QUuid>(selected.cbegin(), selected.cend()), (QSet<QUuid>{a, b}));
+
+    f.press(QPoint(300, VideoRowY));
+    for (int x = 303; x <= 300 + 532; x += 3)
+        f.move(QPoint(x, VideoRowY));
+    f.move(QPoint(300 + 532, VideoRowY));
+    f.release(QPoint(300 + 532, VideoRowY));
+    const Tick expected = TimelineWidgetTestAccess::snapToFrame(1 * Second + 532 * Pixel, 30.0);
+    QCOMPARE(f.clip(a).timelineStart, expected);
+    QCOMPARE(f.clip(b).timelineStart, expected);
 }
 
 void TimelinePointerTest::moveSnapsToClipEdges()
