@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # One entry point for setting up, building, running and testing.
-#   ./studio.sh run    install what is missing, build, start the editor
+#   ./studio.sh run    install what is missing, build the editor alone, start it
 #   ./studio.sh test   install what is missing, build, run every test and
 #                      every fuzz target (seeds, then new inputs for a while)
 set -euo pipefail
 cd "$(dirname "$0")"
 
 packages=(
-    qt6-base-dev qt6-multimedia-dev libgl-dev ffmpeg
+    qt6-base-dev qt6-multimedia-dev qt6-translations-l10n libgl-dev ffmpeg
     xvfb xauth ninja-build cmake g++ pkg-config
     libfontconfig-dev fonts-noto-cjk fonts-dejavu-core fonts-symbola
     gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-libav
@@ -29,9 +29,15 @@ install_missing() {
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q "${missing[@]}"
 }
 
+# With target names, only those and what they need; without, everything
+# (every test and benchmark too).
 build() {
     cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-    cmake --build build --parallel
+    if [ $# -gt 0 ]; then
+        cmake --build build --parallel --target "$@"
+    else
+        cmake --build build --parallel
+    fi
 }
 
 # The fuzz targets with only the libraries they read through, in their own
@@ -48,7 +54,7 @@ build_fuzz() {
 case "${1:-}" in
     run)
         install_missing
-        build
+        build dizuvadad-studio
         exec ./build/app/dizuvadad-studio "${@:2}"
         ;;
     test)

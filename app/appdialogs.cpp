@@ -17,7 +17,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPushButton>
 #include <QSettings>
 #include <QStandardPaths>
@@ -34,11 +33,6 @@ const QString kExportFolderKey = QStringLiteral("io/exportFolder");
 QString cacheFolder()
 {
     return QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
-}
-
-QString formattedSize(qint64 bytes)
-{
-    return QLocale().formattedDataSize(bytes, 2, QLocale::DataSizeIecFormat);
 }
 
 QTextBrowser *makeTextPage(QDialog *dialog, const QString &html)
@@ -104,7 +98,8 @@ QGroupBox *filesGroup(QDialog *dialog, QLineEdit **folderEdit)
     auto *choose = new QPushButton(vvs::tr("Choose..."), group);
     QObject::connect(choose, &QPushButton::clicked, dialog, [dialog, edit] {
         const QString folder = QFileDialog::getExistingDirectory(dialog, vvs::tr("Where exports go"),
-                                                                 edit->text(), QFileDialog::ShowDirsOnly);
+                                                                 dialogStartFolder(edit->text()),
+                                                                 QFileDialog::ShowDirsOnly);
         if (!folder.isEmpty())
             edit->setText(folder);
     });
@@ -154,13 +149,13 @@ qint64 folderSize(const QString &folder)
 QString cacheUsageText()
 {
     return vvs::tr("Thumbnails, waveforms, proxies and preview renders are using %1.")
-        .arg(formattedSize(folderSize(cacheFolder())));
+        .arg(formattedDataSize(folderSize(cacheFolder())));
 }
 
 QString emptyCache()
 {
     static const char *const kSubfolders[] = {"Thumbnails", "Waveforms",  "Proxies", "Preview",
-                                              "Stabilize",  "Filmstrips", "Angles"};
+                                              "Stabilize",  "Filmstrips", "Angles",  "Luts"};
     const QString cache = cacheFolder();
     const qint64 before = folderSize(cache);
     for (const char *name : kSubfolders) {
@@ -170,7 +165,7 @@ QString emptyCache()
     }
     // Files written meanwhile can make the cache grow.
     const qint64 freed = qMax<qint64>(0, before - folderSize(cache));
-    return vvs::tr("Freed %1.").arg(formattedSize(freed));
+    return vvs::tr("Freed %1.").arg(formattedDataSize(freed));
 }
 
 bool settingsDialog(QWidget *parent)

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QIcon>
+#include <QLibraryInfo>
 #include <QLocale>
 #include <QSettings>
 #include <QStandardPaths>
@@ -63,9 +64,29 @@ private:
     const bool m_toJapanese;
 };
 
+// Decided once per run, by the application object; before it exists the
+// stored choice answers.
+int g_interfaceJapanese = -1;
+
 bool interfaceIsJapanese()
 {
-    return storedLanguage() != QLatin1String("en");
+    if (g_interfaceJapanese < 0)
+        return storedLanguage() != QLatin1String("en");
+    return g_interfaceJapanese == 1;
+}
+
+// Qt's own dialogs (colour, file, font) carry texts the phrase table does not
+// hold; the system's Qt translations give them in Japanese. Installed before
+// the phrase translator, which is asked first and so keeps the last word on
+// the texts it has. Without the package the dialogs stay in English.
+void installQtTranslations(QCoreApplication *app)
+{
+    auto *qtbase = new QTranslator(app);
+    if (qtbase->load(QLocale(QLocale::Japanese), QStringLiteral("qtbase"), QStringLiteral("_"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(qtbase);
+    else
+        delete qtbase;
 }
 
 } // namespace
@@ -76,6 +97,12 @@ QString storedLanguage()
         ? QStringLiteral("ja")
         : QStringLiteral("en");
     return QSettings().value(QStringLiteral("ui/language"), fallback).toString();
+}
+
+QString formattedDataSize(qint64 bytes)
+{
+    const QLocale words(interfaceIsJapanese() ? QLocale::Japanese : QLocale::English);
+    return words.formattedDataSize(bytes, 2, QLocale::DataSizeIecFormat);
 }
 
 Application::Application(int &argc, char **argv)
@@ -93,7 +120,11 @@ Application::Application(int &argc, char **argv)
 
     // The direction is fixed for the run; a new language takes effect at the
     // next start.
-    installTranslator(new PhraseTranslator(interfaceIsJapanese(), this));
+    const bool japanese = interfaceIsJapanese();
+    g_interfaceJapanese = japanese ? 1 : 0;
+    if (japanese)
+        installQtTranslations(this);
+    installTranslator(new PhraseTranslator(japanese, this));
 
     Theme &theme = Theme::instance();
     connect(&theme, &Theme::changed, this, [this] { setStyleSheet(Theme::instance().styleSheet()); });

@@ -2,6 +2,9 @@
 
 #include <QAbstractButton>
 #include <QDialog>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QStyle>
 
 namespace vvs {
@@ -23,6 +26,25 @@ void markPrimary(QAbstractButton *button)
     // A dynamic property only reaches the style sheet after a re-polish.
     button->style()->unpolish(button);
     button->style()->polish(button);
+}
+
+QString dialogStartFolder(const QString &folder)
+{
+    if (!folder.isEmpty() && QDir::isAbsolutePath(folder) && QFileInfo(folder).isDir())
+        return folder;
+    const QString videos = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
+    if (!videos.isEmpty() && QFileInfo(videos).isDir())
+        return videos;
+    return QDir::homePath();
+}
+
+QString dialogStartFile(const QString &path)
+{
+    const QFileInfo file(path);
+    if (QDir::isAbsolutePath(path) && QFileInfo(file.path()).isDir())
+        return path;
+    const QString folder = dialogStartFolder(QString());
+    return file.fileName().isEmpty() ? folder : QDir(folder).filePath(file.fileName());
 }
 
 } // namespace vvs

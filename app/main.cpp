@@ -1,5 +1,6 @@
 #include "app/application.h"
 #include "app/startup.h"
+#include "app/terminationsignals.h"
 #include "app/welcomedialog.h"
 #include "mainwindow/mainwindow.h"
 
@@ -12,6 +13,7 @@
 int main(int argc, char *argv[])
 {
     vvs::Application app(argc, argv);
+    vvs::quitOnTerminationSignals(&app);
 
     const QByteArray screenshotPath = qgetenv("VVS_SCREENSHOT");
     const bool screenshotMode = !screenshotPath.isEmpty();

@@ -196,6 +196,8 @@ QString Theme::fillTokens(QString sheet, const ThemeTokens &t)
         {"unit", QString::number(t.unit)},
         {"halfUnit", QString::number(t.unit / 2)},
         {"doubleUnit", QString::number(t.unit * 2)},
+        // The arrow pictures drawn for a light or a dark palette.
+        {"arrows", t.canvas.lightness() > 127 ? QStringLiteral(":/arrows/light") : QStringLiteral(":/arrows/dark")},
     };
     for (const auto &[name, value] : values)
         sheet.replace(QLatin1Char('@') + QLatin1String(name), value, Qt::CaseSensitive);

@@ -3,6 +3,8 @@
 #include "document/project.h"
 
 #include "app/text/translation.h"
+#include "document/drawabletext.h"
+#include "document/durablewrite.h"
 #include "document/subrip.h"
 
 #include <QFile>
@@ -63,7 +65,14 @@ bool Project::exportSrt(const QString &path, QString *error) const
                 + QLatin1String(" --> ") + formatSrtTime(clip.timelineStart + clipDuration(clip)) + QLatin1Char('\n')
                 + clip.text + QLatin1String("\n\n");
     }
-    file.write(text.toUtf8());
+    const QByteArray bytes = text.toUtf8();
+    if (file.write(bytes) != bytes.size()) {
+        if (error)
+            *error = file.error() != QFileDevice::NoError ? file.errorString() : qt_error_string();
+        return false;
+    }
+    if (!writeThroughToDisk(file, error))
+        return false;
     if (!file.commit()) {
         if (error)
             *error = file.errorString();
@@ -105,7 +114,8 @@ bool Project::importSrt(const QString &path, QString *error)
         if (!readCue(block.split(QLatin1Char('\n')), &start, &end, &cueText))
             continue;
         // A locked track refuses every clip: only cues really added count.
-        if (!addTextClip(trackId, start, end - start, cueText).isNull())
+        // Mis-decoded files can hold control bytes that no title can draw.
+        if (!addTextClip(trackId, start, end - start, withoutControlCharacters(cueText)).isNull())
             ++added;
     }
     if (added > 0)

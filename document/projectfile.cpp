@@ -2,6 +2,7 @@
 
 #include "app/text/translation.h"
 #include "document/clipjson.h"
+#include "document/durablewrite.h"
 #include "document/project.h"
 #include "document/projectfilejson.h"
 #include "document/projectpath.h"
@@ -212,7 +213,7 @@ bool Project::fromJson(const QJsonObject &object, QString *error)
     const bool knownFormat = object.value("format"_L1).toString() == formatId;
     if (version > currentVersion) {
         if (error) {
-            *error = u"このプロジェクトは新しいバージョン（形式 %1）で保存されています。DizuVadad Studioを更新してください。"_s
+            *error = vvs::tr("このプロジェクトは新しいバージョン（形式 %1）で保存されています。DizuVadad Studioを更新してください。")
                          .arg(version);
         }
         return false;
@@ -315,6 +316,10 @@ bool Project::save(const QString &path, QString *error) const
             *error = file.error() != QFileDevice::NoError ? file.errorString() : qt_error_string();
         return false;
     }
+    // Small projects stay in Qt's write buffer until here; commit() would
+    // ignore a failed flush or sync and still replace the project.
+    if (!writeThroughToDisk(file, error))
+        return false;
     if (!file.commit()) {
         if (error)
             *error = file.errorString();

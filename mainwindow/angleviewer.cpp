@@ -3,6 +3,7 @@
 #include "app/text/translation.h"
 #include "document/project.h"
 #include "document/snapshotundo.h"
+#include "media/services/childlifetime.h"
 #include "media/services/ffmpegprogram.h"
 
 #include <QDir>
@@ -79,6 +80,7 @@ AngleViewer::AngleViewer(Project *project, QUndoStack *undoStack, QWidget *paren
     refreshTimer->setInterval(250);
     connect(refreshTimer, &QTimer::timeout, this, &AngleViewer::refreshTiles);
     connect(project, &Project::structureChanged, refreshTimer, qOverload<>(&QTimer::start));
+    endWithThisProgram(process);
     connect(&process, &QProcess::finished, this, &AngleViewer::onThumbnailFinished);
     refreshTiles();
 }

@@ -1,6 +1,7 @@
 #include "mainwindow/batchexportdialog.h"
 
 #include "app/busybar.h"
+#include "app/dialoghelpers.h"
 #include "app/text/translation.h"
 #include "app/theme.h"
 #include "document/project.h"
@@ -178,7 +179,7 @@ void BatchExportDialog::stopAndWait()
 
 void BatchExportDialog::addProjects()
 {
-    const QStringList paths = QFileDialog::getOpenFileNames(this, tr("まとめて書き出すプロジェクト"), folderEdit->text(),
+    const QStringList paths = QFileDialog::getOpenFileNames(this, tr("まとめて書き出すプロジェクト"), dialogStartFolder(folderEdit->text()),
                                                             tr("Velm Video プロジェクト (*.vvp)"));
     for (const QString &path : paths)
         addProject(path);
@@ -225,7 +226,8 @@ void BatchExportDialog::addProject(const QString &path)
 void BatchExportDialog::chooseFolder()
 {
     const QString folder =
-        QFileDialog::getExistingDirectory(this, tr("書き出したファイルを置くフォルダー"), folderEdit->text());
+        QFileDialog::getExistingDirectory(this, tr("書き出したファイルを置くフォルダー"),
+                                          dialogStartFolder(folderEdit->text()));
     if (!folder.isEmpty())
         folderEdit->setText(folder);
 }

@@ -68,7 +68,7 @@ Tick shortestRampTicks(double frameRate)
 
 QString speedRampRefusal(const Project &project, const QUuid &clipId)
 {
-    QString text = QStringLiteral("速度ランプを適用できません。ロックのない通常の動画／音声クリップを選択してください");
+    QString text = tr("速度ランプを適用できません。ロックのない通常の動画／音声クリップを選択してください");
     const Track *track = nullptr;
     const Clip *clip = project.findClip(clipId, &track);
     if (!clip || !track)
@@ -77,7 +77,7 @@ QString speedRampRefusal(const Project &project, const QUuid &clipId)
     const bool keyframed = t.x.isAnimated() || t.y.isAnimated() || t.scaleX.isAnimated() || t.scaleY.isAnimated()
                            || t.rotation.isAnimated() || t.opacity.isAnimated();
     if (keyframed)
-        text = QStringLiteral("変形キーフレームのあるクリップには速度ランプを適用できません");
+        text = tr("変形キーフレームのあるクリップには速度ランプを適用できません");
     else if (std::max<Tick>(0, subtractTicks(clip->sourceOut, clip->sourceIn)) < shortestRampTicks(project.frameRate))
         text = tr("3フレーム以上の長さが必要です");
     else if (track->locked)

@@ -1,5 +1,6 @@
 #include "mainwindow/exportsettingsdialog.h"
 
+#include "app/dialoghelpers.h"
 #include "app/text/translation.h"
 #include "document/project.h"
 #include "media/export/encodertest.h"
@@ -106,7 +107,7 @@ void buildRows(QDialog &dialog, QFormLayout *form, ExportDialogControls &c, cons
     c.quality->setRange(0, 51);
     c.quality->setValue(20);
     c.quality->setSuffix(tr("（小さいほど高画質）"));
-    c.quality->setToolTip(QStringLiteral("目安: 18=高画質、20=標準、28=容量優先。AV1は28前後を推奨します。"));
+    c.quality->setToolTip(tr("目安: 18=高画質、20=標準、28=容量優先。AV1は28前後を推奨します。"));
     form->addRow(tr("画質"), c.quality);
 
     c.bitrate = new QDoubleSpinBox(&dialog);
@@ -127,7 +128,7 @@ void buildRows(QDialog &dialog, QFormLayout *form, ExportDialogControls &c, cons
         c.audioRate->addItem(QStringLiteral("%1 kbps").arg(kbps), kbps);
     form->addRow(tr("音声ビットレート"), c.audioRate);
 
-    c.hardwareNote = new QLabel(QStringLiteral("ハードウェア方式は、対応するGPUとドライバーが必要です。"), &dialog);
+    c.hardwareNote = new QLabel(tr("ハードウェア方式は、対応するGPUとドライバーが必要です。"), &dialog);
     c.hardwareNote->setObjectName(QStringLiteral("sectionHint"));
     c.hardwareNote->setProperty("hardwareNote", true);
     c.hardwareNote->setWordWrap(true);
@@ -285,11 +286,11 @@ void updateEncoderAvailability(ExportDialogControls &c)
     if (row.gpuCapable) {
         c.hardwareNote->setText(
             unusable == c.encoder->count() - 1
-                ? QStringLiteral("このPCで使えるGPUエンコーダーが見つからなかったため、CPUで書き出します。")
-                : QStringLiteral("ハードウェア方式は、対応するGPUとドライバーが必要です。"));
+                ? tr("このPCで使えるGPUエンコーダーが見つからなかったため、CPUで書き出します。")
+                : tr("ハードウェア方式は、対応するGPUとドライバーが必要です。"));
     } else {
         c.hardwareNote->setText(
-            QStringLiteral("この形式はCPUでのみ書き出せます。時間はかかりますが、どの環境でも同じ結果になります。"));
+            tr("この形式はCPUでのみ書き出せます。時間はかかりますが、どの環境でも同じ結果になります。"));
     }
 }
 
@@ -351,7 +352,8 @@ ExportDialogResult exportSettingsDialog(QWidget *parent, const Project &project,
     const VideoExportFormat &format = videoExportFormats().at(formatRow);
     const QString proposed =
         QDir(startFolder()).filePath(project.name + format.extension);
-    QString path = QFileDialog::getSaveFileName(parent, tr("動画を書き出し"), proposed, format.fileFilter);
+    QString path = QFileDialog::getSaveFileName(parent, tr("動画を書き出し"), dialogStartFile(proposed),
+                                                format.fileFilter);
     if (path.isEmpty())
         return result;
     if (!path.endsWith(format.extension, Qt::CaseInsensitive))

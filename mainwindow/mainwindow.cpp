@@ -11,6 +11,7 @@
 #include "media/services/mediaprobe.h"
 #include "media/services/proxyservice.h"
 #include "media/services/stabilizationservice.h"
+#include "media/services/workfolder.h"
 
 #include <QAction>
 #include <QAudioOutput>
@@ -18,6 +19,7 @@
 #include <QFile>
 #include <QLockFile>
 #include <QMessageBox>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QUndoStack>
 #include <QVideoWidget>
@@ -28,6 +30,11 @@ MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
 {
     undoStack = new QUndoStack(this);
+    // What editors that ended without cleaning up (a crash, a kill) left in
+    // the cache, before this one makes its own.
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    for (const QLatin1String folder : {QLatin1String("/Preview"), QLatin1String("/Proxies")})
+        removeAbandonedWorkFolders(cache + folder);
     previewRenderer = new PreviewRenderer(&project, this);
 
     player = new QMediaPlayer(this);

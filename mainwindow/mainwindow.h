@@ -286,7 +286,8 @@ private:
     friend class MainWindowToolsTest;
     friend class MainWindowEndToEndTest;
     void buildRooms();
-    RoomPage createRoomPage(const QString &title, const QStringList &texts, int glyph, int listKind);
+    RoomPage createRoomPage(const QString &title, const QString &searchPlaceholder, const QStringList &texts,
+                            int glyph, int listKind);
     void applyAudioPreset(QListWidgetItem *item);
     void applyTransition(QListWidgetItem *item);
     void applyOverlayPreset(QListWidgetItem *item);

@@ -257,14 +257,13 @@ void MainWindow::editClipText(const QUuid &clipId)
     const QString current = clip->text;
     const QString label = vvs::tr("テキスト:");
     bool ok = false;
-    // These two titles have no translation and read the same in every language.
     const QString text =
         track->kind == TrackKind::Subtitle
-            ? QInputDialog::getMultiLineText(this, QStringLiteral("字幕を直す"), label, current, &ok)
-            : QInputDialog::getText(this, QStringLiteral("タイトルを直す"), label, QLineEdit::Normal, current, &ok);
+            ? QInputDialog::getMultiLineText(this, vvs::tr("字幕を直す"), label, current, &ok)
+            : QInputDialog::getText(this, vvs::tr("タイトルを直す"), label, QLineEdit::Normal, current, &ok);
     if (!ok || text.isEmpty() || text == current)
         return;
-    ProjectEditScope scope(&project, undoStack, QStringLiteral("文字を直す"));
+    ProjectEditScope scope(&project, undoStack, vvs::tr("文字を直す"));
     if (Clip *target = project.findClip(clipId)) {
         target->text = text;
         project.markModified();

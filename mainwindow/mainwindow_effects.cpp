@@ -3,12 +3,13 @@
 #include "mainwindow/mainwindow.h"
 
 #include "app/busybar.h"
+#include "app/dialoghelpers.h"
 #include "app/text/translation.h"
 #include "document/looks.h"
 #include "document/maskpolygon.h"
 #include "document/snapshotundo.h"
 #include "mainwindow/effectpresets.h"
-#include "mainwindow/lutcheck.h"
+#include "media/render/cubelut.h"
 #include "media/services/autocolorservice.h"
 #include "media/services/stabilizationservice.h"
 #include "views/inspector/inspectorwidget.h"
@@ -132,7 +133,7 @@ void MainWindow::applyLutFile()
     if (!currentClipOrSay())
         return;
     const QUuid clipId = timeline->currentClipId();
-    const QString path = QFileDialog::getOpenFileName(this, vvs::tr("LUTファイルを選択"), QString(),
+    const QString path = QFileDialog::getOpenFileName(this, vvs::tr("LUTファイルを選択"), dialogStartFolder(QString()),
                                                       vvs::tr("3D LUT (*.cube);;すべてのファイル (*.*)"));
     if (path.isEmpty())
         return;
@@ -187,7 +188,7 @@ void MainWindow::onMaskDrawingChanged(bool on)
     previewSurface->setEditing(on);
     showMaskPoints();
     if (on)
-        statusBar()->showMessage(QStringLiteral("プレビューをクリックで点を追加、ドラッグで移動、右クリックで削除します"),
+        statusBar()->showMessage(vvs::tr("プレビューをクリックで点を追加、ドラッグで移動、右クリックで削除します"),
                                  8000);
     else
         statusBar()->showMessage(vvs::tr("マスクの編集を終えました"), 2500);

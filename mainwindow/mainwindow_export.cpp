@@ -1,6 +1,7 @@
 #include "mainwindow/mainwindow.h"
 
 #include "app/busybar.h"
+#include "app/dialoghelpers.h"
 #include "app/text/translation.h"
 #include "mainwindow/batchexportdialog.h"
 #include "mainwindow/exportsettingsdialog.h"
@@ -8,6 +9,7 @@
 #include "media/export/exportservice.h"
 #include "media/export/filtergraphfile.h"
 #include "media/render/rendergraph.h"
+#include "media/services/childlifetime.h"
 #include "media/services/ffmpegprogram.h"
 #include "views/timeline/timelinewidget.h"
 
@@ -79,7 +81,7 @@ void MainWindow::exportAudioOnly()
         filters << format.fileFilter;
     QString selectedFilter = formats.first().fileFilter;
     QString path = QFileDialog::getSaveFileName(this, vvs::tr("音声だけを書き出し"),
-                                                project.name + formats.first().extension,
+                                                dialogStartFile(project.name + formats.first().extension),
                                                 filters.join(QStringLiteral(";;")), &selectedFilter);
     if (path.isEmpty())
         return;
@@ -121,7 +123,8 @@ void MainWindow::saveCurrentFrame()
         return;
     }
     QString path = QFileDialog::getSaveFileName(this, vvs::tr("現在のフレームを画像で保存"),
-                                                project.name + QStringLiteral(".png"), vvs::tr("PNG画像 (*.png)"));
+                                                dialogStartFile(project.name + QStringLiteral(".png")),
+                                                vvs::tr("PNG画像 (*.png)"));
     if (path.isEmpty())
         return;
     if (!path.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive))
@@ -142,6 +145,7 @@ void MainWindow::saveCurrentFrame()
     bool written = false;
     {
         QProcess ffmpeg;
+        endWithThisProgram(ffmpeg);
         ffmpeg.start(ffmpegExecutable(), arguments);
         written = ffmpeg.waitForFinished(120000) && ffmpeg.exitStatus() == QProcess::NormalExit
                   && ffmpeg.exitCode() == 0;

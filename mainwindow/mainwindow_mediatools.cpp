@@ -1,6 +1,8 @@
 #include "mainwindow/mainwindow.h"
 
+#include "app/application.h"
 #include "app/busybar.h"
+#include "app/dialoghelpers.h"
 #include "app/text/translation.h"
 #include "document/snapshotundo.h"
 #include "media/services/analysisservice.h"
@@ -13,7 +15,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
-#include <QLocale>
 #include <QMessageBox>
 #include <QStandardPaths>
 #include <QStatusBar>
@@ -47,8 +48,8 @@ QString infoRow(const QString &label, const QString &value)
 void MainWindow::importMediaFiles()
 {
     const QStringList paths = QFileDialog::getOpenFileNames(
-        this, tr("Import media"), QString(),
-        QStringLiteral("動画・画像・音声 (*.mp4 *.mov *.mkv *.avi *.mts *.m2ts *.ts *.webm *.wmv *.jpg *.jpeg *.png "
+        this, tr("Import media"), dialogStartFolder(QString()),
+        tr("動画・画像・音声 (*.mp4 *.mov *.mkv *.avi *.mts *.m2ts *.ts *.webm *.wmv *.jpg *.jpeg *.png "
                        "*.bmp *.tif *.tiff *.webp *.gif *.mp3 *.aac *.wav *.flac *.ogg *.m4a *.wma)"));
     importPaths(paths);
 }
@@ -56,7 +57,8 @@ void MainWindow::importMediaFiles()
 void MainWindow::importFolder()
 {
     const QString folder =
-        QFileDialog::getExistingDirectory(this, tr("Import folder"), QString(), QFileDialog::ShowDirsOnly);
+        QFileDialog::getExistingDirectory(this, tr("Import folder"), dialogStartFolder(QString()),
+                                          QFileDialog::ShowDirsOnly);
     if (folder.isEmpty())
         return;
     importPaths(supportedFilesUnder(folder));
@@ -136,7 +138,7 @@ void MainWindow::showMediaInfo()
     rows << infoRow(vvs::tr("ファイル"), file.fileName()) << infoRow(vvs::tr("場所"), file.path())
          << infoRow(vvs::tr("種類"), kind)
          << infoRow(vvs::tr("大きさ"), file.exists()
-                                          ? QLocale().formattedDataSize(file.size(), 2, QLocale::DataSizeIecFormat)
+                                          ? formattedDataSize(file.size())
                                           : vvs::tr("見つかりません"));
     if (asset->width > 0)
         rows << infoRow(vvs::tr("解像度"), QStringLiteral("%1 × %2").arg(asset->width).arg(asset->height));
@@ -156,7 +158,7 @@ void MainWindow::showMediaInfo()
 
 void MainWindow::exportSubtitles()
 {
-    QString path = QFileDialog::getSaveFileName(this, tr("Export subtitles"), project.name + QStringLiteral(".srt"),
+    QString path = QFileDialog::getSaveFileName(this, tr("Export subtitles"), dialogStartFile(project.name + QStringLiteral(".srt")),
                                                 tr("SubRip subtitles (*.srt)"));
     if (path.isEmpty())
         return;
@@ -170,7 +172,7 @@ void MainWindow::exportSubtitles()
 void MainWindow::importSubtitlesWith(const QString &caption, const QString &filter, const QString &warningTitle)
 {
     ProjectEditScope scope(&project, undoStack, vvs::tr("SRT字幕を読み込み"));
-    const QString path = QFileDialog::getOpenFileName(this, caption, QString(), filter);
+    const QString path = QFileDialog::getOpenFileName(this, caption, dialogStartFolder(QString()), filter);
     if (path.isEmpty())
         return;
     QString error;
@@ -234,7 +236,7 @@ void MainWindow::cutSilence(const QUuid &clipId, const QList<std::pair<vvs::Tick
         total += double(range.second - range.first) / 1e6;
     const auto answer = QMessageBox::question(
         this, vvs::tr("無音の部分を切り取る"),
-        QStringLiteral("静かな部分が%1か所、あわせて%2秒ありました。切り取って詰めますか？\n\n元に戻すには Ctrl+Z "
+        vvs::tr("静かな部分が%1か所、あわせて%2秒ありました。切り取って詰めますか？\n\n元に戻すには Ctrl+Z "
                        "を押してください。")
             .arg(ranges.size())
             .arg(QString::number(total, 'f', 1)),

@@ -113,7 +113,12 @@ void MainWindow::buildEditMenu()
     undo->setShortcut(standardKey(QKeySequence::Undo));
     QAction *redo = undoStack->createRedoAction(this, tr("Redo"));
     menu->addAction(redo);
-    redo->setShortcut(standardKey(QKeySequence::Redo));
+    // Ctrl+Y first, as the shortcut list names it on every platform; the
+    // platform's own redo key (Ctrl+Shift+Z here) works as well.
+    QList<QKeySequence> redoKeys{keyText("Ctrl+Y")};
+    if (!redoKeys.contains(standardKey(QKeySequence::Redo)))
+        redoKeys << standardKey(QKeySequence::Redo);
+    redo->setShortcuts(redoKeys);
     menu->addSeparator();
 
     addCommand(menu, tr("Cut"), standardKey(QKeySequence::Cut), timeline, [this] {
@@ -327,6 +332,8 @@ void MainWindow::buildRoomToolBar()
 void MainWindow::buildMainToolBar()
 {
     auto *bar = new QToolBar(tr("Main"), this);
+    // Named so that the window's saved layout can hold its state.
+    bar->setObjectName(QStringLiteral("mainToolbar"));
     bar->setMovable(false);
     bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     addToolBar(Qt::TopToolBarArea, bar);

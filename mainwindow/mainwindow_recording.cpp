@@ -1,5 +1,6 @@
 #include "mainwindow/mainwindow.h"
 
+#include "app/dialoghelpers.h"
 #include "app/text/translation.h"
 #include "document/snapshotundo.h"
 #include "mainwindow/screenrecordingdialog.h"
@@ -41,7 +42,7 @@ void MainWindow::toggleNarrationRecording()
     }
     QString path = QFileDialog::getSaveFileName(
         this, vvs::tr("ナレーションの保存先"),
-        proposedRecordingName(QStandardPaths::MusicLocation, vvs::tr("/ナレーション_%1.wav")),
+        dialogStartFile(proposedRecordingName(QStandardPaths::MusicLocation, vvs::tr("/ナレーション_%1.wav"))),
         vvs::tr("WAV音声 (*.wav)"));
     if (path.isEmpty()) {
         narrationAction->setChecked(false);
@@ -108,7 +109,8 @@ void MainWindow::toggleScreenRecording()
     }
     QString path = QFileDialog::getSaveFileName(
         this, vvs::tr("画面録画の保存先"),
-        proposedRecordingName(QStandardPaths::MoviesLocation, vvs::tr("/画面録画_%1.mp4")), vvs::tr("MP4動画 (*.mp4)"));
+        dialogStartFile(proposedRecordingName(QStandardPaths::MoviesLocation, vvs::tr("/画面録画_%1.mp4"))),
+        vvs::tr("MP4動画 (*.mp4)"));
     if (path.isEmpty()) {
         screenRecordingAction->setChecked(false);
         return;

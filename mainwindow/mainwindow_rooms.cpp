@@ -26,9 +26,10 @@ constexpr Tick kDefaultTransition = 500000;
 
 } // namespace
 
-RoomPage MainWindow::createRoomPage(const QString &title, const QStringList &texts, int glyph, int listKind)
+RoomPage MainWindow::createRoomPage(const QString &title, const QString &searchPlaceholder, const QStringList &texts,
+                                    int glyph, int listKind)
 {
-    return buildRoomPage(title, texts, glyph, listKind);
+    return buildRoomPage(title, searchPlaceholder, texts, glyph, listKind);
 }
 
 void MainWindow::buildRooms()
@@ -36,28 +37,30 @@ void MainWindow::buildRooms()
     struct Room
     {
         QString title;
+        QString searchPlaceholder;
         QStringList texts;
         int glyph;
         RoomListKind kind;
         QString toolTip;
         void (MainWindow::*apply)(QListWidgetItem *);
     };
-    const Room audio{vvs::tr("音声"), audioRoomTexts(), 1, RoomListKind::AudioPreset,
+    const Room audio{vvs::tr("音声"), vvs::tr("音声を検索"), audioRoomTexts(), 1, RoomListKind::AudioPreset,
                      vvs::tr("ダブルクリック、または音声付きクリップへドラッグして適用"), &MainWindow::applyAudioPreset};
-    const Room titles{vvs::tr("タイトル"), titleRoomTexts(), 2, RoomListKind::Plain, QString(),
-                      &MainWindow::addTitleFromRoom};
-    const Room effects{vvs::tr("エフェクト"), effectsRoomTexts(), 4, RoomListKind::Plain, QString(),
-                       &MainWindow::applyEffectsRoomItem};
-    const Room transitions{vvs::tr("トランジション"), transitionRoomTexts(), 3, RoomListKind::Transition,
-                           vvs::tr("ダブルクリック、またはタイムラインのクリップへドラッグして適用"),
+    const Room titles{vvs::tr("タイトル"), vvs::tr("タイトルを検索"), titleRoomTexts(), 2, RoomListKind::Plain,
+                      QString(), &MainWindow::addTitleFromRoom};
+    const Room effects{vvs::tr("エフェクト"), vvs::tr("エフェクトを検索"), effectsRoomTexts(), 4, RoomListKind::Plain,
+                       QString(), &MainWindow::applyEffectsRoomItem};
+    const Room transitions{vvs::tr("トランジション"), vvs::tr("トランジションを検索"), transitionRoomTexts(), 3,
+                           RoomListKind::Transition, vvs::tr("ダブルクリック、またはタイムラインのクリップへドラッグして適用"),
                            &MainWindow::applyTransition};
-    const Room overlays{vvs::tr("オーバーレイ"), overlayRoomTexts(), 5, RoomListKind::Overlay,
+    const Room overlays{vvs::tr("オーバーレイ"), vvs::tr("オーバーレイを検索"), overlayRoomTexts(), 5, RoomListKind::Overlay,
                         vvs::tr("配置またはマスクをダブルクリック／ドラッグで適用"), &MainWindow::applyOverlayPreset};
-    const Room templates{vvs::tr("テンプレート"), templateRoomTexts(), 7, RoomListKind::Plain,
+    const Room templates{vvs::tr("テンプレート"), vvs::tr("テンプレートを検索"), templateRoomTexts(), 7, RoomListKind::Plain,
                          vvs::tr("テンプレートをダブルクリックして適用"), &MainWindow::applyTemplate};
 
     const auto addRoom = [this](const Room &room) {
-        const RoomPage page = createRoomPage(room.title, room.texts, room.glyph, int(room.kind));
+        const RoomPage page =
+            createRoomPage(room.title, room.searchPlaceholder, room.texts, room.glyph, int(room.kind));
         roomStack->addWidget(page.page);
         if (!room.toolTip.isEmpty())
             page.list->setToolTip(room.toolTip);

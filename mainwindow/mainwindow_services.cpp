@@ -201,9 +201,9 @@ void MainWindow::checkFfmpeg()
         return;
 
     QMessageBox box(QMessageBox::Warning, vvs::tr("FFmpeg が見つかりません"),
-                    QStringLiteral("書き出し・プレビュー・画面録画は FFmpeg を使います。見つからないため、これらは動きません。"),
+                    vvs::tr("書き出し・プレビュー・画面録画は FFmpeg を使います。見つからないため、これらは動きません。"),
                     QMessageBox::Ok, this);
-    box.setInformativeText(QStringLiteral(
+    box.setInformativeText(vvs::tr(
         "配布フォルダーをまるごと移した場合は、ffmpeg がこのプログラムの実行ファイルと同じ場所にあります。"
         "実行ファイルだけを別の場所へ移していないか確かめてください。\n\n"
         "FFmpeg を自分で用意する場合は、ffmpeg と ffprobe をこのプログラムの実行ファイルと同じフォルダーに置くか、"

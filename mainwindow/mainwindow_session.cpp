@@ -1,5 +1,6 @@
 #include "mainwindow/mainwindow.h"
 
+#include "app/dialoghelpers.h"
 #include "app/text/translation.h"
 #include "document/autosavefinder.h"
 #include "mainwindow/projectsettingsdialog.h"
@@ -161,11 +162,13 @@ bool MainWindow::maybeSave()
 bool MainWindow::saveProject(bool asNew)
 {
     QString path = project.filePath;
-    if (asNew || path.isEmpty()) {
-        // The dialog adds the extension itself, so its overwrite question
-        // is asked about the file that is really written.
-        QFileDialog dialog(this, tr("Save project"), path, projectFileFilter());
+    const bool choosing = asNew || path.isEmpty();
+    if (choosing) {
+        // The dialog would ask about the name as typed, but "x.bak" is
+        // written as "x.bak.vvp": the question is asked below, about that.
+        QFileDialog dialog(this, tr("Save project"), dialogStartFile(path), projectFileFilter());
         dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
         dialog.setDefaultSuffix(QStringLiteral("vvp"));
         path = dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
     }
@@ -173,6 +176,12 @@ bool MainWindow::saveProject(bool asNew)
         return false;
     if (!path.endsWith(QLatin1String(".vvp"), Qt::CaseInsensitive))
         path += QStringLiteral(".vvp");
+    if (choosing && QFileInfo::exists(path)
+        && QMessageBox::question(this, tr("Save project"),
+                                 tr("\"%1\" already exists.\nDo you want to replace it?").arg(QFileInfo(path).fileName()),
+                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+               != QMessageBox::Yes)
+        return false;
 
     // The file written carries its new name already.
     const QString oldName = project.name;
@@ -208,7 +217,7 @@ void MainWindow::openProject(const QString &path)
     if (!QFileInfo::exists(path)) {
         const QMessageBox::StandardButton answer = QMessageBox::question(
             this, tr("Open error"),
-            QStringLiteral("「%1」が見つかりません。最近使ったファイルから外しますか？").arg(QFileInfo(path).fileName()),
+            tr("「%1」が見つかりません。最近使ったファイルから外しますか？").arg(QFileInfo(path).fileName()),
             QMessageBox::Yes | QMessageBox::No);
         if (answer == QMessageBox::Yes) {
             removeRecentProject(path);
@@ -234,7 +243,8 @@ void MainWindow::showOpenDialog()
     if (!maybeSave())
         return;
     const QString path =
-        QFileDialog::getOpenFileName(this, tr("Open project"), recentProjectFolder(), projectFileFilter());
+        QFileDialog::getOpenFileName(this, tr("Open project"), dialogStartFolder(recentProjectFolder()),
+                                     projectFileFilter());
     if (!path.isEmpty())
         openProject(path);
 }

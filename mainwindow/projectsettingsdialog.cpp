@@ -1,5 +1,6 @@
 #include "mainwindow/projectsettingsdialog.h"
 
+#include "app/dialoghelpers.h"
 #include "app/text/translation.h"
 #include "document/canvasformats.h"
 #include "document/project.h"
@@ -73,7 +74,7 @@ bool projectSettingsDialog(QWidget *parent, Project *project, QUndoStack *undo)
     watermarkLayout->addWidget(remove);
     QObject::connect(choose, &QPushButton::clicked, &dialog, [&dialog, watermarkPath] {
         const QString chosen = QFileDialog::getOpenFileName(&dialog, vvs::tr("ウォーターマークの画像"),
-                                                            watermarkPath->text(),
+                                                            dialogStartFile(watermarkPath->text()),
                                                             vvs::tr("画像 (*.png *.jpg *.jpeg *.webp *.bmp)"));
         if (!chosen.isEmpty())
             watermarkPath->setText(chosen);
@@ -98,7 +99,7 @@ bool projectSettingsDialog(QWidget *parent, Project *project, QUndoStack *undo)
     form->addRow(vvs::tr("大きさ"), scale);
     form->addRow(vvs::tr("濃さ"), opacity);
 
-    auto *note = new QLabel(QStringLiteral(
+    auto *note = new QLabel(vvs::tr(
         "解像度を変えると、クリップの位置は新しい画面比に合わせて調整されます。"
         "ウォーターマークは書き出した映像にだけ入り、編集中のプレビューには出ません。"));
     note->setWordWrap(true);

@@ -107,7 +107,8 @@ QListWidget *makeList(int listKind)
 
 } // namespace
 
-RoomPage buildRoomPage(const QString &title, const QStringList &texts, int glyph, int listKind)
+RoomPage buildRoomPage(const QString &title, const QString &searchPlaceholder, const QStringList &texts,
+                       int glyph, int listKind)
 {
     RoomPage room;
     room.page = new QWidget;
@@ -116,7 +117,7 @@ RoomPage buildRoomPage(const QString &title, const QStringList &texts, int glyph
     layout->setContentsMargins(10, 8, 10, 8);
 
     auto *search = new QLineEdit(room.page);
-    search->setPlaceholderText(title + tr("を検索"));
+    search->setPlaceholderText(searchPlaceholder);
     search->setClearButtonEnabled(true);
     layout->addWidget(search, 0);
 
@@ -129,11 +130,16 @@ RoomPage buildRoomPage(const QString &title, const QStringList &texts, int glyph
     list->setDragDropMode(draggable ? QAbstractItemView::DragOnly : QAbstractItemView::NoDragDrop);
     list->setIconSize(QSize(72, 72));
     list->setGridSize(QSize(150, 116));
+    // Long names break between words onto a second line; what still does not
+    // fit is elided, and the tool tip gives the whole name.
+    list->setWordWrap(true);
+    list->setTextElideMode(Qt::ElideRight);
     const QIcon icon = roomIcon(glyph);
     for (const QString &text : texts) {
         auto *item = new QListWidgetItem(icon, text, list);
         item->setTextAlignment(Qt::AlignHCenter);
         item->setData(Qt::UserRole, text);
+        item->setToolTip(text);
     }
     layout->addWidget(list, 1);
 

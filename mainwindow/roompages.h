@@ -18,9 +18,10 @@ struct RoomPage
 };
 
 // A room page: a search field over a list of large icon tiles, each tile
-// carrying its text as Qt::UserRole data. Transition, overlay and audio
-// preset lists can be dragged onto the timeline.
-RoomPage buildRoomPage(const QString &title, const QStringList &texts, int glyph, int listKind);
+// carrying its text as Qt::UserRole data and as its tool tip. Transition,
+// overlay and audio preset lists can be dragged onto the timeline.
+RoomPage buildRoomPage(const QString &title, const QString &searchPlaceholder, const QStringList &texts,
+                       int glyph, int listKind);
 
 // Tile texts of each room, translated, in the order they are shown.
 QStringList audioRoomTexts();

@@ -60,7 +60,7 @@ ScreenRecordingDialog::ScreenRecordingDialog(const QStringList &audioDevices, QW
     form->addRow(tr("音声"), audio);
     if (audio->count() == 1) {
         auto *note = new QLabel(
-            QStringLiteral("マイクが見つからないため、音声なしで録画します。あとから「ナレーション録音」で足せます。"), this);
+            tr("マイクが見つからないため、音声なしで録画します。あとから「ナレーション録音」で足せます。"), this);
         note->setWordWrap(true);
         note->setObjectName(QStringLiteral("sectionHint"));
         form->addRow(note);

@@ -12,8 +12,6 @@ namespace vvs {
 
 namespace {
 
-constexpr qsizetype kPhraseCount = 927;
-
 // The table lives in a compiled-in resource: one row per line, the English
 // text, a tab, the Japanese text, all UTF-8. Inside a text, "\n", "\t" and
 // "\\" stand for a line break, a tab and a backslash.
@@ -66,7 +64,7 @@ PhraseStorage loadPhrases()
     // Decoding never lengthens a line (a tab or line end becomes one NUL,
     // an escape shrinks), so the raw size plus a final NUL is enough.
     storage.text = std::make_unique<char[]>(size_t(raw.size()) + 1);
-    storage.rows.reserve(kPhraseCount);
+    storage.rows.reserve(raw.count('\n') + 1);
     char *out = storage.text.get();
     const char *p = raw.constData();
     const char *const end = p + raw.size();
@@ -87,9 +85,6 @@ PhraseStorage loadPhrases()
         }
         p = lineEnd + 1;
     }
-    if (storage.rows.size() != kPhraseCount)
-        qWarning("Phrase table holds %lld rows instead of %lld", qlonglong(storage.rows.size()),
-                 qlonglong(kPhraseCount));
     return storage;
 }
 

@@ -1,5 +1,6 @@
 #include "media/capture/capturedevices.h"
 
+#include "media/services/childlifetime.h"
 #include "media/services/ffmpegprogram.h"
 
 #include <QProcess>
@@ -39,6 +40,7 @@ QStringList parseDshowAudioDevices(const QString &output)
 QStringList listPulseSources()
 {
     QProcess process;
+    endWithThisProgram(process);
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(ffmpegExecutable(),
                   {QStringLiteral("-hide_banner"), QStringLiteral("-sources"), QStringLiteral("pulse")});

@@ -3,8 +3,11 @@
 #include "app/text/translation.h"
 #include "media/capture/capturedevices.h"
 #include "media/services/analysisprocess.h"
+#include "media/services/childlifetime.h"
 #include "media/services/ffmpegprogram.h"
+#include "media/services/wholevideo.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -43,13 +46,21 @@ QStringList screenCaptureArguments(const ScreenRecordingOptions &options, const 
               << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p");
     if (sound)
         arguments << QStringLiteral("-c:a") << QStringLiteral("aac") << QStringLiteral("-b:a") << QStringLiteral("192k");
-    arguments << QStringLiteral("-vf") << QStringLiteral("scale=trunc(iw/2)*2:trunc(ih/2)*2")
-              << QStringLiteral("-movflags") << QStringLiteral("+faststart") << options.outputPath;
+    // Fragmented MP4, a fragment a second, each written out at once: a
+    // recording that ends badly (a full disk, a kill) stays playable up to
+    // its last second or two, where a plain MP4 is unreadable without the
+    // index it writes only at a clean end.
+    arguments << QStringLiteral("-g") << QString::number(2 * std::clamp(options.frameRate, 1, 60))
+              << QStringLiteral("-vf") << QStringLiteral("scale=trunc(iw/2)*2:trunc(ih/2)*2")
+              << QStringLiteral("-movflags") << QStringLiteral("+frag_keyframe+empty_moov+default_base_moof")
+              << QStringLiteral("-frag_duration") << QStringLiteral("1000000") << QStringLiteral("-flush_packets")
+              << QStringLiteral("1") << options.outputPath;
     return arguments;
 }
 
 ScreenRecorder::ScreenRecorder(QObject *parent) : QObject(parent), process(new QProcess(this))
 {
+    endWithThisProgram(*process, OnProgramEnd::Finish);
     process->setProcessChannelMode(QProcess::MergedChannels);
     connect(process, &QProcess::readyReadStandardOutput, this, &ScreenRecorder::onOutput);
     connect(process, &QProcess::finished, this, &ScreenRecorder::onProcessFinished);
@@ -58,9 +69,15 @@ ScreenRecorder::ScreenRecorder(QObject *parent) : QObject(parent), process(new Q
 ScreenRecorder::~ScreenRecorder()
 {
     process->disconnect(this);
+    // Let ffmpeg close the file it has (the program may be ending on a
+    // signal); only one that does not react is killed.
     if (isRecording()) {
-        process->kill();
-        process->waitForFinished(2000);
+        process->write("q");
+        process->closeWriteChannel();
+        if (!process->waitForFinished(3000)) {
+            process->kill();
+            process->waitForFinished(2000);
+        }
     }
 }
 
@@ -120,10 +137,12 @@ void ScreenRecorder::onProcessFinished(int exitCode, QProcess::ExitStatus exitSt
     const qsizetype lastBreak = tail.lastIndexOf(QLatin1Char('\n'));
     const qsizetype breakBefore = lastBreak > 0 ? tail.lastIndexOf(QLatin1Char('\n'), lastBreak - 1) : -1;
     const QString lines = tail.mid(breakBefore + 1);
-    if (lines.isEmpty())
-        emit failed(vvs::tr("画面の録画に失敗しました"));
-    else
-        emit failed(vvs::tr("画面の録画に失敗しました: %1").arg(lines));
+    QString message = lines.isEmpty() ? vvs::tr("画面の録画に失敗しました")
+                                      : vvs::tr("画面の録画に失敗しました: %1").arg(lines);
+    if (videoStreamSeconds(path) > 0)
+        message += QLatin1Char('\n')
+                   + vvs::tr("止まるまでに録画した分は次のファイルに残っています: %1").arg(QDir::toNativeSeparators(path));
+    emit failed(message);
 }
 
 QStringList ScreenRecorder::listAudioDevices()

@@ -107,6 +107,17 @@ BatchExportService::BatchExportService(QObject *parent)
 {
     connect(exporter, &ExportService::progress, this, &BatchExportService::jobProgress);
     connect(exporter, &ExportService::finished, this, &BatchExportService::jobFinished);
+    // The names were free when the batch began; one taken meanwhile (by
+    // another editor's batch into the same folder) is never replaced.
+    exporter->setKeepExistingFiles([this](const QString &taken) {
+        if (!isRunning())
+            return QString();
+        QStringList takenPaths{taken};
+        for (const BatchJob &job : std::as_const(queue))
+            takenPaths << job.outputPath;
+        const BatchJob &job = queue.at(currentIndex);
+        return batchOutputPath(QFileInfo(taken).absolutePath(), job.outputName, job.presetIndex, takenPaths);
+    });
 }
 
 bool BatchExportService::isRunning() const
@@ -232,8 +243,21 @@ void BatchExportService::jobFinished(bool ok, const QString &message)
 {
     if (!isRunning())
         return;
-    setJob(ok ? BatchJobStatus::Done : BatchJobStatus::Failed, stopRequested ? tr("中止しました") : message);
+    QString result = stopRequested ? tr("中止しました") : message;
+    BatchJob &job = queue[currentIndex];
+    if (ok && exporter->destination() != job.outputPath) {
+        job.outputPath = exporter->destination();
+        result += QLatin1Char('\n')
+                  + tr("書き出している間にほかのファイルが同じ名前を使ったため、「%1」として書き出しました")
+                        .arg(QFileInfo(job.outputPath).fileName());
+    }
+    setJob(ok ? BatchJobStatus::Done : BatchJobStatus::Failed, result);
     ++currentIndex;
+    // A stop ends the batch as stopped, also when it hit the last job.
+    if (stopRequested) {
+        finishStopped();
+        return;
+    }
     runNextJob();
 }
 

@@ -1,5 +1,6 @@
 #include "media/export/encodertest.h"
 
+#include "media/services/childlifetime.h"
 #include "media/services/ffmpegprogram.h"
 
 #include <QProcess>
@@ -14,6 +15,7 @@ constexpr int ProbeTimeoutMs = 15000;
 bool runEncoderProbe(const QString &encoderName)
 {
     QProcess probe;
+    endWithThisProgram(probe);
     probe.start(ffmpegExecutable(),
                 {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"),
                  QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("color=c=black:s=640x360:r=30:d=0.2"),

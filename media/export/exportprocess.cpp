@@ -3,6 +3,7 @@
 #include "media/export/exportprogress.h"
 #include "media/export/filtergraphfile.h"
 #include "media/export/stuckrunwatch.h"
+#include "media/services/childlifetime.h"
 #include "media/services/ffmpegprogram.h"
 
 #include <QFile>
@@ -19,6 +20,7 @@ ExportProcess::ExportProcess(QObject *parent)
     : QObject(parent)
     , process(new QProcess(this))
 {
+    endWithThisProgram(*process);
     process->setProcessChannelMode(QProcess::MergedChannels);
     connect(process, &QProcess::readyReadStandardOutput, this, &ExportProcess::readOutput);
     connect(process, &QProcess::finished, this, &ExportProcess::complete);

@@ -93,9 +93,51 @@ QString damageWarning(const std::vector<const FfmpegLogScanner *> &scans)
     if (names.isEmpty() && !unattributed)
         return {};
     if (names.isEmpty())
-        return QStringLiteral("\n\n素材の一部が壊れていたため、書き出した映像や音声が途中で欠けている可能性があります。");
-    return QStringLiteral("\n\n次の素材が壊れていたため、書き出した映像や音声が途中で欠けている可能性があります:\n%1")
+        return tr("\n\n素材の一部が壊れていたため、書き出した映像や音声が途中で欠けている可能性があります。");
+    return tr("\n\n次の素材が壊れていたため、書き出した映像や音声が途中で欠けている可能性があります:\n%1")
         .arg(names.join(QLatin1Char('\n')));
+}
+
+// The parts of a sequence's file name around its frame number pattern.
+struct SequenceName
+{
+    QString before;
+    QString after;
+};
+
+// The last %d-style frame number pattern of a file name.
+QRegularExpressionMatch lastNumberPattern(const QString &name)
+{
+    static const QRegularExpression numberPattern(QStringLiteral("%\\d*d"));
+    QRegularExpressionMatch last;
+    for (auto it = numberPattern.globalMatch(name); it.hasNext();)
+        last = it.next();
+    return last;
+}
+
+SequenceName sequenceName(const QString &path)
+{
+    const QString name = QFileInfo(path).fileName();
+    const QRegularExpressionMatch last = lastNumberPattern(name);
+    if (!last.hasMatch())
+        return {name, QString()};
+    return {name.left(last.capturedStart()), name.mid(last.capturedEnd())};
+}
+
+// Gives the frames in the work folder the names of another sequence.
+bool renameSequenceFrames(const QString &workFolder, const QString &fromPath, const QString &toPath)
+{
+    const SequenceName from = sequenceName(fromPath);
+    const SequenceName to = sequenceName(toPath);
+    const QDir work(workFolder);
+    for (const QString &name : work.entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        if (!name.startsWith(from.before) || !name.endsWith(from.after))
+            continue;
+        const QString number = name.mid(from.before.size(), name.size() - from.before.size() - from.after.size());
+        if (!moveFile(work.filePath(name), work.filePath(to.before + number + to.after)))
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -105,10 +147,7 @@ QString pngSequencePattern(const QString &path)
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
     const QString folder = path.left(slash + 1);
     const QString name = path.mid(slash + 1);
-    static const QRegularExpression numberPattern(QStringLiteral("%\\d*d"));
-    QRegularExpressionMatch last;
-    for (auto it = numberPattern.globalMatch(name); it.hasNext();)
-        last = it.next();
+    const QRegularExpressionMatch last = lastNumberPattern(name);
     if (!last.hasMatch())
         return doubledPercents(path);
     return doubledPercents(folder) + doubledPercents(name.left(last.capturedStart())) + last.captured()
@@ -465,6 +504,34 @@ void ExportService::removeRunFiles()
     windowsDir.clear();
 }
 
+bool ExportService::commitOutput(QString *error)
+{
+    const ExistingFiles existing = nextFreeName ? ExistingFiles::Keep : ExistingFiles::Replace;
+    while (true) {
+        bool nameTaken = false;
+        if (!partialPath.isEmpty()) {
+            if (commitPartialFile(partialPath, outputPath, error, existing, &nameTaken)) {
+                partialPath.clear();
+                return true;
+            }
+        } else if (!partialFramesDir.isEmpty()) {
+            if (commitPartialFrames(partialFramesDir, QFileInfo(outputPath).absolutePath(), error, existing,
+                                    &nameTaken))
+                return true;
+        } else {
+            return true;
+        }
+        // Taken since the export began (another editor's batch, say): go on
+        // to the next free name rather than replace what is there.
+        const QString next = nameTaken ? nextFreeName(outputPath) : QString();
+        if (next.isEmpty() || next == outputPath)
+            return false;
+        if (!partialFramesDir.isEmpty() && !renameSequenceFrames(partialFramesDir, outputPath, next))
+            return false;
+        outputPath = next;
+    }
+}
+
 void ExportService::cancel()
 {
     if (!isRunning())
@@ -561,22 +628,14 @@ void ExportService::finish()
     bool ok = !cancelled && !failure && runsFinished == runs.size();
 
     QString commitError;
-    if (!partialPath.isEmpty()) {
-        if (ok) {
-            ok = commitPartialFile(partialPath, outputPath, &commitError);
-            if (ok)
-                partialPath.clear();
-        }
-        if (!partialPath.isEmpty())
-            QFile::remove(partialPath);
-        partialPath.clear();
-    }
-    if (!partialFramesDir.isEmpty()) {
-        if (ok)
-            ok = commitPartialFrames(partialFramesDir, QFileInfo(outputPath).absolutePath(), &commitError);
+    if (ok)
+        ok = commitOutput(&commitError);
+    if (!partialPath.isEmpty())
+        QFile::remove(partialPath);
+    partialPath.clear();
+    if (!partialFramesDir.isEmpty())
         QDir(partialFramesDir).removeRecursively();
-        partialFramesDir.clear();
-    }
+    partialFramesDir.clear();
     if (!windowsDir.isEmpty())
         QDir(windowsDir).removeRecursively();
     windowsDir.clear();
@@ -601,7 +660,7 @@ void ExportService::finish()
     } else if (!failure->scan->failureSentence().isEmpty()) {
         message = failure->scan->failureSentence();
     } else {
-        message = QStringLiteral("FFmpegの書き出しに失敗しました（終了コード %1）\n詳細は次のログを確認してください:\n%2")
+        message = tr("FFmpegの書き出しに失敗しました（終了コード %1）\n詳細は次のログを確認してください:\n%2")
                       .arg(failure->exitCode)
                       .arg(QDir::toNativeSeparators(ExportLog::path()));
         // The exit code alone says nothing; ffmpeg's own last word usually does.

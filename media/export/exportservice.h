@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -37,6 +38,15 @@ public:
     bool isRunning() const;
     // Whether the last run was ended by cancel().
     bool wasCancelled() const { return cancelled; }
+
+    // Never replace a file at the destination: when its name was taken by
+    // the time the export is put in place, `nextName` is asked for another
+    // name (given the taken one; empty when none is left). Unset: replace.
+    using NextFreeName = std::function<QString(const QString &takenPath)>;
+    void setKeepExistingFiles(NextFreeName nextName) { nextFreeName = std::move(nextName); }
+    // The destination of the last export; after a commit that had to take
+    // another name, the name really written.
+    QString destination() const { return outputPath; }
 
     // Graphs longer than this go to ffmpeg through a script file.
     static constexpr qsizetype MaxInlineGraphLength = MaxInlineFilterGraphLength;
@@ -83,6 +93,7 @@ private:
     void log(const QString &line);
     bool prepareOutputTarget(const ExportSettings &settings, QString *target, QString *error);
     void removeRunFiles();
+    bool commitOutput(QString *error);
 
     // Two windows encode faster side by side than one after another: one
     // ffmpeg leaves cores idle while it decodes and while its encoder starts
@@ -109,6 +120,7 @@ private:
     bool ended = true;
     std::optional<Failure> failure;
     QString notice;
+    NextFreeName nextFreeName;
     ExportLog exportLog;
 };
 

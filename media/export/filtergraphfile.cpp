@@ -44,7 +44,7 @@ QStringList filterGraphArguments(const QString &graph, QString *graphFile)
 
 QString ffmpegStartFailureMessage()
 {
-    return QStringLiteral("FFmpegを起動できません。ffmpegが実行フォルダーにあるか確認してください。");
+    return vvs::tr("FFmpegを起動できません。ffmpegが実行フォルダーにあるか確認してください。");
 }
 
 bool exceedsCommandLine(const QStringList &arguments)

@@ -130,8 +130,11 @@ bool moveFile(const QString &from, const QString &to)
     return moveFileNoReplace(from, to) == 0;
 }
 
-bool commitPartialFile(const QString &partialPath, const QString &destinationPath, QString *error)
+bool commitPartialFile(const QString &partialPath, const QString &destinationPath, QString *error,
+                       ExistingFiles existing, bool *nameTaken)
 {
+    if (nameTaken)
+        *nameTaken = false;
     const QFileInfo partial(partialPath);
     if (!partial.isFile() || partial.size() <= 0) {
         if (error)
@@ -140,18 +143,28 @@ bool commitPartialFile(const QString &partialPath, const QString &destinationPat
     }
     syncPath(partialPath, O_RDONLY);
     const QString destination = QFileInfo(destinationPath).absoluteFilePath();
-    if (::rename(QFile::encodeName(partialPath).constData(), QFile::encodeName(destination).constData()) != 0) {
-        const unsigned code = static_cast<unsigned>(errno);
+    const int code = existing == ExistingFiles::Keep
+                         ? moveFileNoReplace(partialPath, destination)
+                         : (::rename(QFile::encodeName(partialPath).constData(),
+                                     QFile::encodeName(destination).constData()) == 0
+                                ? 0
+                                : errno);
+    if (code != 0) {
+        if (nameTaken)
+            *nameTaken = code == EEXIST;
         if (error)
-            *error = cannotPlaceText(QString::number(code));
+            *error = cannotPlaceText(QString::number(static_cast<unsigned>(code)));
         return false;
     }
     syncPath(QFileInfo(destination).absolutePath(), O_RDONLY | O_DIRECTORY);
     return true;
 }
 
-bool commitPartialFrames(const QString &workFolder, const QString &destinationFolder, QString *error)
+bool commitPartialFrames(const QString &workFolder, const QString &destinationFolder, QString *error,
+                         ExistingFiles existing, bool *nameTaken)
 {
+    if (nameTaken)
+        *nameTaken = false;
     const QDir work(workFolder);
     const QStringList names =
         work.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
@@ -180,6 +193,17 @@ bool commitPartialFrames(const QString &workFolder, const QString &destinationFo
     };
 
     for (const QString &name : names) {
+        if (existing == ExistingFiles::Keep) {
+            // Without replacing: a name taken before or during the moves
+            // puts back what was moved.
+            if (holdsFileNamed(destination, name) || !moveFile(work.filePath(name), destination.filePath(name))) {
+                if (nameTaken)
+                    *nameTaken = holdsFileNamed(destination, name);
+                return fail(name);
+            }
+            rollback.moved << name;
+            continue;
+        }
         if (holdsFileNamed(destination, name)) {
             if (rollback.backedUp.isEmpty() && !QDir().mkpath(rollback.backupPath))
                 return fail(QStringLiteral("0"));

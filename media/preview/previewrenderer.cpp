@@ -9,9 +9,10 @@
 #include "media/export/stuckrunwatch.h"
 #include "media/preview/windowedpreview.h"
 #include "media/render/rendergraph.h"
+#include "media/services/childlifetime.h"
 #include "media/services/ffmpegprogram.h"
+#include "media/services/workfolder.h"
 
-#include <QDir>
 #include <QFile>
 #include <QStandardPaths>
 #include <QTimer>
@@ -90,9 +91,12 @@ PreviewRenderer::PreviewRenderer(const Project *project, QObject *parent)
     , timelineProcess(new QProcess(this))
     , debounceTimer(new QTimer(this))
     , windowedPreview(new WindowedPreview(this))
-    , previewDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/Preview"))
+    , workFolder(std::make_unique<WorkFolder>(QStandardPaths::writableLocation(QStandardPaths::CacheLocation)
+                                              + QStringLiteral("/Preview")))
+    , previewDir(workFolder->path())
 {
-    QDir().mkpath(previewDir);
+    endWithThisProgram(*frameProcess);
+    endWithThisProgram(*timelineProcess);
     framePath = previewDir + QStringLiteral("/frame.png");
     debounceTimer->setSingleShot(true);
     debounceTimer->setInterval(DebounceMs);
@@ -160,7 +164,7 @@ void PreviewRenderer::renderFrame()
 
     renderingTick = requestedTick;
     // The cache may have been emptied since the last render.
-    QDir().mkpath(previewDir);
+    workFolder->ensure();
     QFile::remove(framePath);
     emit started();
     frameScan.startRun(FfmpegLogScanner::inputPaths(args));
@@ -208,7 +212,7 @@ void PreviewRenderer::renderTimeline()
     timelineDurationUs = graph.duration;
     timelineIndex = 1 - timelineIndex;
     renderingTimelinePath = previewDir + QStringLiteral("/timeline%1.mp4").arg(timelineIndex);
-    QDir().mkpath(previewDir);
+    workFolder->ensure();
     removeTimelineRunFiles();
     partialTimelinePath = partialOutputPath(renderingTimelinePath);
 

@@ -11,11 +11,14 @@
 #include <QStringDecoder>
 #include <QStringList>
 
+#include <memory>
+
 class QTimer;
 
 namespace vvs {
 
 class Project;
+class WorkFolder;
 struct RenderGraph;
 class WindowedPreview;
 class StuckRunWatch;
@@ -52,6 +55,8 @@ public:
 
     // The last composed preview that finished; empty until then.
     QString readyTimelinePath() const { return readyPath; }
+    // This renderer's own folder under the cache's "Preview" folder, so that
+    // two editors never share preview files; removed with the renderer.
     QString previewFolder() const { return previewDir; }
 
 signals:
@@ -82,6 +87,7 @@ private:
     FfmpegLogScanner frameScan;
     FfmpegLogScanner timelineScan;
     StuckRunWatch *timelineWatch;
+    std::unique_ptr<WorkFolder> workFolder;
     QString framePath;
     QString previewDir;
     QString readyPath;

@@ -1,5 +1,6 @@
 #include "media/render/rendereffects.h"
 
+#include "media/render/cubelut.h"
 #include "media/render/filterescape.h"
 #include "media/render/filternumbers.h"
 #include "media/render/renderbuildstate.h"
@@ -64,7 +65,7 @@ QString threeWayFilter(const Effect &effect)
 QString lutFilter(const Effect &effect)
 {
     return QStringLiteral(",lut3d=file=%1:interp=tetrahedral")
-        .arg(escapeFilterValue(QDir::fromNativeSeparators(effect.resourcePath)));
+        .arg(escapeFilterValue(QDir::fromNativeSeparators(renderableCubeLutPath(effect.resourcePath))));
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "media/render/renderbuildstate.h"
 
+#include "app/text/translation.h"
+#include "document/drawabletext.h"
 #include "document/project.h"
 #include "media/render/filterescape.h"
 #include "media/render/filternumbers.h"
@@ -163,7 +165,8 @@ void appendTitle(RenderBuildState &state, const Clip &clip, const TitleLook &loo
                                            "y='%7'%8:expansion=none%9:text=")
                                     .arg(state.videoLabel, fontFile, look.colour, look.alpha, look.size, segment.x,
                                          look.y, enable, look.outlineAndBox)
-                                + escapeFilterValue(segment.text) + QStringLiteral("[%1]").arg(output);
+                                + escapeFilterValue(withoutControlCharacters(segment.text))
+                                + QStringLiteral("[%1]").arg(output);
         state.videoLabel = output;
     }
 }
@@ -197,9 +200,8 @@ bool appendTitles(RenderBuildState &state, QString *error)
     for (const DrawnTextClip &drawn : drawnTextClips(state)) {
         const QString fontFile = resolveTitleFontFile(drawn.clip->fontFamily, drawn.clip->text);
         if (fontFile.isEmpty()) {
-            // Shown as written in both languages: it names the fonts to install.
             if (error)
-                *error = QStringLiteral("文字を描画できるフォントが見つかりません。メイリオまたは游ゴシックをインストールしてください。");
+                *error = vvs::tr("文字を描画できるフォントが見つかりません。メイリオまたは游ゴシックをインストールしてください。");
             return false;
         }
         appendTitle(state, *drawn.clip, titleLook(state, *drawn.track, *drawn.clip, fontFile));

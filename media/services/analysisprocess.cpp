@@ -1,6 +1,7 @@
 #include "media/services/analysisprocess.h"
 
 #include "media/render/filternumbers.h"
+#include "media/services/childlifetime.h"
 #include "media/services/ffmpegprogram.h"
 
 #include <QProcess>
@@ -10,6 +11,7 @@ namespace vvs {
 QProcess *makeAnalysisProcess(QObject *owner)
 {
     auto *process = new QProcess(owner);
+    endWithThisProgram(*process);
     process->setProcessChannelMode(QProcess::MergedChannels);
     return process;
 }

@@ -92,7 +92,7 @@ void AutoColorService::onProcessFinished(int exitCode, QProcess::ExitStatus exit
     if (measurement.isValid())
         emit finished(id, measurement);
     else
-        emit failed(QStringLiteral("この映像からは色の情報を読み取れませんでした"));
+        emit failed(vvs::tr("この映像からは色の情報を読み取れませんでした"));
 }
 
 void AutoColorService::cancel()

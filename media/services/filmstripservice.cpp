@@ -1,6 +1,7 @@
 #include "media/services/filmstripservice.h"
 
 #include "media/render/filternumbers.h"
+#include "media/services/childlifetime.h"
 #include "media/services/ffmpegprogram.h"
 
 #include <QDir>
@@ -13,6 +14,7 @@ namespace vvs {
 
 FilmstripService::FilmstripService(QObject *parent) : QObject(parent), process(new QProcess(this))
 {
+    endWithThisProgram(*process);
     connect(process, &QProcess::finished, this, &FilmstripService::onProcessFinished);
 }
 

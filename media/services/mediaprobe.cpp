@@ -1,5 +1,6 @@
 #include "media/services/mediaprobe.h"
 
+#include "media/services/childlifetime.h"
 #include "media/services/imagefilename.h"
 #include "media/services/mediacache.h"
 #include "media/services/mediarefusal.h"
@@ -42,6 +43,7 @@ QStringList pictureNameOptions(const MediaAsset &asset)
 bool runProbe(MediaAsset &asset)
 {
     QProcess process;
+    endWithThisProgram(process);
     process.start(toolExecutable(QStringLiteral("ffprobe")),
                   QStringList{QStringLiteral("-v"), QStringLiteral("error"),
                    QStringLiteral("-show_entries"), probeShowEntries(),
@@ -100,6 +102,7 @@ QStringList codecThreadArguments(int threads)
 
 void startFfmpeg(QProcess &process, int threads, const QStringList &arguments)
 {
+    endWithThisProgram(process);
     process.start(toolExecutable(QStringLiteral("ffmpeg")),
                   QStringList{QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error")}
                       + filterThreadArguments(threads) + arguments);

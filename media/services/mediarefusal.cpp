@@ -44,9 +44,8 @@ QString mediaRefusal(const MediaAsset &asset)
         return {};
     }
     if (asset.duration <= 0) {
-        // Shown as written in both languages.
-        return QStringLiteral("再生時間を取得できませんでした。ffprobeが実行フォルダーにあるか、"
-                              "ファイルが壊れていないか確認してください。");
+        return tr("再生時間を取得できませんでした。ffprobeが実行フォルダーにあるか、"
+                  "ファイルが壊れていないか確認してください。");
     }
     if (!hasPicture(asset) && !asset.hasAudio)
         return tr("映像も音声も含まれていません");

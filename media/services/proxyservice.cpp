@@ -2,7 +2,11 @@
 
 #include "document/project.h"
 #include "media/export/outputcommit.h"
+#include "media/services/childlifetime.h"
 #include "media/services/ffmpegprogram.h"
+#include "media/services/toollocator.h"
+#include "media/services/wholevideo.h"
+#include "media/services/workfolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,6 +19,7 @@ namespace vvs {
 ProxyService::ProxyService(Project *project, QObject *parent)
     : QObject(parent), project(project), process(new QProcess(this))
 {
+    endWithThisProgram(*process);
     connect(process, &QProcess::finished, this, &ProxyService::onProcessFinished);
 }
 
@@ -30,12 +35,6 @@ ProxyService::~ProxyService()
         QFile::remove(runningPartial);
 }
 
-QString ProxyService::partialPathFor(const QString &target)
-{
-    const QFileInfo info(target);
-    return info.dir().filePath(info.completeBaseName() + QStringLiteral(".partial.") + info.suffix());
-}
-
 QStringList ProxyService::proxyArguments(const QString &source, const QString &output)
 {
     return {QStringLiteral("-nostdin"), QStringLiteral("-y"), QStringLiteral("-i"), source,
@@ -46,40 +45,27 @@ QStringList ProxyService::proxyArguments(const QString &source, const QString &o
             QStringLiteral("+faststart"), output};
 }
 
-bool ProxyService::adoptProxy(const QUuid &assetId, const QString &proxyPath)
-{
-    MediaAsset *asset = project ? project->asset(assetId) : nullptr;
-    if (!asset || asset->proxyPath == proxyPath)
-        return false;
-    asset->proxyPath = proxyPath;
-    return true;
-}
-
 void ProxyService::start(const QString &folder)
 {
     if (process->state() != QProcess::NotRunning || !queue.isEmpty())
         return;
     QDir().mkpath(folder);
+    if (!workFolder || QFileInfo(workFolder->path()).dir() != QDir(folder))
+        workFolder = std::make_unique<WorkFolder>(folder);
     cancelled = false;
     queue.clear();
 
-    bool changed = false;
     const QDir dir(folder);
     if (project) {
         for (const MediaAsset &asset : std::as_const(project->assets)) {
             if (asset.kind != MediaKind::Video || asset.missing)
                 continue;
             const QString target = dir.filePath(asset.id.toString(QUuid::WithoutBraces) + QStringLiteral(".mp4"));
-            if (QFileInfo::exists(target))
-                changed = adoptProxy(asset.id, target) || changed;
-            else
-                queue.append({asset.id, asset.path, target});
+            // A file there may be cut short or written by two runs at once.
+            const ProxyJob::Step step =
+                QFileInfo::exists(target) ? ProxyJob::Step::CheckExisting : ProxyJob::Step::Make;
+            queue.append({asset.id, asset.path, target, asset.duration, step, false});
         }
-    }
-    // Writing proxy paths is bookkeeping, not an edit: no undo step.
-    if (changed) {
-        project->markModified();
-        emit project->structureChanged();
     }
     total = int(queue.size());
     runNext();
@@ -92,44 +78,98 @@ void ProxyService::runNext()
             emit finished(cancelled);
             return;
         }
-        const ProxyJob job = queue.first();
-        emit progress(total - int(queue.size()), total, QFileInfo(job.source).fileName());
-        runningPartial = partialPathFor(job.target);
-        process->start(ffmpegExecutable(), proxyArguments(job.source, runningPartial));
-        if (process->waitForStarted(2000))
+        ProxyJob &job = queue.first();
+        if (!job.announced) {
+            job.announced = true;
+            emit progress(total - int(queue.size()), total, QFileInfo(job.source).fileName());
+        }
+        if (startStep(job))
             return;
-        // Not started (no ffmpeg): drop the job quietly and go on, so the
-        // queue drains fast and ends with finished(false).
-        runningPartial.clear();
-        if (!queue.isEmpty())
-            queue.removeFirst();
+        // Not started (no ffprobe or ffmpeg): a file that cannot be looked
+        // at is made again; a job that cannot run is dropped quietly, so
+        // the queue drains fast and ends with finished(false).
+        if (job.step == ProxyJob::Step::CheckExisting) {
+            job.step = ProxyJob::Step::Make;
+            continue;
+        }
+        finishJob(JobEnd::NoProxy);
     }
+}
+
+bool ProxyService::startStep(const ProxyJob &job)
+{
+    switch (job.step) {
+    case ProxyJob::Step::CheckExisting:
+        process->start(toolExecutable(QStringLiteral("ffprobe")), wholeVideoProbeArguments(job.target));
+        break;
+    case ProxyJob::Step::Make:
+        workFolder->ensure();
+        runningPartial = QDir(workFolder->path()).filePath(QFileInfo(job.target).fileName());
+        process->start(ffmpegExecutable(), proxyArguments(job.source, runningPartial));
+        break;
+    case ProxyJob::Step::CheckMade:
+        process->start(toolExecutable(QStringLiteral("ffprobe")), wholeVideoProbeArguments(runningPartial));
+        break;
+    }
+    stepRunning = process->waitForStarted(2000);
+    return stepRunning;
 }
 
 void ProxyService::onProcessFinished(int exitCode, QProcess::ExitStatus exitStatus)
 {
-    const QString partial = std::exchange(runningPartial, QString());
-    if (partial.isEmpty())
-        return; // the failed start already handled this job
-    if (queue.isEmpty()) {
-        QFile::remove(partial); // cancelled
+    if (!std::exchange(stepRunning, false))
+        return; // the failed start already handled this step
+    const QByteArray output = process->readAllStandardOutput();
+    if (queue.isEmpty()) { // cancelled
+        finishJob(JobEnd::NoProxy);
         runNext();
         return;
     }
-    const ProxyJob job = queue.takeFirst();
-    bool made = false;
-    if (exitStatus == QProcess::NormalExit && exitCode == 0 && QFileInfo::exists(partial))
-        made = commitPartialFile(partial, job.target);
-    QFile::remove(partial);
-    if (made) {
-        if (MediaAsset *asset = project ? project->asset(job.assetId) : nullptr) {
-            asset->proxyPath = job.target;
-            project->markModified();
-            emit project->structureChanged();
+    ProxyJob &job = queue.first();
+    const bool clean = exitStatus == QProcess::NormalExit && exitCode == 0;
+    switch (job.step) {
+    case ProxyJob::Step::CheckExisting:
+        if (clean && probeSaysWholeVideo(output, job.duration)) {
+            finishJob(JobEnd::FoundWhole);
+            break;
         }
-        emit assetReady(job.assetId, job.target); // also for an asset removed meanwhile
+        QFile::remove(job.target);
+        job.step = ProxyJob::Step::Make;
+        break;
+    case ProxyJob::Step::Make:
+        if (clean)
+            job.step = ProxyJob::Step::CheckMade;
+        else
+            finishJob(JobEnd::NoProxy);
+        break;
+    case ProxyJob::Step::CheckMade:
+        finishJob(clean && probeSaysWholeVideo(output, job.duration) && commitPartialFile(runningPartial, job.target)
+                      ? JobEnd::Made
+                      : JobEnd::NoProxy);
+        break;
     }
     runNext();
+}
+
+void ProxyService::finishJob(JobEnd end)
+{
+    if (!runningPartial.isEmpty())
+        QFile::remove(runningPartial);
+    runningPartial.clear();
+    if (queue.isEmpty())
+        return;
+    const ProxyJob job = queue.takeFirst();
+    if (end == JobEnd::NoProxy)
+        return;
+    // Writing proxy paths is bookkeeping, not an edit: no undo step.
+    MediaAsset *asset = project ? project->asset(job.assetId) : nullptr;
+    if (asset && asset->proxyPath != job.target) {
+        asset->proxyPath = job.target;
+        project->markModified();
+        emit project->structureChanged();
+    }
+    if (end == JobEnd::Made)
+        emit assetReady(job.assetId, job.target); // also for an asset removed meanwhile
 }
 
 void ProxyService::cancel()

@@ -1,27 +1,43 @@
 #pragma once
 
+#include "document/model.h"
+
 #include <QList>
 #include <QObject>
 #include <QProcess>
 #include <QString>
 #include <QUuid>
 
+#include <memory>
+
 namespace vvs {
 
 class Project;
+class WorkFolder;
 
 struct ProxyJob
 {
+    // What the job's next run does: look at a file found at the proxy's
+    // name, make the proxy, or look at what was made before it goes in place.
+    enum class Step { CheckExisting, Make, CheckMade };
+
     QUuid assetId;
     QString source; // the asset's own file
     QString target; // the finished proxy
+    Tick duration = 0; // the asset's length, which the proxy must have
+    Step step = Step::Make;
+    bool announced = false; // progress() was emitted for it
 };
 
 // Makes a 720-line H.264 proxy for every online video asset of the project,
 // one ffmpeg run at a time, and writes each proxy's path into its asset.
-// ffmpeg writes to a partial name beside the target that is renamed only
-// after a clean exit, so a file at the target name is always a whole proxy
-// and the next start may adopt it.
+// ffmpeg writes into this service's own work folder (two editors on one
+// project, or on a copy that keeps its asset ids, never write one file) and
+// the proxy is renamed into place only after a clean exit and once ffprobe
+// finds it whole (a video of the asset's length). A file found at a proxy's
+// name is adopted only after the same look; anything else there is made
+// again. The looks run in the queue like the runs, so the window never
+// waits for them.
 class ProxyService : public QObject
 {
     Q_OBJECT
@@ -34,8 +50,8 @@ public:
     void start(const QString &folder);
     void cancel();
 
-    // The file ffmpeg writes while making `target`.
-    static QString partialPathFor(const QString &target);
+    // The file ffmpeg writes for the running job; empty when none runs.
+    QString runningPartialPath() const { return runningPartial; }
     // The 19 ffmpeg arguments that make a proxy of `source` at `output`.
     static QStringList proxyArguments(const QString &source, const QString &output);
 
@@ -46,13 +62,19 @@ signals:
 
 private:
     void runNext();
+    bool startStep(const ProxyJob &job);
     void onProcessFinished(int exitCode, QProcess::ExitStatus exitStatus);
-    bool adoptProxy(const QUuid &assetId, const QString &proxyPath);
+    // Ends the first job. A proxy found whole or made goes into its asset;
+    // only a made one is announced by assetReady().
+    enum class JobEnd { NoProxy, FoundWhole, Made };
+    void finishJob(JobEnd end);
 
     Project *project = nullptr;
     QProcess *process = nullptr;
+    std::unique_ptr<WorkFolder> workFolder; // of the folder given to the last start
     QList<ProxyJob> queue; // the running job stays first until its process ends
     QString runningPartial; // partial file of the running job, empty when none
+    bool stepRunning = false;
     int total = 0;
     bool cancelled = false;
 };

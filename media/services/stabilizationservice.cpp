@@ -77,7 +77,7 @@ bool StabilizationService::analyze(const QUuid &id, QString *error)
     emit started(clip->name);
     if (!startAnalysisProcess(process, arguments)) {
         clipId = QUuid();
-        return refuse(QStringLiteral("FFmpegを起動できません。ffmpegが実行フォルダーにあるか確認してください。"));
+        return refuse(vvs::tr("FFmpegを起動できません。ffmpegが実行フォルダーにあるか確認してください。"));
     }
     return true;
 }

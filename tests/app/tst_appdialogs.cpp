@@ -1,4 +1,5 @@
 #include "app/appdialogs.h"
+#include "app/dialoghelpers.h"
 #include "app/theme.h"
 
 #include "whendialogshows.h"
@@ -234,6 +235,48 @@ private slots:
         QCOMPARE(shownTitle, title);
         QVERIFY2(page.contains(pageText), qPrintable(page));
         QCOMPARE(heading, about ? u"DizuVadad Studio 1.4.1"_s : QString());
+    }
+
+    // A file dialog never starts in the program's working folder: a missing,
+    // relative or empty start gives the videos folder when there is one,
+    // else the home folder; a file name proposed there keeps its name.
+    void fileDialogStart_data()
+    {
+        QTest::addColumn<QString>("given");   // "~" stands for the home folder
+        QTest::addColumn<bool>("isFile");
+        QTest::addColumn<bool>("videosExist");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("existing folder") << u"~/work"_s << false << false << u"~/work"_s;
+        QTest::newRow("empty, no videos folder") << QString() << false << false << u"~"_s;
+        QTest::newRow("empty, videos folder") << QString() << false << true << u"~/Videos"_s;
+        QTest::newRow("missing folder") << u"~/gone/away"_s << false << false << u"~"_s;
+        QTest::newRow("relative folder") << u"work"_s << false << true << u"~/Videos"_s;
+        QTest::newRow("file in an existing folder") << u"~/work/a.mp4"_s << true << true << u"~/work/a.mp4"_s;
+        QTest::newRow("file in a missing folder") << u"~/Videos/a.mp4"_s << true << false << u"~/a.mp4"_s;
+        QTest::newRow("bare file name") << u"Untitled.srt"_s << true << true << u"~/Videos/Untitled.srt"_s;
+        QTest::newRow("no file at all") << QString() << true << false << u"~"_s;
+    }
+
+    void fileDialogStart()
+    {
+        QFETCH(QString, given);
+        QFETCH(bool, isFile);
+        QFETCH(bool, videosExist);
+        QFETCH(QString, expected);
+        const QDir home = QDir::home();
+        QVERIFY(home.mkpath(u"work"_s));
+        // Relative names must not be found in the working folder either.
+        QVERIFY(QDir::setCurrent(home.filePath(u"work"_s)));
+        QVERIFY(QDir().mkpath(u"work"_s));
+        const QString videos = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
+        QCOMPARE(videos, home.filePath(u"Videos"_s));
+        if (videosExist)
+            QVERIFY(home.mkpath(videos));
+        else
+            QDir(videos).removeRecursively();
+        given.replace(u"~"_s, QDir::homePath());
+        expected.replace(u"~"_s, QDir::homePath());
+        QCOMPARE(isFile ? vvs::dialogStartFile(given) : vvs::dialogStartFolder(given), expected);
     }
 };
 

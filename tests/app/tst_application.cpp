@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTest>
@@ -44,6 +45,12 @@ int runLanguageProbe(int argc, char **argv)
     report[QStringLiteral("desktopSave")] = QCoreApplication::translate("QGnomeTheme", "&Save");
     report[QStringLiteral("desktopDiscard")] =
         QCoreApplication::translate("QGnomeTheme", "Close without Saving");
+    // Texts of Qt's own dialogs that the phrase table does not hold.
+    report[QStringLiteral("basicColors")] = QCoreApplication::translate("QColorDialog", "&Basic colors");
+    report[QStringLiteral("pickScreenColor")] =
+        QCoreApplication::translate("QColorDialog", "&Pick Screen Color");
+    report[QStringLiteral("fileType")] = QCoreApplication::translate("QFileDialog", "Files of type:");
+    report[QStringLiteral("dataSize")] = vvs::formattedDataSize(0);
     std::fputs(QJsonDocument(report).toJson(QJsonDocument::Compact).constData(), stdout);
     return 0;
 }
@@ -168,6 +175,30 @@ private slots:
         QVERIFY2(!expected.isEmpty(), "the phrase table has no row for this button");
         const QJsonObject report = runProbe(QStringLiteral("ja"), QStringLiteral("C.UTF-8"));
         QCOMPARE(report.value(key).toString(), expected);
+    }
+
+    // Qt's own dialogs follow the interface language through the system's
+    // Qt translations, and the data sizes Qt writes follow it too, whatever
+    // the system's locale; the English interface keeps Qt's own texts.
+    void qtDialogTextsFollowTheLanguage_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("english");
+        QTest::newRow("colour dialog") << "basicColors" << QStringLiteral("&Basic colors");
+        QTest::newRow("screen colour picker") << "pickScreenColor" << QStringLiteral("&Pick Screen Color");
+        QTest::newRow("file dialog") << "fileType" << QStringLiteral("Files of type:");
+        QTest::newRow("data size") << "dataSize" << QStringLiteral("0 bytes");
+    }
+
+    void qtDialogTextsFollowTheLanguage()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, english);
+        static const QRegularExpression kana(QStringLiteral("[\\x{3040}-\\x{30ff}\\x{4e00}-\\x{9fff}]"));
+        const QString japaneseText =
+            runProbe(QStringLiteral("ja"), QStringLiteral("C.UTF-8")).value(key).toString();
+        QVERIFY2(japaneseText.contains(kana), qPrintable(japaneseText));
+        QCOMPARE(runProbe(QStringLiteral("en"), QStringLiteral("ja_JP.UTF-8")).value(key).toString(), english);
     }
 
     void englishKeepsDesktopButtonTexts()

@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QTest>
 
+#include <algorithm>
 #include <cctype>
 
 #ifndef VVS_SOURCE_DIR
@@ -15,47 +16,15 @@
 
 namespace {
 
-// Texts that have no row and are shown as written in both languages. Most
-// are meant to bypass translation; listing them keeps the scan quiet where a
-// caller passes one through tr() anyway. Every entry must really lack a row.
-const QStringList kTextsWithoutRow = {
-    "このプロジェクトは新しいバージョン（形式 %1）で保存されています。DizuVadad Studioを更新してください。",
-    "文字を描画できるフォントが見つかりません。メイリオまたは游ゴシックをインストールしてください。",
-    "FFmpegを起動できません。ffmpegが実行フォルダーにあるか確認してください。",
-    "FFmpegの書き出しに失敗しました（終了コード %1）\n詳細は次のログを確認してください:\n%2",
-    "再生時間を取得できませんでした。ffprobe.exeが実行フォルダーにあるか、ファイルが壊れていないか確認してください。",
-    "この映像からは色の情報を読み取れませんでした",
-    "元素材を解析します。クリップの範囲を変えたら解析し直してください",
-    "映像を測って明暗の幅と色かぶりを直します。結果はエフェクトとして入るので、あとから手で直せます",
-    "プレビューをクリックで点を追加、点をドラッグで移動、右クリックで削除",
-    "書き出し・プレビュー・画面録画は FFmpeg を使います。見つからないため、これらは動きません。",
-    "入手先: ",
-    "「%1」が見つかりません。最近使ったファイルから外しますか？",
-    "解像度を変えると、クリップの位置は新しい画面比に合わせて調整されます。ウォーターマークは書き出した映像にだけ入り、編集中のプレビューには出ません。",
-    "文字を直す",
-    "速度ランプを適用できません。ロックのない通常の動画／音声クリップを選択してください",
-    "変形キーフレームのあるクリップには速度ランプを適用できません",
-    "字幕を直す",
-    "タイトルを直す",
-    "プレビューをクリックで点を追加、ドラッグで移動、右クリックで削除します",
-    "動画・画像・音声 (*.mp4 *.mov *.mkv *.avi *.mts *.m2ts *.ts *.webm *.wmv *.jpg *.jpeg *.png "
-    "*.bmp *.tif *.tiff *.webp *.gif *.mp3 *.aac *.wav *.flac *.ogg *.m4a *.wma)",
-    "静かな部分が%1か所、あわせて%2秒ありました。切り取って詰めますか？\n\n元に戻すには Ctrl+Z を押してください。",
-    "マイクが見つからないため、音声なしで録画します。あとから「ナレーション録音」で足せます。",
-    "目安: 18=高画質、20=標準、28=容量優先。AV1は28前後を推奨します。",
-    "ハードウェア方式は、対応するGPUとドライバーが必要です。",
-    "この形式はCPUでのみ書き出せます。時間はかかりますが、どの環境でも同じ結果になります。",
-    // Where a failed image-sequence commit left the files it replaced.
-    "置き換える前のファイルは次のフォルダーに残しています: %1",
-    // A batch job whose name and every numbered name are taken in the folder.
-    "「%1」の名前はすべて使われています。名前を変えるか、別のフォルダーを選んでください",
-};
+// Texts passed through tr() that are meant to have no row and to show as
+// written in both languages. Every entry must really lack a row. Every text
+// a user reads has a row at present, so the list is empty.
+const QStringList kTextsWithoutRow = {};
 
-// Rows (1-based) whose Japanese keeps three full stops after an English "...".
-const QSet<int> kRowsKeepingThreeDots = {365, 503, 664, 794, 902};
-
-// The welcome, keyboard-shortcut and about pages.
-const QList<int> kRichTextRows = {904, 905, 906};
+// Rows, by their English, whose Japanese keeps three full stops after "...".
+const QSet<QString> kRowsKeepingThreeDots = {"Project settings...", "Export video...",
+                                             "Save the current frame as an image...",
+                                             "Export the sound only...", "Batch export..."};
 
 QString english(const vvs::Phrase &phrase) { return QString::fromUtf8(phrase.english); }
 QString japanese(const vvs::Phrase &phrase) { return QString::fromUtf8(phrase.japanese); }
@@ -68,6 +37,23 @@ QStringList placeholders(const QString &text)
         found << it.next().captured();
     found.sort();
     return found;
+}
+
+// The welcome, keyboard-shortcut and about pages are the rows written as
+// rich text.
+bool isRichText(const QString &english)
+{
+    return english.startsWith(u'<');
+}
+
+// The row whose English side is `english`, or null.
+const vvs::Phrase *rowFor(const QString &english)
+{
+    for (const vvs::Phrase &phrase : vvs::phraseTable()) {
+        if (QString::fromUtf8(phrase.english) == english)
+            return &phrase;
+    }
+    return nullptr;
 }
 
 QStringList tags(const QString &text)
@@ -286,7 +272,12 @@ private slots:
     {
         const QList<vvs::Phrase> &first = vvs::phraseTable();
         const QList<vvs::Phrase> &second = vvs::phraseTable();
-        QCOMPARE(first.size(), 940);
+        // One row per line of the table: a line that does not decode would be
+        // dropped with only a warning.
+        QFile source(QStringLiteral(":/text/phrases.tsv"));
+        QVERIFY(source.open(QIODevice::ReadOnly));
+        const qsizetype lines = source.readAll().trimmed().count('\n') + 1;
+        QCOMPARE(first.size(), lines);
         QCOMPARE(&first, &second);
         // The rows point at the same storage every time.
         QVERIFY(second.constFirst().english == first.constFirst().english);
@@ -295,39 +286,42 @@ private slots:
 
     void knownRows_data()
     {
-        QTest::addColumn<int>("row");
         QTest::addColumn<QString>("english");
         QTest::addColumn<QString>("japanese");
-        QTest::newRow("first") << 1 << "&Help" << "ヘルプ(&H)";
-        QTest::newRow("last") << 940 << "in use" << "使用中";
-        QTest::newRow("menu with mnemonic") << 16 << "&File" << "ファイル(&F)";
-        QTest::newRow("Qt's own button") << 111 << "&Yes" << "はい(&Y)";
-        QTest::newRow("three dots kept") << 365 << "Project settings..." << "プロジェクト設定...";
-        QTest::newRow("leading blank") << 118 << " s" << " 秒";
-        QTest::newRow("trailing blanks") << 735 << "Zoom" << "表示倍率  ";
-        QTest::newRow("quotes inside") << 209 << "Applied \"%1\"" << "「%1」を適用しました";
+        QTest::newRow("menu with mnemonic") << "&File" << "ファイル(&F)";
+        QTest::newRow("Qt's own button") << "&Yes" << "はい(&Y)";
+        QTest::newRow("three dots kept") << "Project settings..." << "プロジェクト設定...";
+        QTest::newRow("leading blank") << " s" << " 秒";
+        QTest::newRow("trailing blanks") << "Zoom" << "表示倍率  ";
+        QTest::newRow("quotes inside") << "Applied \"%1\"" << "「%1」を適用しました";
         QTest::newRow("line breaks")
-            << 883 << "Nothing here yet.\nAdd the .vvp files you want written out."
+            << "Nothing here yet.\nAdd the .vvp files you want written out."
             << "まだ何も入っていません。\n「プロジェクトを追加…」で、書き出したい .vvp ファイルを選んでください。";
         QTest::newRow("blank line")
-            << 615
             << "Existing numbered images were found (%1).\n\nImages with the same names will be "
                "replaced, but older images that are not part of the new export will not be "
                "deleted.\nTo keep only the new images, choose an empty folder."
             << "既存の連番画像が見つかりました（%1枚）。\n\n同じ名前の画像は置き換えますが、新しい書き出し"
                "に含まれない古い画像は削除しません。\n新しい画像だけを保存したい場合は、空のフォルダーを選択"
                "してください。";
-        QTest::newRow("stop now") << 864 << "Stop now" << "中止";
+        QTest::newRow("stop now") << "Stop now" << "中止";
+    }
+
+    void firstAndLastRows()
+    {
+        QCOMPARE(english(vvs::phraseTable().constFirst()), QStringLiteral("&Help"));
+        QCOMPARE(japanese(vvs::phraseTable().constFirst()), QStringLiteral("ヘルプ(&H)"));
+        QCOMPARE(english(vvs::phraseTable().constLast()), QStringLiteral("in use"));
+        QCOMPARE(japanese(vvs::phraseTable().constLast()), QStringLiteral("使用中"));
     }
 
     void knownRows()
     {
-        QFETCH(int, row);
         QFETCH(QString, english);
         QFETCH(QString, japanese);
-        const vvs::Phrase &phrase = vvs::phraseTable().at(row - 1);
-        QCOMPARE(::english(phrase), english);
-        QCOMPARE(::japanese(phrase), japanese);
+        const vvs::Phrase *phrase = rowFor(english);
+        QVERIFY2(phrase, qPrintable(english));
+        QCOMPARE(::japanese(*phrase), japanese);
     }
 
     void textsAreNonEmptyAndUnique()
@@ -370,7 +364,7 @@ private slots:
                 problems << where + QStringLiteral(" (placeholders)");
             if (en.count(u'\n') != ja.count(u'\n'))
                 problems << where + QStringLiteral(" (line breaks)");
-            if (kRichTextRows.contains(row))
+            if (isRichText(en))
                 continue;
             const auto match = mnemonic.match(en);
             const QString wanted = match.hasMatch()
@@ -379,7 +373,7 @@ private slots:
             if (match.hasMatch() ? !ja.endsWith(wanted) : ja.contains(QLatin1String("(&")))
                 problems << where + QStringLiteral(" (mnemonic)");
             if (en.endsWith(QLatin1String("..."))) {
-                const bool threeDots = kRowsKeepingThreeDots.contains(row);
+                const bool threeDots = kRowsKeepingThreeDots.contains(en);
                 const bool ok = threeDots ? ja.endsWith(QLatin1String("..."))
                                           : ja.endsWith(QChar(0x2026));
                 if (!ok)
@@ -391,29 +385,32 @@ private slots:
 
     void richTextPagesShareTheirStructure_data()
     {
-        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("opening");
         QTest::addColumn<QStringList>("mustHold");
-        QTest::newRow("welcome") << 904
+        QTest::newRow("welcome") << "<ol>"
                                  << QStringList{"<ol>", "<li>", "<b>Ctrl+I</b>", "<b>S</b>",
                                                 "<b>Ctrl+Z</b>", "<b>Ctrl+E</b>",
                                                 "<b>Ctrl+Space</b>"};
-        QTest::newRow("shortcuts") << 905
+        QTest::newRow("shortcuts") << "<h3>File</h3>"
                                    << QStringList{"<h3>", "&nbsp;&nbsp;", "<b>Ctrl+N</b>",
                                                   "<b>Ctrl+Alt+V</b>", "<b>F11</b>", "<b>J</b>",
                                                   "<b>K</b>", "<b>L</b>"};
-        QTest::newRow("about") << 906
+        QTest::newRow("about") << "<p>An offline"
                                << QStringList{"<h3>", "<b>Qt 6.4.2</b>", "<b>FFmpeg 5.1</b>",
                                               "<a href=", "/usr/share/doc/ffmpeg"};
     }
 
     void richTextPagesShareTheirStructure()
     {
-        QFETCH(int, row);
+        QFETCH(QString, opening);
         QFETCH(QStringList, mustHold);
-        const vvs::Phrase &phrase = vvs::phraseTable().at(row - 1);
-        const QString en = english(phrase);
-        const QString ja = japanese(phrase);
-        QVERIFY(en.startsWith(u'<'));
+        const auto &table = vvs::phraseTable();
+        const auto page = std::find_if(table.cbegin(), table.cend(), [&opening](const vvs::Phrase &phrase) {
+            return english(phrase).startsWith(opening);
+        });
+        QVERIFY2(page != table.cend(), qPrintable(opening));
+        const QString en = english(*page);
+        const QString ja = japanese(*page);
         QVERIFY(!en.contains(u'\n'));
         // Same tags in the same order; the words in between differ.
         const QStringList enTags = tags(en);

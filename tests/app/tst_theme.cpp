@@ -6,7 +6,9 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QComboBox>
 #include <QDockWidget>
+#include <QFile>
 #include <QLabel>
 #include <QProcess>
 #include <QRegularExpression>
@@ -15,7 +17,10 @@
 #include <QStyle>
 #include <QStandardPaths>
 #include <QTest>
+#include <QSpinBox>
 #include <QThread>
+#include <QToolBar>
+#include <QToolButton>
 
 #include <array>
 #include <memory>
@@ -44,6 +49,48 @@ public:
 
 private:
     vvs::ColorScheme m_scheme;
+};
+
+bool near(QRgb pixel, const QColor &colour)
+{
+    return qAbs(qRed(pixel) - colour.red()) <= 8 && qAbs(qGreen(pixel) - colour.green()) <= 8
+        && qAbs(qBlue(pixel) - colour.blue()) <= 8;
+}
+
+// How many pixels of `area` in the widget's picture have `colour`.
+int pixelsOf(QWidget &widget, const QRect &area, const QColor &colour)
+{
+    const QImage picture = widget.grab().toImage();
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x)
+            count += near(picture.pixel(x, y), colour) ? 1 : 0;
+    }
+    return count;
+}
+
+// Puts a palette's style sheet on the application for one test and the
+// running one back afterwards.
+class AppliedSheet
+{
+public:
+    explicit AppliedSheet(bool light)
+        : m_previous(qApp->styleSheet())
+        , m_theme(new FakeColorScheme(light ? vvs::ColorScheme::Light : vvs::ColorScheme::Dark))
+    {
+        QSettings().setValue(themeKey, QStringLiteral("system"));
+        qApp->setStyleSheet(m_theme.styleSheet());
+    }
+    ~AppliedSheet()
+    {
+        qApp->setStyleSheet(m_previous);
+        QSettings().remove(themeKey);
+    }
+    const vvs::ThemeTokens &tokens() const { return m_theme.tokens(); }
+
+private:
+    QString m_previous;
+    vvs::Theme m_theme;
 };
 
 std::array<QColor, 29> colours(const vvs::ThemeTokens &t)
@@ -227,6 +274,55 @@ private slots:
         QVERIFY2(!leftOver.hasMatch(), qPrintable(leftOver.captured()));
         QVERIFY(sheet.contains(theme.tokens().previewWell.name()));
         QVERIFY(sheet.contains(QStringLiteral("\"Noto Sans CJK JP\", sans-serif")));
+        // Every picture the sheet names is built in; a missing one draws nothing.
+        static const QRegularExpression url(QStringLiteral("url\\(([^)]*)\\)"));
+        int pictures = 0;
+        for (auto it = url.globalMatch(sheet); it.hasNext(); ++pictures) {
+            const QString path = it.next().captured(1);
+            QVERIFY2(QFile::exists(path), qPrintable(path));
+            QVERIFY2(path.contains(light ? QLatin1String("/light/") : QLatin1String("/dark/")), qPrintable(path));
+        }
+        QVERIFY(pictures > 0);
+    }
+
+    // Spin and combo boxes show their arrows, and a tool button that is on
+    // looks different from one that is off, in both palettes.
+    void controlsDrawTheirState_data() { palettes_data(); }
+
+    void controlsDrawTheirState()
+    {
+        QFETCH(bool, light);
+        const AppliedSheet sheet(light);
+        const QColor arrow = sheet.tokens().textSecondary;
+
+        QSpinBox spin;
+        spin.setRange(0, 10);
+        spin.setValue(5);
+        spin.resize(120, 34);
+        const QRect rightStrip(spin.width() - 20, 0, 20, spin.height());
+        const QRect upHalf(rightStrip.left(), 0, 20, spin.height() / 2);
+        const QRect downHalf(rightStrip.left(), spin.height() / 2, 20, spin.height() / 2);
+        QVERIFY2(pixelsOf(spin, upHalf, arrow) >= 6, "no up arrow");
+        QVERIFY2(pixelsOf(spin, downHalf, arrow) >= 6, "no down arrow");
+
+        QComboBox combo;
+        combo.addItems({QStringLiteral("one"), QStringLiteral("two")});
+        combo.resize(140, 34);
+        QVERIFY2(pixelsOf(combo, QRect(combo.width() - 26, 0, 26, combo.height()), arrow) >= 6, "no arrow");
+
+        QToolBar bar;
+        QAction *snap = bar.addAction(QStringLiteral("Snap"));
+        snap->setCheckable(true);
+        bar.resize(200, 44);
+        bar.show();
+        QWidget *button = bar.widgetForAction(snap);
+        QVERIFY(button);
+        const QRect inside = button->rect().adjusted(2, 2, -2, -2);
+        const QColor on = sheet.tokens().accentSoft;
+        QCOMPARE(pixelsOf(*button, inside, on), 0);
+        snap->setChecked(true);
+        QVERIFY2(pixelsOf(*button, inside, on) > inside.width() * inside.height() / 3, "checked looks unchecked");
+        QVERIFY(pixelsOf(*button, button->rect(), sheet.tokens().accent) > 0);
     }
 
     void modeNames_data()

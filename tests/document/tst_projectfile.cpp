@@ -2,6 +2,7 @@
 #include "document/project.h"
 #include "document/projectfile.h"
 #include "document/snapshotundo.h"
+#include "tests/smallfilesystem.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,6 +24,12 @@ namespace {
 const QString newerVersionMessage =
     u"このプロジェクトは新しいバージョン（形式 %1）で保存されています。DizuVadad Studioを更新してください。"_s;
 const QString unsupportedMessage = u"対応していないプロジェクト形式またはバージョンです"_s;
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 AnimatedValue keyed(double value, Tick at)
 {
@@ -663,6 +670,34 @@ private slots:
         QVERIFY(!QFileInfo::exists(folder));
     }
 
+    // A project small enough to stay in Qt's write buffer meets the full
+    // disk only when the buffer is flushed: the save must still fail and
+    // keep the previous file.
+    void saveOntoFullDiskKeepsThePreviousFile()
+    {
+        SmallFileSystem disk(64 * 1024);
+        if (!disk.isMounted())
+            QSKIP("no right to mount a small tmpfs here");
+        const QString path = disk.filePath(u"keep.vvp"_s);
+        Project previous;
+        previous.addMarker(0, u"previous"_s);
+        QVERIFY(previous.save(path));
+        const QByteArray previousBytes = fileBytes(path);
+
+        Project project;
+        while (QJsonDocument(project.toJson()).toJson().size() < 6000)
+            project.tracks[0].clips.append(unusualClip());
+        QVERIFY(QJsonDocument(project.toJson()).toJson().size() < 16 * 1024);
+        QVERIFY(disk.leaveFree(4096));
+
+        QString error;
+        QVERIFY(!project.save(path, &error));
+        QVERIFY2(error.contains(u"space"_s), qPrintable(error)); // the system's "No space left on device"
+        QCOMPARE(fileBytes(path), previousBytes);
+        QCOMPARE(QDir(QFileInfo(path).path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList({u"ballast"_s, u"keep.vvp"_s}));
+    }
+
     // A save that fails while writing leaves the previous file as it was.
     void failedSaveKeepsThePreviousFile()
     {
@@ -670,10 +705,7 @@ private slots:
         const QString path = folder.filePath(u"keep.vvp"_s);
         Project small;
         QVERIFY(small.save(path));
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        const QByteArray previous = file.readAll();
-        file.close();
+        const QByteArray previous = fileBytes(path);
 
         Project large;
         fillUnusualProject(large);
@@ -694,8 +726,7 @@ private slots:
 
         QVERIFY(!saved);
         QVERIFY2(error.contains(u"large"_s), qPrintable(error)); // the system's "File too large"
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll(), previous);
+        QCOMPARE(fileBytes(path), previous);
         QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList({u"keep.vvp"_s}));
     }
 };

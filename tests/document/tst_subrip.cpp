@@ -162,6 +162,11 @@ void TestSubRip::importFiles_data()
            "lonely line\n\n"
            "7\n00:00:08,000 --> 00:00:09,000\nalso good\n"_ba
         << QStringList{cue(6 * Second, 7 * Second, u"good"_s), cue(8 * Second, 9 * Second, u"also good"_s)};
+    QByteArray controls = "1\n00:00:01,000 --> 00:00:02,000\na"_ba;
+    controls += '\0';
+    controls += "b\x1b" "c\td\x7f\n"_ba;
+    QTest::newRow("control characters but tab dropped")
+        << controls << QStringList{cue(Second, 2 * Second, u"abc\td"_s)};
     QTest::newRow("empty file") << QByteArray() << QStringList{};
     QTest::newRow("only text") << "hello\nworld\n\nmore words\n"_ba << QStringList{};
 }

@@ -1,7 +1,7 @@
 #include "document/project.h"
 #include "mainwindow/clipeditrules.h"
 #include "mainwindow/effectpresets.h"
-#include "mainwindow/lutcheck.h"
+#include "media/render/cubelut.h"
 #include "mainwindow/markerlist.h"
 #include "mainwindow/timecode.h"
 #include "modalscript.h"

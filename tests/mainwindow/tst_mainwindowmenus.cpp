@@ -1,5 +1,6 @@
 #include "mainwindow/mainwindow.h"
 
+#include "app/text/phrasetable.h"
 #include "app/theme.h"
 #include "views/library/medialibrarywidget.h"
 #include "views/timeline/timelinewidget.h"
@@ -12,6 +13,8 @@
 #include <QDockWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QRegularExpression>
+#include <QSet>
 #include <QSettings>
 #include <QStackedWidget>
 #include <QStandardPaths>
@@ -158,12 +161,15 @@ private slots:
         QTest::addColumn<QString>("menu");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QKeySequence>("shortcut");
+        QTest::addColumn<int>("bindings");
 
-        const auto row = [](const QString &menu, const QString &text, const QKeySequence &key) {
-            QTest::addRow("%s %s", qPrintable(menu), qPrintable(text)) << menu << text << key;
+        const auto row = [](const QString &menu, const QString &text, const QKeySequence &key, int bindings = -1) {
+            QTest::addRow("%s %s", qPrintable(menu), qPrintable(text))
+                << menu << text << key << (bindings >= 0 ? bindings : key.isEmpty() ? 0 : 1);
         };
         // Standard keys keep their first binding only (Delete would also be
-        // Ctrl+D under X11 and collide with Duplicate).
+        // Ctrl+D under X11 and collide with Duplicate). Redo answers Ctrl+Y,
+        // as the shortcut list says, and the platform's own redo key too.
         using K = QKeySequence;
         row(u"&File"_s, u"New"_s, K(K::New));
         row(u"&File"_s, u"Open..."_s, K(K::Open));
@@ -174,7 +180,7 @@ private slots:
         row(u"&File"_s, u"動画を書き出し..."_s, K(u"Ctrl+E"_s));
         row(u"&File"_s, u"プロジェクト設定..."_s, K());
         row(u"&Edit"_s, u"Undo"_s, K(K::Undo));
-        row(u"&Edit"_s, u"Redo"_s, K(K::Redo));
+        row(u"&Edit"_s, u"Redo"_s, K(u"Ctrl+Y"_s), K(K::Redo) == K(u"Ctrl+Y"_s) ? 1 : 2);
         row(u"&Edit"_s, u"Cut"_s, K(K::Cut));
         row(u"&Edit"_s, u"Copy"_s, K(K::Copy));
         row(u"&Edit"_s, u"Paste"_s, K(K::Paste));
@@ -223,11 +229,12 @@ private slots:
         QFETCH(QString, menu);
         QFETCH(QString, text);
         QFETCH(QKeySequence, shortcut);
+        QFETCH(int, bindings);
         MainWindow window;
         QAction *action = entry(&window, menu, text);
         QVERIFY(action);
         QCOMPARE(action->shortcut(), shortcut);
-        QCOMPARE(action->shortcuts().size(), shortcut.isEmpty() ? 0 : 1);
+        QCOMPARE(action->shortcuts().size(), bindings);
     }
 
     // No two entries share a shortcut, so none is ambiguous and all fire.
@@ -239,13 +246,50 @@ private slots:
         for (const QAction *menu : menus) {
             const QList<QAction *> actions = menu->menu()->actions();
             for (const QAction *action : actions) {
-                if (action->shortcut().isEmpty())
-                    continue;
-                QVERIFY2(!seen.contains(action->shortcut()),
-                         qPrintable(action->text() + u" and "_s + seen.value(action->shortcut())));
-                seen.insert(action->shortcut(), action->text());
+                for (const QKeySequence &key : action->shortcuts()) {
+                    QVERIFY2(!seen.contains(key), qPrintable(action->text() + u" and "_s + seen.value(key)));
+                    seen.insert(key, action->text());
+                }
             }
         }
+    }
+
+    // Every key the keyboard-shortcut page names is bound to an entry.
+    void shortcutPageNamesBoundKeys()
+    {
+        MainWindow window;
+        QSet<QKeySequence> bound;
+        const QList<QAction *> actions = window.findChildren<QAction *>();
+        for (const QAction *action : actions) {
+            for (const QKeySequence &key : action->shortcuts())
+                bound.insert(key);
+        }
+        QString page;
+        for (const Phrase &phrase : phraseTable()) {
+            if (QString::fromUtf8(phrase.english).startsWith(u"<h3>File</h3>"_s))
+                page = QString::fromUtf8(phrase.english);
+        }
+        QVERIFY(!page.isEmpty());
+        static const QRegularExpression bold(u"<b>([^<]+)</b>"_s);
+        QStringList named;
+        for (auto it = bold.globalMatch(page); it.hasNext();) {
+            const QString keys = it.next().captured(1);
+            if (keys.contains(u"wheel"_s)) // the mouse wheel is the timeline's own
+                continue;
+            // "Ctrl+X/C/V" names three keys, "I / O" two.
+            const QStringList parts = keys.split(u'/');
+            const QString modifiers = parts.first().trimmed().section(u'+', 0, -2, QString::SectionIncludeTrailingSep);
+            for (qsizetype i = 0; i < parts.size(); ++i) {
+                QString key = parts.at(i).trimmed();
+                if (i > 0 && !key.contains(u'+'))
+                    key.prepend(modifiers);
+                key.replace(u"←"_s, u"Left"_s).replace(u"→"_s, u"Right"_s);
+                named << key;
+            }
+        }
+        QVERIFY(named.contains(u"Ctrl+Y"_s));
+        for (const QString &key : named)
+            QVERIFY2(bound.contains(QKeySequence(key, QKeySequence::PortableText)), qPrintable(key));
     }
 
     // The edit entries reach the timeline's own commands; undo follows.
@@ -389,7 +433,10 @@ private slots:
             if (bar->windowTitle() == u"Main"_s)
                 main = bar;
         }
-        QVERIFY(main && main->objectName().isEmpty() && !main->isMovable());
+        // Named, so the window's saved layout keeps its state without a warning.
+        QVERIFY(main && main->objectName() == u"mainToolbar"_s && !main->isMovable());
+        QTest::failOnWarning(QRegularExpression(u"objectName' not set"_s));
+        QVERIFY(!window.saveState().isEmpty());
         QCOMPARE(window.toolBarArea(main), Qt::TopToolBarArea);
         const QList<QAction *> actions = main->actions();
         QCOMPARE(actions.size(), 4);

@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -177,6 +178,29 @@ private slots:
     }
 
     // A proxy run during a shake analysis feeds the bar without restarting it.
+    // Preview and proxy work folders of editors that no longer run go at
+    // start; the window's own preview folder goes when it closes.
+    void workFoldersOfEndedEditorsAreRemoved()
+    {
+        const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+        const QStringList left{cache + u"/Preview/run-999999-deadbeef"_s, cache + u"/Proxies/run-999999-deadbeef"_s};
+        for (const QString &folder : left) {
+            QVERIFY(QDir().mkpath(folder));
+            QFile partial(folder + u"/timeline1.vvs-partial-0badc0de.mp4"_s);
+            QVERIFY(partial.open(QIODevice::WriteOnly));
+        }
+        QString ownFolder;
+        {
+            vvs::MainWindow window;
+            for (const QString &folder : left)
+                QVERIFY2(!QFileInfo::exists(folder), qPrintable(folder));
+            ownFolder = window.previewRenderer->previewFolder();
+            QVERIFY(ownFolder.startsWith(cache + u"/Preview/run-"_s));
+            QVERIFY(QFileInfo(ownFolder).isDir());
+        }
+        QVERIFY(!QFileInfo::exists(ownFolder));
+    }
+
     void twoJobsShareTheBar()
     {
         MainWindow window;

@@ -338,6 +338,55 @@ private slots:
         QCOMPARE(QSettings().value(u"io/recentProjects"_s).toStringList(), QStringList{path});
     }
 
+    // "x.bak" is written as "x.bak.vvp": the replace question must name that
+    // file, and only a yes replaces it.
+    void saveAsAsksBeforeReplacingTheWrittenFile_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("yes") << int(QMessageBox::Yes) << true;
+        QTest::newRow("no") << int(QMessageBox::No) << false;
+    }
+
+    void saveAsAsksBeforeReplacingTheWrittenFile()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, replaced);
+        QTemporaryDir folder;
+        const QString existing = folder.filePath(u"x.bak.vvp"_s);
+        writeProject(existing, u"old"_s);
+        const QByteArray before = [&] {
+            QFile file(existing);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        }();
+        MainWindow window;
+        window.project.addMarker(0, u"edit"_s);
+
+        QString question;
+        ModalAnswers answers({ModalAnswers::fileName(folder.filePath(u"x.bak"_s)),
+                              [&question, answer](QWidget *modal) {
+                                  auto *box = qobject_cast<QMessageBox *>(modal);
+                                  QVERIFY2(box, "expected a message box");
+                                  question = box->text();
+                                  box->button(QMessageBox::StandardButton(answer))->click();
+                              }});
+        QCOMPARE(window.saveProject(true), replaced);
+        QVERIFY(answers.allAnswered());
+        QCOMPARE(answers.titles.value(1), u"Save project"_s);
+        QVERIFY2(question.contains(u"x.bak.vvp"_s), qPrintable(question));
+        QFile file(existing);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        if (replaced) {
+            QCOMPARE(markerInFile(existing), u"edit"_s);
+            QCOMPARE(window.project.filePath, existing);
+        } else {
+            QCOMPARE(file.readAll(), before);
+            QVERIFY(window.dirty);
+            QVERIFY(window.project.filePath.isEmpty());
+        }
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{u"x.bak.vvp"_s});
+    }
+
     void saveCancelledOrFailedChangesNothing()
     {
         MainWindow window;

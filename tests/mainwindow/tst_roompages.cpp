@@ -41,11 +41,14 @@ class TestRoomPages : public QObject
 private slots:
     void tilesAndSearch()
     {
-        const RoomPage room = buildRoomPage(QStringLiteral("音声"), audioRoomTexts(), 1, 3);
+        const RoomPage room = buildRoomPage(QStringLiteral("音声"), QStringLiteral("音声を検索"), audioRoomTexts(), 1, 3);
         std::unique_ptr<QWidget> owner(room.page);
         QCOMPARE(room.page->objectName(), QStringLiteral("roomPage_音声"));
         QCOMPARE(room.list->count(), 15);
         QCOMPARE(room.list->item(0)->data(Qt::UserRole).toString(), QStringLiteral("標準"));
+        // A name too long for its tile is still readable in full.
+        QVERIFY(room.list->wordWrap());
+        QCOMPARE(room.list->item(12)->toolTip(), QStringLiteral("3バンドコンプレッサー"));
         QVERIFY(!room.list->item(0)->icon().isNull());
         auto *search = room.page->findChild<QLineEdit *>();
         QCOMPARE(search->placeholderText(), QStringLiteral("音声を検索"));
@@ -94,7 +97,7 @@ private slots:
         QFETCH(QString, mime);
         QFETCH(QString, id);
         const QStringList texts = kind == 3 ? audioRoomTexts() : kind == 2 ? overlayRoomTexts() : transitionRoomTexts();
-        const RoomPage room = buildRoomPage(QStringLiteral("room"), texts, 1, kind);
+        const RoomPage room = buildRoomPage(QStringLiteral("room"), QString(), texts, 1, kind);
         std::unique_ptr<QWidget> owner(room.page);
         QVERIFY(room.list->dragEnabled());
         const std::unique_ptr<QMimeData> data = payloadOf(room.list, text);
@@ -107,7 +110,7 @@ private slots:
 
     void plainListsCannotBeDragged()
     {
-        const RoomPage room = buildRoomPage(QStringLiteral("テンプレート"), templateRoomTexts(), 7, 0);
+        const RoomPage room = buildRoomPage(QStringLiteral("テンプレート"), QString(), templateRoomTexts(), 7, 0);
         std::unique_ptr<QWidget> owner(room.page);
         QVERIFY(!room.list->dragEnabled());
         QCOMPARE(room.list->dragDropMode(), QAbstractItemView::NoDragDrop);

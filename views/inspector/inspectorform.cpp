@@ -192,14 +192,14 @@ void InspectorWidget::buildForm()
     m_stabilizeStateLabel = new WrappingLabel;
     form->addRow(tr("解析状態"), m_stabilizeStateLabel);
     auto *analyse = addButtonRow(form, tr("手ぶれを解析"),
-                                 QStringLiteral("元素材を解析します。クリップの範囲を変えたら解析し直してください"));
+                                 tr("元素材を解析します。クリップの範囲を変えたら解析し直してください"));
     connect(analyse, &QPushButton::clicked, this, [this] {
         if (!m_clipId.isNull())
             emit stabilizationRequested(m_clipId);
     });
     auto *autoColor = addButtonRow(
         form, tr("自動で色を補正"),
-        QStringLiteral("映像を測って明暗の幅と色かぶりを直します。結果はエフェクトとして入るので、あとから手で直せます"));
+        tr("映像を測って明暗の幅と色かぶりを直します。結果はエフェクトとして入るので、あとから手で直せます"));
     connect(autoColor, &QPushButton::clicked, this, [this] {
         if (!m_clipId.isNull())
             emit autoColorRequested(m_clipId);
@@ -250,7 +250,7 @@ void InspectorWidget::buildForm()
     m_maskFeatherSpin = addValueRow(form, tr("マスクぼかし"), 0, 0.5, 0.02, 0.01);
     m_maskInvertCheck = addCheckRow(form, tr("マスクを反転"));
     m_maskDrawButton = addButtonRow(form, tr("画面に描く"),
-                                    QStringLiteral("プレビューをクリックで点を追加、点をドラッグで移動、右クリックで削除"));
+                                    tr("プレビューをクリックで点を追加、点をドラッグで移動、右クリックで削除"));
     m_maskDrawButton->setCheckable(true);
     connect(m_maskDrawButton, &QPushButton::toggled, this, &InspectorWidget::maskDrawingChanged);
     m_maskSmoothCheck = addCheckRow(form, tr("角を丸める"));

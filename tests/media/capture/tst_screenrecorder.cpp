@@ -1,11 +1,16 @@
 #include "capturefixture.h"
 #include "media/capture/capturedevices.h"
 #include "media/capture/screenrecorder.h"
+#include "media/services/wholevideo.h"
+#include "tests/childprocesses.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <csignal>
 
 using namespace vvs;
 using namespace vvs::testing;
@@ -23,6 +28,7 @@ private slots:
     void recordsARegionWithSound();
     void refusals();
     void unknownSoundSourceFails();
+    void killedRecordingStaysPlayable();
 
 private:
     QTemporaryDir m_dir;
@@ -35,23 +41,27 @@ void TestScreenRecorder::arguments_data()
     QTest::addColumn<QString>("device");
     QTest::addColumn<QStringList>("expected");
     const QStringList video{"-c:v", "libx264", "-preset", "veryfast", "-crf", "20", "-pix_fmt", "yuv420p"};
-    const QStringList tail{"-vf", "scale=trunc(iw/2)*2:trunc(ih/2)*2", "-movflags", "+faststart", "/rec/out 1.mp4"};
+    const auto tail = [](const char *keyInterval) {
+        return QStringList{"-g", keyInterval, "-vf", "scale=trunc(iw/2)*2:trunc(ih/2)*2", "-movflags",
+                           "+frag_keyframe+empty_moov+default_base_moof", "-frag_duration", "1000000",
+                           "-flush_packets", "1", "/rec/out 1.mp4"};
+    };
     QTest::newRow("whole screen, rate 0 -> 1")
         << 0 << QRect() << QString()
-        << QStringList{"-y", "-f", "x11grab", "-framerate", "1", "-draw_mouse", "1", "-i", ":7"} + video + tail;
+        << QStringList{"-y", "-f", "x11grab", "-framerate", "1", "-draw_mouse", "1", "-i", ":7"} + video + tail("2");
     QTest::newRow("region 101 x 75 at (10, 20), rate 120 -> 60")
         << 120 << QRect(10, 20, 101, 75) << QString()
         << QStringList{"-y", "-f", "x11grab", "-framerate", "60", "-draw_mouse", "1", "-grab_x", "10", "-grab_y",
                        "20", "-video_size", "100x74", "-i", ":7"}
-               + video + tail;
+               + video + tail("120");
     QTest::newRow("one pixel wide: whole screen")
         << 30 << QRect(10, 20, 1, 75) << QString()
-        << QStringList{"-y", "-f", "x11grab", "-framerate", "30", "-draw_mouse", "1", "-i", ":7"} + video + tail;
+        << QStringList{"-y", "-f", "x11grab", "-framerate", "30", "-draw_mouse", "1", "-i", ":7"} + video + tail("60");
     QTest::newRow("with sound")
         << 25 << QRect() << "alsa_input.usb-Mic,1"
         << QStringList{"-y", "-f", "x11grab", "-framerate", "25", "-draw_mouse", "1", "-i", ":7", "-f", "pulse", "-i",
                        "alsa_input.usb-Mic,1"}
-               + video + QStringList{"-c:a", "aac", "-b:a", "192k"} + tail;
+               + video + QStringList{"-c:a", "aac", "-b:a", "192k"} + tail("50");
 }
 
 void TestScreenRecorder::arguments()
@@ -174,6 +184,31 @@ void TestScreenRecorder::unknownSoundSourceFails()
     QVERIFY2(message.startsWith(QStringLiteral("画面の録画に失敗しました: ")), qPrintable(message));
     QVERIFY2(message.contains("no_such_source"), qPrintable(message));
     QVERIFY(!recorder.isRecording());
+}
+
+// ffmpeg killed mid-way (as by a full disk or the end of the program): what
+// it recorded up to then still plays, and the failure says where it is.
+void TestScreenRecorder::killedRecordingStaysPlayable()
+{
+    ScreenRecorder recorder;
+    QSignalSpy finished(&recorder, &ScreenRecorder::finished);
+    QSignalSpy failed(&recorder, &ScreenRecorder::failed);
+    ScreenRecordingOptions options;
+    options.frameRate = 15;
+    options.region = QRect(0, 0, 320, 180);
+    options.outputPath = m_dir.filePath("killed.mp4");
+    QVERIFY(recorder.start(options));
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(options.outputPath), 20000);
+    QTest::qWait(5000);
+    const QList<qint64> children = childrenOf(QCoreApplication::applicationPid());
+    QCOMPARE(children.size(), 1);
+    ::kill(static_cast<pid_t>(children.first()), SIGKILL);
+    QVERIFY(failed.wait(10000));
+    QCOMPARE(finished.size(), 0);
+    const QString message = failed.first().first().toString();
+    QVERIFY2(message.contains(options.outputPath), qPrintable(message));
+    const double seconds = videoStreamSeconds(options.outputPath);
+    QVERIFY2(seconds >= 2.0, qPrintable(QString::number(seconds)));
 }
 
 QTEST_MAIN(TestScreenRecorder)

@@ -5,6 +5,7 @@
 #include "media/export/exportformats.h"
 
 #include "exportfixture.h"
+#include "media/services/wholevideo.h"
 
 #include <QDir>
 #include <QFile>
@@ -86,6 +87,9 @@ private slots:
     void batchOfOnlyFailingJobsEndsAtOnce();
     void stopDuringSecondJob_data();
     void stopDuringSecondJob();
+    void stopDuringTheOnlyJob();
+    void twoBatchesIntoOneFolderKeepBothFiles_data();
+    void twoBatchesIntoOneFolderKeepBothFiles();
 
 private:
     // A saved project of `seconds` of the test clip on a canvas of that size.
@@ -379,6 +383,77 @@ void TestBatchExport::stopDuringSecondJob()
     QVERIFY(progress.last().first().toInt() < 100);
     // Only the first job's file: no partial file of the stopped one.
     QCOMPARE(folderEntries(folder.path()), QStringList{QStringLiteral("one.mp4")});
+}
+
+// The stopped job was the last one: still a stop, not a failure.
+void TestBatchExport::stopDuringTheOnlyJob()
+{
+    QTemporaryDir folder;
+    BatchExportService service;
+    QSignalSpy finished(&service, &BatchExportService::finished);
+    connect(&service, &BatchExportService::progress, &service, [&](int percent) {
+        if (percent > 0 && percent < 100 && service.isRunning())
+            service.stop();
+    });
+    QVERIFY(service.start({job(longProject, QStringLiteral("only"))}, folder.path()));
+    QVERIFY(finished.wait(BatchWaitMs));
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(finished.first(), (QList<QVariant>{0, 1, true}));
+    QCOMPARE(service.jobs().at(0).message, QStringLiteral("中止しました"));
+    QVERIFY(folderEntries(folder.path()).isEmpty());
+}
+
+void TestBatchExport::twoBatchesIntoOneFolderKeepBothFiles_data()
+{
+    QTest::addColumn<QString>("preset");
+    QTest::addColumn<QString>("firstName");
+    QTest::addColumn<QString>("secondName");
+    QTest::newRow("video files") << QStringLiteral("") << QStringLiteral("Trip.mp4") << QStringLiteral("Trip (2).mp4");
+    QTest::newRow("numbered pictures")
+        << QStringLiteral("frames") << QStringLiteral("Trip_%05d.png") << QStringLiteral("Trip (2)_%05d.png");
+}
+
+// Both batches pick the same free name when they start; whichever finishes
+// second must not replace the first one's output.
+void TestBatchExport::twoBatchesIntoOneFolderKeepBothFiles()
+{
+    QFETCH(QString, preset);
+    QFETCH(QString, firstName);
+    QFETCH(QString, secondName);
+    const int row = preset.isEmpty() ? 0 : presetRow(preset.toLatin1().constData());
+    QTemporaryDir folder;
+    BatchExportService first;
+    BatchExportService second;
+    QSignalSpy firstFinished(&first, &BatchExportService::finished);
+    QSignalSpy secondFinished(&second, &BatchExportService::finished);
+    QVERIFY(first.start({job(shortProject, QStringLiteral("Trip"), row)}, folder.path()));
+    QVERIFY(second.start({job(longProject, QStringLiteral("Trip"), row)}, folder.path()));
+    QCOMPARE(first.jobs().at(0).outputPath, second.jobs().at(0).outputPath);
+    QVERIFY(firstFinished.size() == 1 || firstFinished.wait(BatchWaitMs));
+    QVERIFY(secondFinished.size() == 1 || secondFinished.wait(BatchWaitMs));
+    QCOMPARE(firstFinished.first(), (QList<QVariant>{1, 0, false}));
+    QCOMPARE(secondFinished.first(), (QList<QVariant>{1, 0, false}));
+
+    // Each job names what it really wrote: the short and the long export.
+    const QDir dir(folder.path());
+    const QString shortOutput = first.jobs().at(0).outputPath;
+    const QString longOutput = second.jobs().at(0).outputPath;
+    QCOMPARE(QSet<QString>({shortOutput, longOutput}), QSet<QString>({dir.filePath(firstName), dir.filePath(secondName)}));
+    if (preset.isEmpty()) {
+        QCOMPARE(folderEntries(folder.path()), (QStringList{secondName, firstName}));
+        QVERIFY(videoStreamSeconds(shortOutput) < 2.0);
+        QVERIFY(videoStreamSeconds(longOutput) > 5.0);
+    } else {
+        const auto frameCount = [&dir](const QString &pattern) {
+            const QString stem = QFileInfo(pattern).fileName().section(QStringLiteral("%05d"), 0, 0);
+            return dir.entryList({stem + QStringLiteral("?????.png")}, QDir::Files).size();
+        };
+        QCOMPARE(frameCount(shortOutput), 30);
+        QCOMPARE(frameCount(longOutput), 180);
+        QCOMPARE(folderEntries(folder.path()).size(), 210);
+    }
+    const BatchExportService &renamed = shortOutput.endsWith(secondName) ? first : second;
+    QVERIFY2(renamed.jobs().at(0).message.contains(secondName), qPrintable(renamed.jobs().at(0).message));
 }
 
 QTEST_GUILESS_MAIN(TestBatchExport)

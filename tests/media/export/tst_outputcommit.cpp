@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -73,6 +74,8 @@ private slots:
     void framesReplaceOnlyTheirNames();
     void emptyWorkFolder();
     void failedFrameRollsEverythingBack();
+    void keepingExistingFilesRefusesATakenName_data();
+    void keepingExistingFilesRefusesATakenName();
 };
 
 void TestOutputCommit::partialNames_data()
@@ -227,6 +230,49 @@ void TestOutputCommit::failedFrameRollsEverythingBack()
         QCOMPARE(readFile(work + QLatin1Char('/') + frameName(n)), "new" + QByteArray::number(n));
     QCOMPARE(readFile(blocker + QStringLiteral("/inside")), QByteArray("x"));
     QCOMPARE(backupFolders(dir.path()), QStringList());
+}
+
+void TestOutputCommit::keepingExistingFilesRefusesATakenName_data()
+{
+    QTest::addColumn<bool>("frames");
+    QTest::newRow("single file") << false;
+    QTest::newRow("frames, one name taken") << true;
+}
+
+// A batch output never replaces a file: a taken name fails the commit with
+// everything where it was, and says the name was the reason.
+void TestOutputCommit::keepingExistingFilesRefusesATakenName()
+{
+    QFETCH(bool, frames);
+    QTemporaryDir dir;
+    const QString work = dir.filePath(QStringLiteral("work"));
+    QVERIFY(QDir().mkpath(work));
+    const QString taken = dir.filePath(frames ? frameName(30) : QStringLiteral("clip.mp4"));
+    const QString partial = work + QStringLiteral("/clip.mp4");
+    writeFile(taken, "theirs");
+    if (frames)
+        writeFrames(work, 1, 50, "new");
+    else
+        writeFile(partial, "new");
+
+    QString error;
+    bool nameTaken = false;
+    const bool committed = frames
+                               ? commitPartialFrames(work, dir.path(), &error, ExistingFiles::Keep, &nameTaken)
+                               : commitPartialFile(partial, taken, &error, ExistingFiles::Keep, &nameTaken);
+    QVERIFY(!committed);
+    QVERIFY(nameTaken);
+    QCOMPARE(readFile(taken), QByteArray("theirs"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             (QStringList{QFileInfo(taken).fileName(), QStringLiteral("work")}));
+    QCOMPARE(QDir(work).entryList(QDir::Files).size(), frames ? 50 : 1);
+
+    // A free name commits as usual.
+    QFile::remove(taken);
+    QVERIFY(frames ? commitPartialFrames(work, dir.path(), &error, ExistingFiles::Keep, &nameTaken)
+                   : commitPartialFile(partial, taken, &error, ExistingFiles::Keep, &nameTaken));
+    QVERIFY(!nameTaken);
+    QCOMPARE(readFile(taken), frames ? QByteArray("new30") : QByteArray("new"));
 }
 
 QTEST_GUILESS_MAIN(TestOutputCommit)

@@ -20,6 +20,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <memory>
+
 using namespace vvs;
 
 namespace {
@@ -137,6 +139,7 @@ private slots:
     void readyPreviewSurvivesFailedAndCancelledRenders();
     void cancelWhenIdle();
     void stillsAndComposedRendersRunSideBySide();
+    void twoRenderersKeepTheirOwnFiles();
     void longGraphsGoThroughAScriptFile();
     void missingFfmpeg();
 
@@ -405,6 +408,39 @@ void TestPreviewRenderer::composedPreview()
     QCOMPARE(renderer.readyTimelinePath(), renderer.previewFolder() + QStringLiteral("/timeline0.mp4"));
     QCOMPARE(previewFiles(renderer), QStringList{QStringLiteral("timeline0.mp4")});
     QVERIFY(renderer.isTimelinePreviewCurrent());
+}
+
+// Two editors preview at once: neither writes the other's files, so each
+// ready preview shows its own timeline, and a closed editor's folder goes.
+void TestPreviewRenderer::twoRenderersKeepTheirOwnFiles()
+{
+    Project twoSeconds;
+    buildTwoColours(twoSeconds, false);
+    Project oneSecond;
+    oneSecond.width = Width;
+    oneSecond.height = Height;
+    oneSecond.frameRate = 10;
+    QVERIFY(!placeClip(oneSecond, blue, MediaKind::Video, 0, Second, false).isNull());
+
+    PreviewRenderer first(&twoSeconds);
+    auto second = std::make_unique<PreviewRenderer>(&oneSecond);
+    QVERIFY(first.previewFolder() != second->previewFolder());
+    QSignalSpy firstReady(&first, &PreviewRenderer::timelineReady);
+    QSignalSpy secondReady(second.get(), &PreviewRenderer::timelineReady);
+    first.renderTimeline();
+    second->renderTimeline();
+    QVERIFY(firstReady.size() == 1 || firstReady.wait(RenderWaitMs));
+    QVERIFY(secondReady.size() == 1 || secondReady.wait(RenderWaitMs));
+    QVERIFY(first.readyTimelinePath() != second->readyTimelinePath());
+    QVERIFY(first.isTimelinePreviewCurrent());
+    QVERIFY(second->isTimelinePreviewCurrent());
+    QVERIFY(qAbs(probe(first.readyTimelinePath()).duration - 2.0) < 0.15);
+    QVERIFY(qAbs(probe(second->readyTimelinePath()).duration - 1.0) < 0.15);
+
+    const QString closedFolder = second->previewFolder();
+    second.reset();
+    QVERIFY(!QFileInfo::exists(closedFolder));
+    QVERIFY(first.isTimelinePreviewCurrent());
 }
 
 void TestPreviewRenderer::readyPreviewSurvivesFailedAndCancelledRenders()

@@ -5,9 +5,11 @@
 #include "document/effectfactories.h"
 #include "media/export/exportservice.h"
 #include "media/export/exportsettings.h"
+#include "media/render/cubelut.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -18,15 +20,15 @@ namespace {
 
 constexpr Tick Second = TicksPerSecond;
 
-// A LUT that turns every colour into pure blue.
-bool writeBlueLut(const QString &path)
+// A LUT that turns every colour into pure blue, after the given head.
+bool writeBlueLut(const QString &path, const QByteArray &head = "LUT_3D_SIZE 2\n", const QByteArray &row = "0 0 1\n")
 {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    QByteArray text = "LUT_3D_SIZE 2\n";
+    QByteArray text = head;
     for (int i = 0; i < 8; ++i)
-        text += "0 0 1\n";
+        text += row;
     return file.write(text) == text.size();
 }
 
@@ -40,7 +42,8 @@ private slots:
     void initTestCase();
     void everyEffectRunsUnderAnimatedScaleAndRotation();
     void chromaKeyShowsTheCanvas();
-    void lutWithAnAwkwardPathRenders();
+    void lutsTheCheckAcceptsRender_data();
+    void lutsTheCheckAcceptsRender();
     void missingLutRefusesBeforeFfmpegStarts();
 
 private:
@@ -142,12 +145,31 @@ void TestRenderEffectsFfmpeg::chromaKeyShowsTheCanvas()
     QVERIFY2(std::abs(fading - 128) <= 30, qPrintable(QString::number(fading)));
 }
 
-void TestRenderEffectsFfmpeg::lutWithAnAwkwardPathRenders()
+void TestRenderEffectsFfmpeg::lutsTheCheckAcceptsRender_data()
 {
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<QByteArray>("row");
+    QTest::newRow("as lut3d reads it, in an awkward folder") << QByteArray("LUT_3D_SIZE 2\n") << QByteArray("0 0 1\n");
+    QTest::newRow("lower-case keywords")
+        << QByteArray("title \"blue\"\nlut_3d_size 2\ndomain_min 0 0 0\ndomain_max 1 1 1\n") << QByteArray("0 0 1\n");
+    QTest::newRow("indented size, comments after it")
+        << QByteArray("  LUT_3D_SIZE 2 # two\n# rows follow\nLUT_3D_INPUT_RANGE 0 1\n") << QByteArray("0 0 1 # blue\n");
+}
+
+// Whatever the LUT check accepts, the render reads: lut3d itself takes only
+// upper-case keywords at the start of a line.
+void TestRenderEffectsFfmpeg::lutsTheCheckAcceptsRender()
+{
+    QFETCH(QByteArray, head);
+    QFETCH(QByteArray, row);
+    const QString path = QFileInfo(m_lut).dir().filePath(QString::fromLatin1(QTest::currentDataTag()) + ".cube");
+    QVERIFY(writeBlueLut(path, head, row));
+    QVERIFY(isUsableCubeLut(path));
+
     Project project;
     Clip &c = placeClip(project, m_video, MediaKind::Video, Second);
     Effect lut = effectOf(QStringLiteral("color.lut"));
-    lut.resourcePath = m_lut;
+    lut.resourcePath = path;
     c.effects = {lut};
     const RenderGraph graph = build(project);
     const Run run = render(graph);

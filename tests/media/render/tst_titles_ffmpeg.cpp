@@ -153,6 +153,7 @@ private slots:
     void japaneseDrawsGlyphsNotBoxes();
     void subtitlesDrawOverTheirClipOnTheirLine();
     void awkwardTextArrivesExactly();
+    void controlCharactersAreLeftOut();
 
 private:
     QTemporaryDir m_dir;
@@ -348,6 +349,21 @@ void TestTitlesFfmpeg::awkwardTextArrivesExactly()
     fromFile.filterGraph.replace(textOption,
                                  QStringLiteral(":textfile=") + escapeFilterValue(textFile) + QStringLiteral("[vt0]"));
     const Frames reference = render(fromFile);
+    QVERIFY2(reference.exitCode == 0, qPrintable(reference.log));
+    QVERIFY(areaOf(titled.frame(0), isWhite).pixels > 50);
+    QVERIFY(titled.frame(0) == reference.frame(0));
+}
+
+// A NUL (from a project file or a mis-decoded subtitle) would cut the
+// command line short; it and the other control characters draw nothing.
+void TestTitlesFfmpeg::controlCharactersAreLeftOut()
+{
+    QString text = QStringLiteral("A");
+    text += QChar(0);
+    text += QStringLiteral("B\r\x1b\u0085C");
+    const Frames titled = renderTitle(textClip(text), 0);
+    QVERIFY2(titled.exitCode == 0, qPrintable(titled.log));
+    const Frames reference = renderTitle(textClip(QStringLiteral("ABC")), 0);
     QVERIFY2(reference.exitCode == 0, qPrintable(reference.log));
     QVERIFY(areaOf(titled.frame(0), isWhite).pixels > 50);
     QVERIFY(titled.frame(0) == reference.frame(0));

@@ -1,5 +1,7 @@
 #include "document/project.h"
 #include "media/services/proxyservice.h"
+#include "media/services/wholevideo.h"
+#include "media/services/workfolder.h"
 #include "mediafixture.h"
 
 #include <QDir>
@@ -20,7 +22,10 @@ private slots:
     void initTestCase();
     void makesProxyOfOnlineVideosOnly();
     void nothingToDoFinishesAtOnce();
-    void adoptsExistingProxiesAndDrainsWithoutFfmpeg();
+    void adoptsOnlyWholeProxies();
+    void drainsWithoutFfmpeg();
+    void twoServicesOnOneAssetAtOnce();
+    void abandonedWorkFoldersAreRemoved();
     void startWhileRunningIsIgnored();
     void cancelLeavesNothingToAdopt();
 
@@ -117,42 +122,108 @@ void TestProxyService::nothingToDoFinishesAtOnce()
     QCOMPARE(finished.size(), 1);
 }
 
-void TestProxyService::adoptsExistingProxiesAndDrainsWithoutFfmpeg()
+// Only a whole proxy of the asset's length is adopted; a stub or a proxy cut
+// short at the proxy's name is made again.
+void TestProxyService::adoptsOnlyWholeProxies()
 {
     QDir(proxyFolder()).removeRecursively();
     QDir().mkpath(proxyFolder());
     Project project;
-    const MediaAsset first = asset("small.mp4", MediaKind::Video);
-    const MediaAsset second = asset("small.mp4", MediaKind::Video);
-    MediaAsset elsewhere = asset("small.mp4", MediaKind::Video);
-    elsewhere.proxyPath = m_dir.filePath("some-other-proxy.mp4");
-    project.assets << first << second << elsewhere;
-    for (const MediaAsset &a : {first, second}) {
-        QFile file(targetOf(a));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-    }
+    const MediaAsset whole = asset("small.mp4", MediaKind::Video);
+    const MediaAsset stub = asset("small.mp4", MediaKind::Video);
+    MediaAsset shorter = asset("small.mp4", MediaKind::Video);
+    shorter.duration = 30 * TicksPerSecond; // the file there holds 1 s of it
+    project.assets << whole << stub << shorter;
+    QVERIFY(QFile::copy(m_dir.filePath("small.mp4"), targetOf(whole)));
+    QVERIFY(QFile::copy(m_dir.filePath("small.mp4"), targetOf(shorter)));
+    QFile file(targetOf(stub));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
 
-    const QByteArray path = qgetenv("PATH");
-    qputenv("PATH", m_dir.filePath("no-programs-here").toUtf8());
     ProxyService service(&project);
     QSignalSpy progress(&service, &ProxyService::progress);
     QSignalSpy ready(&service, &ProxyService::assetReady);
     QSignalSpy finished(&service, &ProxyService::finished);
     QSignalSpy structure(&project, &Project::structureChanged);
     service.start(proxyFolder());
-    qputenv("PATH", path);
+    QVERIFY(project.asset(whole.id)->proxyPath.isEmpty()); // looked at in the background
+    QVERIFY(finished.wait(60000));
 
-    QCOMPARE(structure.size(), 1); // once for both adoptions
-    QCOMPARE(project.asset(first.id)->proxyPath, targetOf(first));
-    QCOMPARE(project.asset(second.id)->proxyPath, targetOf(second));
-    // The third has no file of its own: it was queued, and without ffmpeg
-    // the queue drains at once.
+    QCOMPARE(progress.size(), 3);
+    QCOMPARE(progress.first().at(1).toInt(), 3);
+    QCOMPARE(structure.size(), 2); // the adoption and the stub's new proxy
+    QCOMPARE(project.asset(whole.id)->proxyPath, targetOf(whole));
+    QCOMPARE(ready.size(), 1); // only a made proxy is announced
+    QCOMPARE(ready.first().first().value<QUuid>(), stub.id);
+    QCOMPARE(project.asset(stub.id)->proxyPath, targetOf(stub));
+    QVERIFY(isWholeVideo(targetOf(stub), stub.duration));
+    // Made again from a 1 s source, it is still not 30 s long: never adopted.
+    QVERIFY(project.asset(shorter.id)->proxyPath.isEmpty());
+    QVERIFY(!QFileInfo::exists(targetOf(shorter)));
+}
+
+void TestProxyService::drainsWithoutFfmpeg()
+{
+    QDir(proxyFolder()).removeRecursively();
+    Project project;
+    const MediaAsset video = asset("small.mp4", MediaKind::Video);
+    project.assets << video;
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", m_dir.filePath("no-programs-here").toUtf8());
+    ProxyService service(&project);
+    QSignalSpy progress(&service, &ProxyService::progress);
+    QSignalSpy finished(&service, &ProxyService::finished);
+    service.start(proxyFolder());
+    qputenv("PATH", path);
     QCOMPARE(progress.size(), 1);
-    QCOMPARE(progress.first().at(1).toInt(), 1);
-    QCOMPARE(ready.size(), 0);
     QCOMPARE(finished.size(), 1);
     QCOMPARE(finished.first().first().toBool(), false);
-    QCOMPARE(project.asset(elsewhere.id)->proxyPath, elsewhere.proxyPath);
+    QVERIFY(project.asset(video.id)->proxyPath.isEmpty());
+}
+
+// Two editors on one project (or on a copy, which keeps the asset ids) make
+// the same proxy at once: each writes its own partial file, and what ends
+// at the proxy's name is whole.
+void TestProxyService::twoServicesOnOneAssetAtOnce()
+{
+    QDir(proxyFolder()).removeRecursively();
+    Project first;
+    const MediaAsset video = asset("small.mp4", MediaKind::Video);
+    first.assets << video;
+    Project second;
+    second.assets << video;
+    ProxyService one(&first);
+    ProxyService two(&second);
+    QSignalSpy oneFinished(&one, &ProxyService::finished);
+    QSignalSpy twoFinished(&two, &ProxyService::finished);
+    one.start(proxyFolder());
+    two.start(proxyFolder());
+    QVERIFY(one.runningPartialPath() != two.runningPartialPath());
+    QVERIFY(oneFinished.size() == 1 || oneFinished.wait(60000));
+    QVERIFY(twoFinished.size() == 1 || twoFinished.wait(60000));
+    QCOMPARE(first.asset(video.id)->proxyPath, targetOf(video));
+    QCOMPARE(second.asset(video.id)->proxyPath, targetOf(video));
+    QVERIFY(isWholeVideo(targetOf(video), video.duration));
+    QCOMPARE(QDir(proxyFolder()).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(targetOf(video)).fileName()});
+}
+
+// Work folders of editors that no longer run are removed at start; a
+// running one's stays.
+void TestProxyService::abandonedWorkFoldersAreRemoved()
+{
+    QDir(proxyFolder()).removeRecursively();
+    QDir folder(proxyFolder());
+    QVERIFY(folder.mkpath(QStringLiteral("run-999999-deadbeef")));
+    QFile left(folder.filePath(QStringLiteral("run-999999-deadbeef/x.mp4")));
+    QVERIFY(left.open(QIODevice::WriteOnly));
+    left.close();
+    QFile oldPartial(folder.filePath(QStringLiteral("x.partial.mp4")));
+    QVERIFY(oldPartial.open(QIODevice::WriteOnly));
+    oldPartial.close();
+    WorkFolder own(proxyFolder());
+    removeAbandonedWorkFolders(proxyFolder());
+    QCOMPARE(folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QFileInfo(own.path()).fileName()});
 }
 
 void TestProxyService::startWhileRunningIsIgnored()
@@ -178,12 +249,13 @@ void TestProxyService::cancelLeavesNothingToAdopt()
     Project project;
     const MediaAsset video = asset("long.mp4", MediaKind::Video);
     project.assets << video;
-    const QString partial = ProxyService::partialPathFor(targetOf(video));
+    QString partial;
     {
         ProxyService service(&project);
         QSignalSpy ready(&service, &ProxyService::assetReady);
         QSignalSpy finished(&service, &ProxyService::finished);
         service.start(proxyFolder());
+        partial = service.runningPartialPath();
         // Cancel once ffmpeg has written part of the file.
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(partial).size() > 0, 20000);
         QVERIFY(finished.isEmpty());
@@ -200,6 +272,7 @@ void TestProxyService::cancelLeavesNothingToAdopt()
         QSignalSpy progress(&service, &ProxyService::progress);
         service.start(proxyFolder());
         QCOMPARE(progress.size(), 1);
+        partial = service.runningPartialPath();
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(partial).size() > 0, 20000);
     }
     // Destroying the service mid-run leaves no partial file either.
