@@ -5,6 +5,7 @@
 #include "document/durablewrite.h"
 #include "document/project.h"
 #include "document/projectfilejson.h"
+#include "document/projectpath.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -283,6 +284,12 @@ bool Project::readJson(const QJsonObject &object, QString *error, const QList<QL
 
 bool Project::load(const QString &path, QString *error)
 {
+    const QString pathProblem = projectPathProblem(path);
+    if (!pathProblem.isEmpty()) {
+        if (error)
+            *error = pathProblem;
+        return false;
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         if (error)

@@ -2,6 +2,7 @@
 
 #include "document/project.h"
 #include "mainwindow/effectpresets.h"
+#include "mainwindow/importtally.h"
 
 #include <QDateTime>
 #include <QImage>
@@ -327,6 +328,10 @@ private:
     void importPaths(const QStringList &paths);
     void onAssetReady(const vvs::MediaAsset &asset);
     void onProbeBatchFinished();
+    void onProbeFailed(const QString &path, const QString &reason);
+    // Every file the window hands to the probe goes through here, so the
+    // end of the import can say which files did not come in.
+    void probeMedia(const QStringList &paths);
     void showMediaInfo();
     void exportSubtitles();
     void importSubtitles();
@@ -388,6 +393,7 @@ private:
     QAudioOutput *audioOutput = nullptr;
     MediaProbe *mediaProbe = nullptr;
     CacheFileRestorer *cacheFileRestorer = nullptr;
+    ImportTally importTally;
     ProxyService *proxyService = nullptr;
     FilmstripService *filmstripService = nullptr;
     ExportService *exportService = nullptr;

@@ -73,7 +73,10 @@ void MainWindow::onExportFinished(bool ok, const QString &message)
         statusBar()->showMessage(message, 6000);
         return;
     }
-    QMessageBox::information(this, ok ? tr("Export") : tr("Export error"), message, QMessageBox::Ok);
+    if (ok)
+        QMessageBox::information(this, tr("Export"), message, QMessageBox::Ok);
+    else
+        QMessageBox::critical(this, tr("Export error"), message, QMessageBox::Ok);
 }
 
 void MainWindow::exportAudioOnly()

@@ -76,12 +76,24 @@ void MainWindow::importPaths(const QStringList &paths)
     if (collected.isEmpty())
         return;
     statusBar()->showMessage(tr("Analyzing %1 file(s)...").arg(collected.size()), 0);
-    mediaProbe->probeFiles(collected);
+    probeMedia(collected);
+}
+
+void MainWindow::probeMedia(const QStringList &paths)
+{
+    importTally.batchStarted(static_cast<int>(paths.size()));
+    mediaProbe->probeFiles(paths);
+}
+
+void MainWindow::onProbeFailed(const QString &path, const QString &reason)
+{
+    importTally.failed(path, reason);
 }
 
 void MainWindow::onAssetReady(const vvs::MediaAsset &asset)
 {
     const bool narration = !pendingNarrationPath.isEmpty() && isSameFile(asset.path, pendingNarrationPath);
+    importTally.imported();
     if (!project.addAsset(asset))
         return;
     if (narration)
@@ -90,7 +102,20 @@ void MainWindow::onAssetReady(const vvs::MediaAsset &asset)
 
 void MainWindow::onProbeBatchFinished()
 {
-    statusBar()->showMessage(tr("Import complete"), 3000);
+    if (!importTally.batchFinished())
+        return;
+    const QString report = importTally.report();
+    if (report.isEmpty()) {
+        statusBar()->showMessage(tr("Import complete"), 3000);
+        return;
+    }
+    statusBar()->showMessage(report, 0);
+    // Not waited on: the imported files are in the library already.
+    auto *box = new QMessageBox(QMessageBox::Warning, tr("Import"), importTally.headline(),
+                                QMessageBox::Ok, this);
+    box->setInformativeText(importTally.failures().join(QLatin1Char('\n')));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
 }
 
 void MainWindow::showMediaInfo()

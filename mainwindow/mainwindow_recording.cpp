@@ -67,7 +67,7 @@ void MainWindow::onNarrationFinished(const QString &path, double)
     }
     pendingNarrationPath = QFileInfo(path).absoluteFilePath();
     statusBar()->showMessage(vvs::tr("録音を解析して波形を生成しています…"), 0);
-    mediaProbe->probeFiles({path});
+    probeMedia({path});
 }
 
 void MainWindow::placeNarration(const QUuid &assetId)
@@ -134,7 +134,7 @@ void MainWindow::onScreenRecordingFinished(const QString &path)
 {
     screenRecordingAction->setText(tr("Record the screen..."));
     screenRecordingAction->setChecked(false);
-    mediaProbe->probeFiles({path});
+    probeMedia({path});
     statusBar()->showMessage(vvs::tr("画面録画を保存し、素材に追加しました: %1").arg(QFileInfo(path).fileName()),
                              6000);
 }

@@ -47,6 +47,7 @@ void MainWindow::connectServices()
 
     connect(mediaProbe, &MediaProbe::assetReady, this, &MainWindow::onAssetReady);
     connect(mediaProbe, &MediaProbe::batchFinished, this, &MainWindow::onProbeBatchFinished);
+    connect(mediaProbe, &MediaProbe::failed, this, &MainWindow::onProbeFailed);
     connect(narrationRecorder, &NarrationRecorder::finished, this, &MainWindow::onNarrationFinished);
     connect(narrationRecorder, &NarrationRecorder::failed, this, &MainWindow::onNarrationFailed);
 

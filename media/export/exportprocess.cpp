@@ -2,6 +2,7 @@
 
 #include "media/export/exportprogress.h"
 #include "media/export/filtergraphfile.h"
+#include "media/export/stuckrunwatch.h"
 #include "media/services/childlifetime.h"
 #include "media/services/ffmpegprogram.h"
 
@@ -23,6 +24,7 @@ ExportProcess::ExportProcess(QObject *parent)
     process->setProcessChannelMode(QProcess::MergedChannels);
     connect(process, &QProcess::readyReadStandardOutput, this, &ExportProcess::readOutput);
     connect(process, &QProcess::finished, this, &ExportProcess::complete);
+    stuckWatch = new StuckRunWatch(process, &logScan, false, this);
 }
 
 ExportProcess::~ExportProcess()
@@ -85,6 +87,10 @@ void ExportProcess::readOutput()
 {
     const QString chunk = outputDecoder.decode(process->readAllStandardOutput());
     logScan.add(chunk);
+    // ffmpeg would go on repeating the error for as long as it is let.
+    stuckWatch->check();
+    if (!logScan.stuckInput().isEmpty())
+        return;
     const QString trimmed = chunk.trimmed();
     if (!trimmed.isEmpty())
         emit logText(trimmed);

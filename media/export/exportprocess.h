@@ -11,6 +11,8 @@
 
 namespace vvs {
 
+class StuckRunWatch;
+
 // One ffmpeg run of an export: the arguments before and after the graph
 // (none for a run without one) and the length of output it writes.
 struct ExportRun
@@ -61,6 +63,7 @@ private:
     QString graphFilePath;
     QStringDecoder outputDecoder{QStringDecoder::Utf8};
     FfmpegLogScanner logScan;
+    StuckRunWatch *stuckWatch = nullptr;
 };
 
 } // namespace vvs

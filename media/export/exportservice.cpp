@@ -226,6 +226,11 @@ bool ExportService::start(const Project &project, const QString &destination, QS
     if (isRunning())
         return refuse(tr("すでに書き出しを実行中です"));
 
+    // The move into place at the end would fail only after the whole encode.
+    if (QFileInfo(destination).isDir())
+        return refuse(tr("書き出し先がフォルダーです。ファイル名を指定してください（%1）")
+                          .arg(QDir::toNativeSeparators(destination)));
+
     notice.clear();
     ExportSettings settings = requested;
     const QString gpuEncoder = gpuEncoderName(settings.encoder, settings.codec);
@@ -300,7 +305,8 @@ bool ExportService::start(const Project &project, const QString &destination, QS
         worker->clearScan();
     soundProcess->clearScan();
 
-    exportLog.begin();
+    if (keepsLog)
+        exportLog.begin();
     // The sound goes alongside the pictures: it is mostly one thread's work
     // while the encoder leaves cores free.
     if (!startReadyRuns() || !startNextSoundRun()) {
@@ -651,6 +657,8 @@ void ExportService::finish()
         message = commitError;
     } else if (failure->startFailed) {
         message = ffmpegStartFailureMessage();
+    } else if (!failure->scan->failureSentence().isEmpty()) {
+        message = failure->scan->failureSentence();
     } else {
         message = tr("FFmpegの書き出しに失敗しました（終了コード %1）\n詳細は次のログを確認してください:\n%2")
                       .arg(failure->exitCode)

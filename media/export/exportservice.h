@@ -57,6 +57,9 @@ public:
     // joined.
     static constexpr int MaxInputsPerRun = 16;
     void setMaxInputsPerRun(int count) { maxInputsPerRun = count; }
+    // Off for renders that are no export of the user's, so the export log
+    // keeps telling of the last real export.
+    void setKeepsLog(bool keep) { keepsLog = keep; }
 
 signals:
     void progress(int percent);
@@ -108,6 +111,7 @@ private:
     Tick runsTotal = 0;
     int lastPercent = 0;
     int maxInputsPerRun = MaxInputsPerRun;
+    bool keepsLog = true;
     QString windowsDir; // hidden work folder of a windowed export
     QString outputPath;
     QString partialPath;

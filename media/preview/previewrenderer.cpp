@@ -8,6 +8,8 @@
 #include "media/export/filtergraphfile.h"
 #include "media/export/outputcommit.h"
 #include "media/render/colorspace.h"
+#include "media/export/stuckrunwatch.h"
+#include "media/preview/windowedpreview.h"
 #include "media/render/rendergraph.h"
 #include "media/services/childlifetime.h"
 #include "media/services/ffmpegprogram.h"
@@ -95,6 +97,7 @@ PreviewRenderer::PreviewRenderer(const Project *project, QObject *parent)
     , frameProcess(new QProcess(this))
     , timelineProcess(new QProcess(this))
     , debounceTimer(new QTimer(this))
+    , windowedPreview(new WindowedPreview(this))
     , workFolder(std::make_unique<WorkFolder>(QStandardPaths::writableLocation(QStandardPaths::CacheLocation)
                                               + QStringLiteral("/Preview")))
     , previewDir(workFolder->path())
@@ -110,6 +113,12 @@ PreviewRenderer::PreviewRenderer(const Project *project, QObject *parent)
     connect(frameProcess, &QProcess::finished, this, &PreviewRenderer::frameFinished);
     connect(timelineProcess, &QProcess::readyReadStandardOutput, this, &PreviewRenderer::readTimelineProgress);
     connect(timelineProcess, &QProcess::finished, this, &PreviewRenderer::timelineFinished);
+    // Error output is read as it comes, so none of it piles up, and a run
+    // stuck on an input it cannot decode is stopped.
+    new StuckRunWatch(frameProcess, &frameScan, true, this);
+    timelineWatch = new StuckRunWatch(timelineProcess, &timelineScan, true, this);
+    connect(windowedPreview, &WindowedPreview::progress, this, &PreviewRenderer::timelineRenderProgress);
+    connect(windowedPreview, &WindowedPreview::finished, this, &PreviewRenderer::windowedFinished);
 }
 
 PreviewRenderer::~PreviewRenderer()
@@ -165,10 +174,11 @@ void PreviewRenderer::renderFrame()
     workFolder->ensure();
     QFile::remove(framePath);
     emit started();
+    frameScan.startRun(FfmpegLogScanner::inputPaths(args));
     if (!startFfmpeg(frameProcess, args)) {
         renderingTick = -1;
         removeFile(frameGraphFile);
-        emit failed(ffmpegStartFailureMessage());
+        emit failed(ffmpegStartFailureMessage(*frameProcess, args));
     }
 }
 
@@ -183,7 +193,8 @@ void PreviewRenderer::frameFinished(int exitCode, QProcess::ExitStatus exitStatu
         return;
     }
     if (exitStatus != QProcess::NormalExit || exitCode != 0) {
-        emit failed(tr("プレビューを生成できませんでした"));
+        const QString reason = frameScan.failureSentence();
+        emit failed(reason.isEmpty() ? tr("プレビューを生成できませんでした") : reason);
         return;
     }
     const QImage image(framePath);
@@ -213,6 +224,10 @@ void PreviewRenderer::renderTimeline()
     partialTimelinePath = partialOutputPath(renderingTimelinePath);
 
     const int height = previewHeight(project->height);
+    if (WindowedPreview::needsWindows(graph)) {
+        startWindowedTimeline(height);
+        return;
+    }
     const QString filterGraph = previewFilterGraph(graph, height);
     if (filterGraph.size() > MaxInlineFilterGraphLength)
         timelineGraphFile = writeFilterGraphFile(filterGraph); // inline when it cannot be written
@@ -222,16 +237,46 @@ void PreviewRenderer::renderTimeline()
     timelineCancelled = false;
     progressDecoder.resetState();
     emit timelineRenderStarted();
+    timelineScan.startRun(FfmpegLogScanner::inputPaths(args));
     if (!startFfmpeg(timelineProcess, args)) {
         renderedSnapshot.clear();
         removeTimelineRunFiles();
-        emit timelineRenderFailed(ffmpegStartFailureMessage());
+        emit timelineRenderFailed(ffmpegStartFailureMessage(*timelineProcess, args));
     }
+}
+
+void PreviewRenderer::startWindowedTimeline(int height)
+{
+    // The export's windows write their own partial files and move the
+    // joined result into place only on success.
+    partialTimelinePath.clear();
+    renderedSnapshot = projectSnapshot(*project);
+    timelineCancelled = false;
+    emit timelineRenderStarted();
+    QString error;
+    if (!windowedPreview->start(*project, height, renderingTimelinePath, &error)) {
+        renderedSnapshot.clear();
+        emit timelineRenderFailed(error);
+    }
+}
+
+void PreviewRenderer::windowedFinished(bool ok, bool cancelled, const QString &message)
+{
+    if (cancelled || timelineCancelled) {
+        timelineCancelled = false;
+        renderedSnapshot.clear();
+        emit timelineRenderCancelled();
+        return;
+    }
+    completeTimeline(ok, message);
 }
 
 void PreviewRenderer::readTimelineProgress()
 {
     const QString chunk = progressDecoder.decode(timelineProcess->readAllStandardOutput());
+    // The output time moving on tells a run reading past damage from a stuck one.
+    timelineScan.add(chunk);
+    timelineWatch->check();
     const int percent = exportProgressPercent(chunk, timelineDurationUs);
     if (percent >= 0)
         emit timelineRenderProgress(percent);
@@ -249,13 +294,19 @@ void PreviewRenderer::timelineFinished(int exitCode, QProcess::ExitStatus exitSt
     }
     const bool ok = exitStatus == QProcess::NormalExit && exitCode == 0
                     && commitPartialFile(partialTimelinePath, renderingTimelinePath);
+    if (ok)
+        partialTimelinePath.clear();
+    completeTimeline(ok, timelineScan.failureSentence());
+}
+
+void PreviewRenderer::completeTimeline(bool ok, const QString &failure)
+{
     if (!ok) {
         renderedSnapshot.clear();
         removeTimelineRunFiles();
-        emit timelineRenderFailed(tr("プレビューのレンダリングに失敗しました"));
+        emit timelineRenderFailed(failure.isEmpty() ? tr("プレビューのレンダリングに失敗しました") : failure);
         return;
     }
-    partialTimelinePath.clear();
     if (!readyPath.isEmpty() && readyPath != renderingTimelinePath)
         QFile::remove(readyPath);
     readyPath = renderingTimelinePath;
@@ -275,13 +326,14 @@ void PreviewRenderer::cancelTimelineRender()
         timelineCancelled = true;
         // Only this process is waited on; a still keeps its own process.
         stopAndWait(timelineProcess);
+        windowedPreview->cancel();
     }
     renderedSnapshot.clear();
 }
 
 bool PreviewRenderer::isTimelineRendering() const
 {
-    return timelineProcess->state() != QProcess::NotRunning;
+    return timelineProcess->state() != QProcess::NotRunning || windowedPreview->isRunning();
 }
 
 bool PreviewRenderer::isTimelinePreviewCurrent() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/model.h"
+#include "media/export/ffmpeglogscan.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -19,6 +20,8 @@ namespace vvs {
 class Project;
 class WorkFolder;
 struct RenderGraph;
+class WindowedPreview;
+class StuckRunWatch;
 
 // Renders what the editor previews with the same graph the export uses:
 // stills of one instant (debounced; an overtaken still is killed and
@@ -71,12 +74,19 @@ private:
     void frameFinished(int exitCode, QProcess::ExitStatus exitStatus);
     void readTimelineProgress();
     void timelineFinished(int exitCode, QProcess::ExitStatus exitStatus);
+    void startWindowedTimeline(int height);
+    void windowedFinished(bool ok, bool cancelled, const QString &message);
+    void completeTimeline(bool ok, const QString &failure);
     void removeTimelineRunFiles();
 
     const Project *project;
     QProcess *frameProcess;
     QProcess *timelineProcess;
     QTimer *debounceTimer;
+    WindowedPreview *windowedPreview; // long timelines, in windows like their export
+    FfmpegLogScanner frameScan;
+    FfmpegLogScanner timelineScan;
+    StuckRunWatch *timelineWatch;
     std::unique_ptr<WorkFolder> workFolder;
     QString framePath;
     QString previewDir;

@@ -8,6 +8,7 @@
 #include "media/render/filternumbers.h"
 #include "media/render/renderbuildstate.h"
 #include "media/render/sourcepreroll.h"
+#include "media/services/imagefilename.h"
 
 #include <QFileInfo>
 
@@ -199,8 +200,12 @@ QStringList stillImageInputOptions(const QString &path)
     QStringList options;
     // The GIF reader has no loop option; read as a single picture its first
     // frame is held like any still.
-    if (QFileInfo(path).suffix().compare(QLatin1String("gif"), Qt::CaseInsensitive) == 0)
-        options << QStringLiteral("-f") << QStringLiteral("image2") << QStringLiteral("-c:v") << QStringLiteral("gif");
+    if (QFileInfo(path).suffix().compare(QLatin1String("gif"), Qt::CaseInsensitive) == 0) {
+        options << QStringLiteral("-f") << QStringLiteral("image2") << QStringLiteral("-c:v") << QStringLiteral("gif")
+                << QStringLiteral("-pattern_type") << QStringLiteral("none");
+    } else {
+        options << literalImageNameOptions(path);
+    }
     options << QStringLiteral("-loop") << QStringLiteral("1");
     return options;
 }

@@ -1,8 +1,9 @@
 #include "media/services/mediaprobe.h"
 
-#include "app/text/translation.h"
 #include "media/services/childlifetime.h"
+#include "media/services/imagefilename.h"
 #include "media/services/mediacache.h"
+#include "media/services/mediarefusal.h"
 #include "media/services/mediasuffixes.h"
 #include "media/services/probeoutput.h"
 #include "media/services/toollocator.h"
@@ -34,15 +35,21 @@ bool endedCleanly(const QProcess &process)
     return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
+QStringList pictureNameOptions(const MediaAsset &asset)
+{
+    return asset.kind == MediaKind::Image ? literalImageNameOptions(asset.path) : QStringList();
+}
+
 // Returns false when ffprobe did not end in time (or never started).
 bool runProbe(MediaAsset &asset)
 {
     QProcess process;
     endWithThisProgram(process);
     process.start(toolExecutable(QStringLiteral("ffprobe")),
-                  {QStringLiteral("-v"), QStringLiteral("error"),
+                  QStringList{QStringLiteral("-v"), QStringLiteral("error"),
                    QStringLiteral("-show_entries"), probeShowEntries(),
-                   QStringLiteral("-of"), QStringLiteral("json"), asset.path});
+                   QStringLiteral("-of"), QStringLiteral("json")}
+                      + pictureNameOptions(asset) + QStringList{asset.path});
     if (!process.waitForFinished(ProbeTimeoutMs)) {
         process.kill();
         process.waitForFinished(KillWaitMs);
@@ -119,7 +126,7 @@ QStringList thumbnailInput(const MediaAsset &asset, int threads)
         const double middle = static_cast<double>(asset.duration) / 2.0 / TicksPerSecond;
         arguments << QStringLiteral("-ss") << QString::number(middle, 'f', 3);
     }
-    return arguments;
+    return arguments + pictureNameOptions(asset);
 }
 
 QStringList thumbnailOutput(const MediaAsset &asset, const QString &target, int threads)
@@ -247,6 +254,9 @@ MediaAsset MediaProbe::probeFile(const QString &path)
     asset.path = info.absoluteFilePath();
     asset.displayName = info.fileName();
     asset.kind = mediaKindForSuffix(info.suffix().toLower());
+    // Anything else is refused by its result without being opened.
+    if (!isProbeableFile(asset.path))
+        return asset;
 
     if (asset.kind == MediaKind::Image) {
         // Measured like a video so it is fitted by its own aspect; an image
@@ -258,6 +268,8 @@ MediaAsset MediaProbe::probeFile(const QString &path)
         asset.interlaced = false;
     } else if (!runProbe(asset)) {
         return asset;
+    } else {
+        classifyByStreams(asset);
     }
 
     return cacheFilesOf(asset);
@@ -275,15 +287,13 @@ MediaAsset MediaProbe::makeCacheFiles(MediaAsset asset)
 void MediaProbe::onResultReady(QFutureWatcher<MediaAsset> *watcher, int index)
 {
     const MediaAsset asset = watcher->resultAt(index);
-    if (!QFileInfo::exists(asset.path)) {
-        emit failed(asset.path, vvs::tr("ファイルが見つかりません"));
+    // Nothing without a length or a picture enters the library.
+    const QString refusal = mediaRefusal(asset);
+    if (!refusal.isEmpty()) {
+        emit failed(asset.path, refusal);
         return;
     }
     emit assetReady(asset);
-    if (asset.kind != MediaKind::Image && asset.duration <= 0) {
-        emit failed(asset.path, vvs::tr("再生時間を取得できませんでした。ffprobeが実行フォルダーにあるか、"
-                                        "ファイルが壊れていないか確認してください。"));
-    }
 }
 
 } // namespace vvs

@@ -15,6 +15,7 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 using namespace vvs;
 using namespace Qt::StringLiterals;
@@ -367,6 +368,46 @@ private slots:
         QString error;
         QVERIFY(!project.load(m_dir.filePath(u"absent.vvp"_s), &error));
         QVERIFY(!error.isEmpty());
+    }
+
+    void onlyRegularFilesOfSaneSizeAreRead_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("message");
+        const QString notRegular = u"プロジェクトとして開けるのは通常のファイルだけです（フォルダー、名前付きパイプ、デバイスは開けません）: %1"_s;
+        // A reader of a named pipe waits for a writer; a device never ends.
+        QTest::newRow("named pipe") << u"pipe"_s << notRegular;
+        QTest::newRow("device") << u"device"_s << notRegular;
+        QTest::newRow("folder") << u"folder"_s << notRegular;
+        QTest::newRow("too large") << u"large"_s << u"プロジェクトファイルが大きすぎます（513 MB。上限は 512 MB）: %1"_s;
+    }
+
+    void onlyRegularFilesOfSaneSizeAreRead()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, message);
+
+        QTemporaryDir dir;
+        QString path = dir.filePath(kind + u".vvp"_s);
+        if (kind == u"pipe"_s) {
+            QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+        } else if (kind == u"device"_s) {
+            path = u"/dev/zero"_s;
+        } else if (kind == u"folder"_s) {
+            QVERIFY(QDir().mkpath(path));
+        } else {
+            // Sparse: the size is what counts, not the blocks.
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.resize(qint64(513) * 1024 * 1024));
+        }
+        Project project;
+        fillUnusualProject(project);
+        const QByteArray before = projectSnapshot(project);
+        QString error;
+        QVERIFY(!project.load(path, &error));
+        QCOMPARE(error, message.arg(QDir::toNativeSeparators(path)));
+        QCOMPARE(projectSnapshot(project), before);
     }
 
     void minimalFileTakesReadingDefaults_data()

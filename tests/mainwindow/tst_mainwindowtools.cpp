@@ -19,6 +19,7 @@
 #include <QImage>
 #include <QInputDialog>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QProcess>
 #include <QSettings>
 #include <QSignalSpy>
@@ -28,6 +29,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUndoStack>
+
+#include <sys/stat.h>
 
 namespace vvs {
 
@@ -204,6 +207,33 @@ private slots:
         names.sort();
         QCOMPARE(names, (QStringList{"a.mp4", "b.wav"}));
         QCOMPARE(window.statusBar()->currentMessage(), QStringLiteral("Import complete"));
+    }
+
+    // Files the probe refuses are named with their reasons; none of them
+    // reaches the library.
+    void failedImportsAreNamed()
+    {
+        QTemporaryDir folder;
+        QDir root(folder.path());
+        QVERIFY(QFile::copy(videoWithSound, root.filePath(QStringLiteral("a.mp4"))));
+        QFile empty(root.filePath(QStringLiteral("empty.mp4")));
+        QVERIFY(empty.open(QIODevice::WriteOnly));
+        empty.close();
+        QVERIFY(::mkfifo(QFile::encodeName(root.filePath(QStringLiteral("pipe.mp4"))).constData(), 0600) == 0);
+
+        MainWindow window;
+        QSignalSpy done(window.mediaProbe, &MediaProbe::batchFinished);
+        window.importPaths({root.filePath(QStringLiteral("a.mp4")), root.filePath(QStringLiteral("empty.mp4")),
+                            root.filePath(QStringLiteral("pipe.mp4"))});
+        QVERIFY(done.wait(30000));
+        QCOMPARE(window.project.assets.size(), 1);
+        const QString message = window.statusBar()->currentMessage();
+        QVERIFY2(message.startsWith(QStringLiteral("1 / 3 個のファイルを読み込みました: ")), qPrintable(message));
+        QVERIFY2(message.contains(QStringLiteral("pipe.mp4: 通常のファイルではありません")), qPrintable(message));
+        QVERIFY2(message.contains(QStringLiteral("empty.mp4: ")), qPrintable(message));
+        auto *box = window.findChild<QMessageBox *>();
+        QVERIFY(box);
+        QCOMPARE(box->informativeText().split(QLatin1Char('\n')).size(), 2);
     }
 
     void subtitlesAndMediaInfo()

@@ -470,7 +470,8 @@ void TestSourceFidelity::failureQuotesFfmpeg()
     scan.startRun({QStringLiteral("/m/a.mts"), QStringLiteral("/m/b.mp4")});
     scan.add(QStringLiteral("frame=1\nprogress=continue\n[aac @ 0x1] more samples than frame "));
     scan.add(QStringLiteral("size\nout_time_us=5\nConversion failed!\n"));
-    QCOMPARE(scan.lastProblemLine(), QStringLiteral("Conversion failed!"));
+    // The reason comes before ffmpeg's generic ending.
+    QCOMPARE(scan.lastProblemLine(), QStringLiteral("[aac @ 0x1] more samples than frame size"));
     scan.add(QStringLiteral("Error while decoding stream #1:0: Invalid data found when processing input\n"));
     scan.add(QStringLiteral("[mov @ 0x2] stream 0, offset 0x10: partial file\n"));
     QCOMPARE(scan.damagedInputs(), QStringList{QStringLiteral("/m/b.mp4")});

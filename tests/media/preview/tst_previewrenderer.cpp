@@ -603,9 +603,10 @@ void TestPreviewRenderer::missingFfmpeg()
 
     const QString message = QStringLiteral("FFmpegを起動できません。ffmpegが実行フォルダーにあるか確認してください。");
     QVERIFY(stillFailed);
-    QCOMPARE(failed.first().first().toString(), message);
+    // Followed by what the system said.
+    QVERIFY(failed.first().first().toString().startsWith(message));
     QCOMPARE(timelineFailed.size(), 1);
-    QCOMPARE(timelineFailed.first().first().toString(), message);
+    QVERIFY(timelineFailed.first().first().toString().startsWith(message));
     QVERIFY(!renderer.isTimelineRendering());
     QVERIFY(!renderer.isTimelinePreviewCurrent());
     QCOMPARE(previewFiles(renderer), QStringList());

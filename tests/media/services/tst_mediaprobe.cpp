@@ -16,6 +16,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace vvs;
 
 namespace {
@@ -59,6 +63,8 @@ private slots:
     void picturesMatchPlainRuns();
     void cacheHitsOnSecondProbe();
     void missingFfprobeWarns();
+    void refusedFiles_data();
+    void refusedFiles();
 
 private:
     QString clip(const QString &name) const { return m_dir.filePath(name); }
@@ -118,6 +124,11 @@ void TestMediaProbe::initTestCase()
     QFile broken(clip("broken.mp4"));
     QVERIFY(broken.open(QIODevice::WriteOnly));
     broken.write(QByteArray(4096, 'x'));
+    // Sound alone under a video name; a picture whose name reads as a
+    // sequence pattern.
+    ffmpeg({"-f", "lavfi", "-i", sound, "-c:a", "aac", clip("soundonly.mp4")});
+    ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=64x48", "-frames:v", "1", "-update", "1", clip("still100%d.png")});
+    QVERIFY(QFile::exists(clip("still100%d.png")));
 }
 
 void TestMediaProbe::suffixes_data()
@@ -344,6 +355,11 @@ void TestMediaProbe::probeRealFiles_data()
     // Upright 90x160; 192 wide makes 341.3, rounded to an even 342.
     QTest::newRow("rotated video") << "rotated.mp4" << MediaKind::Video << Tick(900000) << 90
                                    << 160 << 25.0 << false << 342;
+    // The kind comes from the streams where the name says video.
+    QTest::newRow("sound-only mp4") << "soundonly.mp4" << MediaKind::Audio << Tick(900000) << 0 << 0 << 0.0
+                                    << true << 0;
+    QTest::newRow("percent in name") << "still100%d.png" << MediaKind::Image << Tick(5000000) << 64 << 48 << 0.0
+                                     << false << 144;
 }
 
 void TestMediaProbe::probeRealFiles()
@@ -402,13 +418,13 @@ void TestMediaProbe::batchSignals()
     QVERIFY(finished.wait(60000));
     QCOMPARE(finished.count(), 1);
 
-    // An unreadable file is still delivered, then warned about; a
-    // missing one only fails.
+    // Unreadable and missing files only fail: nothing without a length
+    // reaches the library.
     QStringList readyPaths;
     for (const QList<QVariant> &arguments : ready)
         readyPaths << arguments.at(0).value<MediaAsset>().path;
     readyPaths.sort();
-    QStringList expected{clip(QStringLiteral("silent.mp4")), broken, clip(QStringLiteral("still.png"))};
+    QStringList expected{clip(QStringLiteral("silent.mp4")), clip(QStringLiteral("still.png"))};
     expected.sort();
     QCOMPARE(readyPaths, expected);
 
@@ -535,12 +551,79 @@ void TestMediaProbe::missingFfprobeWarns()
     qputenv("PATH", path);
     QVERIFY(done);
 
-    QCOMPARE(ready.count(), 1);
-    const MediaAsset asset = ready.at(0).at(0).value<MediaAsset>();
-    QCOMPARE(asset.duration, Tick(0));
-    QVERIFY(asset.thumbnailPath.isEmpty());
+    QCOMPARE(ready.count(), 0);
     QCOMPARE(failed.count(), 1);
     QCOMPARE(failed.at(0).at(1).toString(), DurationWarning);
+}
+
+void TestMediaProbe::refusedFiles_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("zero-size png") << "zero.png" << "画像を読み込めません。ファイルが壊れているか、大きさが0の画像です";
+    QTest::newRow("empty mp4") << "empty.mp4" << DurationWarning;
+    QTest::newRow("png named mp4") << "picture.mp4" << DurationWarning;
+    // A reader of a named pipe would wait for a writer that never comes.
+    QTest::newRow("named pipe") << "pipe.mp4" << "通常のファイルではありません（フォルダー、名前付きパイプ、デバイスなど）";
+    QTest::newRow("folder") << "folder.mp4" << "通常のファイルではありません（フォルダー、名前付きパイプ、デバイスなど）";
+    QTest::newRow("name not UTF-8") << "bad\xff.mp4"
+                                    << "ファイル名の文字を読み取れません（UTF-8ではない名前です）。名前を変えてから読み込んでください";
+}
+
+void TestMediaProbe::refusedFiles()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, reason);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    // A 0x0 PNG: valid chunks, no picture.
+    static const char zeroPng[] = "\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\0\0\0\0\0\x08\x02\0\0\0\xb4\xe9\xeb\x45"
+                                  "\0\0\0\x08IDAT\x78\x9c\x03\0\0\0\0\x01\x48\x06\x89\xd2"
+                                  "\0\0\0\0IEND\xae\x42\x60\x82";
+    QString path = dir.filePath(name);
+    QByteArray rawName;
+    if (name == QLatin1String("zero.png")) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(zeroPng, sizeof(zeroPng) - 1);
+    } else if (name == QLatin1String("empty.mp4")) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    } else if (name == QLatin1String("picture.mp4")) {
+        QVERIFY(QFile::copy(clip(QStringLiteral("still.png")), path));
+    } else if (name == QLatin1String("pipe.mp4")) {
+        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+    } else if (name == QLatin1String("folder.mp4")) {
+        QVERIFY(QDir().mkpath(path));
+    } else {
+        // Made from raw bytes, then named the way a folder listing decodes it.
+        const QByteArray raw = QFile::encodeName(dir.path()) + "/bad\xff.mp4";
+        const int fd = ::open(raw.constData(), O_CREAT | O_WRONLY, 0600);
+        QVERIFY(fd >= 0);
+        ::close(fd);
+        path = QFile::decodeName(raw);
+        rawName = raw;
+    }
+    // The temporary folder cannot remove what it cannot name.
+    const auto removeRaw = qScopeGuard([&rawName] {
+        if (!rawName.isEmpty())
+            ::unlink(rawName.constData());
+    });
+
+    MediaProbe probe;
+    QSignalSpy ready(&probe, &MediaProbe::assetReady);
+    QSignalSpy failed(&probe, &MediaProbe::failed);
+    QSignalSpy finished(&probe, &MediaProbe::batchFinished);
+    QElapsedTimer timer;
+    timer.start();
+    probe.probeFiles({path});
+    QVERIFY(finished.wait(20000));
+    QVERIFY2(timer.elapsed() < 10000, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(ready.count(), 0);
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(failed.at(0).at(1).toString(), reason);
 }
 
 QTEST_GUILESS_MAIN(TestMediaProbe)

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+namespace vvs {
+
+class ExportService;
+class Project;
+struct RenderGraph;
+
+// The composed preview of a timeline with more inputs than one ffmpeg run
+// should open (ffmpeg keeps every input's decoder for the whole run, and
+// thousands of inputs do not even fit on one command line): rendered the
+// way such an export is, in time windows of a few inputs each, then joined.
+class WindowedPreview : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit WindowedPreview(QObject *parent = nullptr);
+
+    // Whether a timeline graph needs windows.
+    static bool needsWindows(const RenderGraph &graph);
+
+    // Renders the project `height` lines high into outputPath (H.264 and
+    // AAC in MP4). False with the reason in *error when nothing started.
+    bool start(const Project &project, int height, const QString &outputPath, QString *error);
+    void cancel();
+    bool isRunning() const;
+
+signals:
+    void progress(int percent);
+    // cancelled is true when cancel() ended the render.
+    void finished(bool ok, bool cancelled, const QString &message);
+
+private:
+    ExportService *service;
+};
+
+} // namespace vvs

@@ -1,0 +1,321 @@
+// Damaged, misnamed and oddly named media in export and preview runs: each
+// run ends on its own, in bounded time, with a message naming its cause.
+
+#include "document/project.h"
+#include "media/export/exportlog.h"
+#include "media/export/exportservice.h"
+#include "media/export/ffmpeglogscan.h"
+#include "media/preview/previewrenderer.h"
+#include "media/render/rendergraph.h"
+
+#include "exportfixture.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace vvs;
+
+namespace {
+
+constexpr int Width = 64;
+constexpr int Height = 48;
+constexpr int RunWaitMs = 60000;
+
+// A PNG of 0x0 pixels: valid chunks that no decoder makes a picture of.
+// ffmpeg repeats its decode error for it without end.
+const QByteArray ZeroPng = QByteArray::fromHex(
+    "89504e470d0a1a0a0000000d4948445200000000000000000802000000b4e9eb45"
+    "0000000849444154789c030000000001480689d20000000049454e44ae426082");
+// The same with its header chunk one byte too long: ffmpeg spins on it
+// silently while opening it, its parser buffer growing.
+const QByteArray DamagedPng = QByteArray::fromHex(
+    "89504e470d0a1a0a0000000d494844520000000000000000080200000000b4e9eb45"
+    "0000000849444154789c030000000001480689d20000000049454e44ae426082");
+
+QString clipFolderOf(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+} // namespace
+
+class TestBadMedia : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void reasonLines_data();
+    void reasonLines();
+    void missingStreamNamesTheFile();
+
+    void exportEndsWithItsCause_data();
+    void exportEndsWithItsCause();
+    void folderDestinationRefusedBeforeTheRun();
+    void percentInStillNamesExports();
+
+    void previewOfUndecodablePictureStops_data();
+    void previewOfUndecodablePictureStops();
+    void longTimelinePreviewsInWindows();
+
+private:
+    void addClip(Project &project, const MediaAsset &asset, int count = 1, Tick length = TicksPerSecond) const;
+    MediaAsset asset(const QString &path, MediaKind kind, bool hasAudio) const;
+
+    QTemporaryDir media;
+    QString video;      // picture and sound
+    QString silent;     // picture only
+    QString zeroPng;    // undecodable picture
+    QString damagedPng; // unopenable picture
+    QString percentPng; // a picture named like a sequence pattern
+};
+
+void TestBadMedia::initTestCase()
+{
+    QVERIFY(media.isValid());
+    video = media.filePath(QStringLiteral("clip.mp4"));
+    silent = media.filePath(QStringLiteral("silent.mp4"));
+    zeroPng = media.filePath(QStringLiteral("zero.png"));
+    percentPng = media.filePath(QStringLiteral("100%d.png"));
+    const QString picture = QStringLiteral("testsrc2=size=%1x%2:rate=10").arg(Width).arg(Height);
+    QVERIFY(testing::runFfmpeg({"-f", "lavfi", "-i", picture, "-f", "lavfi", "-i", "sine=sample_rate=48000", "-t", "1",
+                                "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", video}));
+    QVERIFY(testing::runFfmpeg({"-f", "lavfi", "-i", picture, "-t", "1", "-c:v", "libx264", "-pix_fmt", "yuv420p", silent}));
+    QVERIFY(testing::runFfmpeg({"-f", "lavfi", "-i", "color=red:size=64x48", "-frames:v", "1", "-update", "1",
+                                percentPng}));
+    QVERIFY(QFile::exists(percentPng));
+    QFile zero(zeroPng);
+    QVERIFY(zero.open(QIODevice::WriteOnly));
+    zero.write(ZeroPng);
+    damagedPng = media.filePath(QStringLiteral("damaged.png"));
+    QFile damaged(damagedPng);
+    QVERIFY(damaged.open(QIODevice::WriteOnly));
+    damaged.write(DamagedPng);
+}
+
+MediaAsset TestBadMedia::asset(const QString &path, MediaKind kind, bool hasAudio) const
+{
+    MediaAsset asset;
+    asset.path = path;
+    asset.displayName = QFileInfo(path).fileName();
+    asset.kind = kind;
+    asset.duration = kind == MediaKind::Image ? 5 * TicksPerSecond : TicksPerSecond;
+    asset.width = Width;
+    asset.height = Height;
+    asset.frameRate = kind == MediaKind::Image ? 0 : 10;
+    asset.hasAudio = hasAudio;
+    return asset;
+}
+
+void TestBadMedia::addClip(Project &project, const MediaAsset &asset, int count, Tick length) const
+{
+    project.width = Width;
+    project.height = Height;
+    project.frameRate = 10;
+    if (!project.asset(asset.id))
+        QVERIFY(project.addAsset(asset));
+    QUuid videoTrack;
+    for (const Track &track : project.tracks) {
+        if (track.kind == TrackKind::Video) {
+            videoTrack = track.id;
+            break;
+        }
+    }
+    Tick at = project.duration();
+    for (int i = 0; i < count; ++i) {
+        const QUuid clipId = project.addClip(videoTrack, asset.id, at);
+        QVERIFY(!clipId.isNull());
+        project.findClip(clipId)->sourceOut = length;
+        at += length;
+    }
+}
+
+void TestBadMedia::reasonLines_data()
+{
+    QTest::addColumn<QString>("log");
+    QTest::addColumn<QString>("reason");
+
+    // A killed run's last words are its status line and stream metadata.
+    QTest::newRow("spaced status values")
+        << "[mp4 @ 0x1] could not find tag\nframe=  20 fps=0.0 q=28.0 size=   256kB time=00:00:02.00 "
+           "bitrate=  99.8kbits/s speed=1.2x\nbitrate=  99.8kbits/s\n"
+        << "[mp4 @ 0x1] could not find tag";
+    QTest::newRow("metadata is no reason") << "Output #0, mp4, to 'out.mp4':\n    vendor_id       : [0][0][0][0]\n"
+                                           << "";
+    QTest::newRow("disk full before the generic end")
+        << "[aac @ 0x1] Qavg: 1.0\nav_interleaved_write_frame(): No space left on device\n"
+           "Error writing trailer of out.mp4: No space left on device\n[aac @ 0x2] Error while filtering\n"
+           "Conversion failed!\n"
+        << "av_interleaved_write_frame(): No space left on device";
+    QTest::newRow("error before the generic end") << "[aac @ 0x1] more samples than frame size\nConversion failed!\n"
+                                                  << "[aac @ 0x1] more samples than frame size";
+    QTest::newRow("generic end alone") << "Stream mapping:\nConversion failed!\n" << "Conversion failed!";
+}
+
+void TestBadMedia::reasonLines()
+{
+    QFETCH(QString, log);
+    QFETCH(QString, reason);
+    FfmpegLogScanner scan;
+    scan.startRun({QStringLiteral("/m/a.mp4")});
+    // Split mid-line, as the pipe delivers it.
+    scan.add(log.left(17));
+    scan.add(log.mid(17));
+    QCOMPARE(scan.lastProblemLine(), reason);
+}
+
+void TestBadMedia::missingStreamNamesTheFile()
+{
+    FfmpegLogScanner scan;
+    scan.startRun({QStringLiteral("/m/a.mp4"), QStringLiteral("/m/b.mp4")});
+    scan.add(QStringLiteral("Input #0, mov,mp4, from '/m/a.mp4':\n  Stream #0:0(und): Video: h264, 64x48\n"
+                            "  Stream #0:1(und): Audio: aac, 48000 Hz\nInput #1, mov,mp4, from '/m/b.mp4':\n"
+                            "  Stream #1:0(und): Video: h264, 64x48\nOutput #0, mp4, to 'o.mp4':\n"
+                            "  Stream #0:1: Audio: aac\n"
+                            "Stream specifier ':a' in filtergraph description [0:a]anull[a0];[1:a]anull[a1];"
+                            "[a0][a1]amix[o] matches no streams.\n"));
+    QCOMPARE(scan.missingStreamMessage(),
+             QStringLiteral("「/m/b.mp4」に音声のストリームがありません。ファイルが差し替えられた可能性があります。"
+                            "素材を読み込み直してください"));
+    QCOMPARE(scan.failureSentence(), scan.missingStreamMessage());
+}
+
+void TestBadMedia::exportEndsWithItsCause_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("recordedSound");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("picture of no size") << QStringLiteral("zero") << int(MediaKind::Image) << false
+                                        << QStringLiteral("undecodable");
+    QTest::newRow("picture that cannot be opened") << QStringLiteral("damaged") << int(MediaKind::Image) << false
+                                                   << QStringLiteral("undecodable");
+    // Replaced since it was probed: the record still says it has sound.
+    QTest::newRow("sound gone from the source") << QStringLiteral("silent") << int(MediaKind::Video) << true
+                                                << QStringLiteral("「%1」に音声のストリームがありません。ファイルが"
+                                                                  "差し替えられた可能性があります。素材を読み込み直してください");
+}
+
+void TestBadMedia::exportEndsWithItsCause()
+{
+    QFETCH(QString, source);
+    QFETCH(int, kind);
+    QFETCH(bool, recordedSound);
+    QFETCH(QString, message);
+
+    const QString path = source == QLatin1String("zero")      ? zeroPng
+                         : source == QLatin1String("damaged") ? damagedPng
+                                                              : silent;
+    QTemporaryDir dir;
+    Project project;
+    addClip(project, asset(video, MediaKind::Video, true));
+    addClip(project, asset(path, MediaKind(kind), recordedSound));
+    ExportService service;
+    QElapsedTimer timer;
+    timer.start();
+    const testing::ExportOutcome outcome =
+        testing::runExport(service, project, dir.filePath(QStringLiteral("out.mp4")), ExportSettings{}, RunWaitMs);
+    QVERIFY(outcome.started);
+    QVERIFY2(!service.isRunning(), "the run did not end");
+    QVERIFY(!outcome.ok);
+    const QString expected =
+        message == QLatin1String("undecodable") ? undecodableInputMessage(path) : message.arg(clipFolderOf(path));
+    QCOMPARE(outcome.message, expected);
+    // Stopped within seconds, with a log that stopped growing with it.
+    QVERIFY2(timer.elapsed() < 30000, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY(QFileInfo(ExportLog::path()).size() < 8 * 1024 * 1024);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+}
+
+void TestBadMedia::folderDestinationRefusedBeforeTheRun()
+{
+    QTemporaryDir dir;
+    const QString destination = dir.filePath(QStringLiteral("taken.mp4"));
+    QVERIFY(QDir().mkpath(destination));
+    Project project;
+    addClip(project, asset(video, MediaKind::Video, true));
+    ExportService service;
+    QString error;
+    QVERIFY(!service.start(project, destination, &error, ExportSettings{}));
+    QVERIFY(!service.isRunning());
+    QCOMPARE(error, QStringLiteral("書き出し先がフォルダーです。ファイル名を指定してください（%1）")
+                        .arg(QDir::toNativeSeparators(destination)));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("taken.mp4")});
+}
+
+void TestBadMedia::percentInStillNamesExports()
+{
+    // As a clip and as the watermark: image2 would read "%d" as a sequence.
+    QTemporaryDir dir;
+    Project project;
+    addClip(project, asset(percentPng, MediaKind::Image, false));
+    project.watermarkPath = percentPng;
+    const QString destination = dir.filePath(QStringLiteral("out.mp4"));
+    ExportService service;
+    const testing::ExportOutcome outcome = testing::runExport(service, project, destination, ExportSettings{}, RunWaitMs);
+    QVERIFY2(outcome.ok, qPrintable(outcome.startError + outcome.message));
+    QVERIFY(QFileInfo(destination).size() > 0);
+}
+
+void TestBadMedia::previewOfUndecodablePictureStops_data()
+{
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("picture of no size") << true;
+    QTest::newRow("picture that cannot be opened") << false;
+}
+
+void TestBadMedia::previewOfUndecodablePictureStops()
+{
+    QFETCH(bool, opens);
+    const QString picture = opens ? zeroPng : damagedPng;
+    Project project;
+    addClip(project, asset(picture, MediaKind::Image, false));
+    PreviewRenderer renderer(&project);
+    QSignalSpy failed(&renderer, &PreviewRenderer::failed);
+    QSignalSpy timelineFailed(&renderer, &PreviewRenderer::timelineRenderFailed);
+    renderer.requestFrame(0);
+    renderer.renderTimeline();
+    QTRY_VERIFY_WITH_TIMEOUT(failed.size() == 1 && timelineFailed.size() == 1, RunWaitMs);
+    QCOMPARE(failed.first().first().toString(), undecodableInputMessage(picture));
+    QCOMPARE(timelineFailed.first().first().toString(), undecodableInputMessage(picture));
+    QVERIFY(!renderer.isTimelineRendering());
+}
+
+void TestBadMedia::longTimelinePreviewsInWindows()
+{
+    // More inputs than one run opens: rendered in windows, then joined.
+    Project project;
+    addClip(project, asset(video, MediaKind::Video, true), ExportService::MaxInputsPerRun + 4, TicksPerSecond / 5);
+    RenderGraph graph;
+    QVERIFY(buildRenderGraph(project, graph, nullptr, -1, false, false));
+    QVERIFY(graph.inputArgs.count(QStringLiteral("-i")) > ExportService::MaxInputsPerRun);
+
+    PreviewRenderer renderer(&project);
+    QSignalSpy ready(&renderer, &PreviewRenderer::timelineReady);
+    QSignalSpy failed(&renderer, &PreviewRenderer::timelineRenderFailed);
+    renderer.renderTimeline();
+    QVERIFY(renderer.isTimelineRendering());
+    QTRY_VERIFY_WITH_TIMEOUT(!ready.isEmpty() || !failed.isEmpty(), RunWaitMs);
+    QVERIFY2(failed.isEmpty(), qPrintable(failed.isEmpty() ? QString() : failed.first().first().toString()));
+    QVERIFY(renderer.isTimelinePreviewCurrent());
+    QProcess probe;
+    probe.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+                                            QStringLiteral("format=duration:stream=height"), QStringLiteral("-of"),
+                                            QStringLiteral("csv=p=0"), renderer.readyTimelinePath()});
+    QVERIFY(probe.waitForFinished(30000));
+    const QStringList values = QString::fromUtf8(probe.readAllStandardOutput()).split(QRegularExpression(QStringLiteral("\\s+")),
+                                                                                      Qt::SkipEmptyParts);
+    QVERIFY2(values.contains(QStringLiteral("360")), qPrintable(values.join(' ')));
+    QVERIFY2(std::abs(values.last().toDouble() - 4.0) < 0.25, qPrintable(values.join(' ')));
+}
+
+QTEST_GUILESS_MAIN(TestBadMedia)
+#include "tst_badmedia.moc"
