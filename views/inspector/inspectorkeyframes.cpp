@@ -6,6 +6,7 @@
 #include "app/text/translation.h"
 #include "document/project.h"
 #include "document/snapshotundo.h"
+#include "media/render/keyframeexpression.h"
 #include "views/inspector/keyframeedits.h"
 
 #include <QComboBox>
@@ -52,48 +53,11 @@ Keyframe *keyframeAt(Tick time, AnimatedValue &channel)
     return nullptr;
 }
 
-double easedProgress(Interpolation interpolation, double u)
-{
-    switch (interpolation) {
-    case Interpolation::EaseIn:
-        return u * u;
-    case Interpolation::EaseOut:
-        return 1 - (1 - u) * (1 - u);
-    case Interpolation::EaseInOut:
-        return u < 0.5 ? 2 * u * u : 1 - std::pow(-2 * u + 2, 2) / 2;
-    case Interpolation::Hold:
-        return 0;
-    case Interpolation::Linear:
-        break;
-    }
-    return u;
-}
-
 } // namespace
 
 double animatedValueAt(const AnimatedValue &channel, Tick time)
 {
-    if (channel.keyframes.isEmpty())
-        return channel.value;
-    QList<Keyframe> keys = channel.keyframes;
-    sortByTime(keys);
-    // The last key at a time stands for all keys there.
-    const auto lastAt = [&keys](qsizetype i) {
-        while (i + 1 < keys.size() && keys.at(i + 1).time == keys.at(i).time)
-            ++i;
-        return i;
-    };
-    if (time <= keys.constFirst().time)
-        return keys.at(lastAt(0)).value;
-    for (qsizetype i = lastAt(0); i + 1 < keys.size(); i = lastAt(i + 1)) {
-        const Keyframe &from = keys.at(i);
-        const Keyframe &to = keys.at(lastAt(i + 1));
-        if (time < to.time) {
-            const double u = double(time - from.time) / double(to.time - from.time);
-            return from.value + (to.value - from.value) * easedProgress(from.interpolation, u);
-        }
-    }
-    return keys.constLast().value;
+    return keyframeValueAt(channel, static_cast<double>(time) / TicksPerSecond, 1.0);
 }
 
 void upsertKeyframe(Tick time, double value, Interpolation interpolation, AnimatedValue &channel)
