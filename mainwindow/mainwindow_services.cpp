@@ -245,7 +245,11 @@ void MainWindow::onCacheFilesRestored(const QUuid &assetId, const QString &thumb
     asset->thumbnailPath = thumbnailPath;
     asset->waveformPath = waveformPath;
     timeline->invalidateWaveform(assetId);
-    emit project.structureChanged();
+    // Only the pictures that show the files are drawn again: a structure
+    // change would also render the still and the composed preview anew, and
+    // each restored asset would cut short the still being rendered.
+    mediaLibrary->refresh();
+    filterMediaLibrary();
 }
 
 void MainWindow::onProxiesFinished(bool cancelled)
