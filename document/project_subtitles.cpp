@@ -94,6 +94,10 @@ bool Project::importSrt(const QString &path, QString *error)
     QString text = decodeSubtitleText(file.readAll());
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    // Mis-decoded files can hold control bytes that no title can draw. They
+    // go before the cues are found: a line holding only such bytes is then
+    // the blank line it looks like, as it is when the export is read again.
+    text = withoutControlCharacters(text);
 
     QUuid trackId;
     for (const Track &track : std::as_const(tracks)) {
@@ -114,8 +118,7 @@ bool Project::importSrt(const QString &path, QString *error)
         if (!readCue(block.split(QLatin1Char('\n')), &start, &end, &cueText))
             continue;
         // A locked track refuses every clip: only cues really added count.
-        // Mis-decoded files can hold control bytes that no title can draw.
-        if (!addTextClip(trackId, start, end - start, withoutControlCharacters(cueText)).isNull())
+        if (!addTextClip(trackId, start, end - start, cueText).isNull())
             ++added;
     }
     if (added > 0)

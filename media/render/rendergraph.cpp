@@ -121,7 +121,7 @@ SourceWindow sourceWindow(const RenderBuildState &state, const Clip &clip, const
     // read from one project frame before the end starts after it and finds
     // nothing. A millisecond more keeps the seek's rounding off its start.
     const Tick sourceFrame = asset.frameRate > 0 ? roundedTicks(TicksPerSecond / asset.frameRate) : 0;
-    const Tick lastFrame = std::max(clip.sourceIn, subtractTicks(clip.sourceOut, std::max(frame, sourceFrame) + 1000));
+    const Tick lastFrame = std::max(clip.sourceIn, subtractTicks(clip.sourceOut, addTicks(std::max(frame, sourceFrame), 1000)));
     // A reversed clip plays from its end: the frame on screen lies `offset`
     // before sourceOut. Reading only that frame keeps stills correct and cheap.
     const Tick wanted = clip.reverse ? subtractTicks(subtractTicks(clip.sourceOut, frame), offset)
