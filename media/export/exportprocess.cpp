@@ -2,6 +2,7 @@
 
 #include "media/export/exportprogress.h"
 #include "media/export/filtergraphfile.h"
+#include "media/export/startfailure.h"
 #include "media/export/stuckrunwatch.h"
 #include "media/services/childlifetime.h"
 #include "media/services/ffmpegprogram.h"
@@ -56,8 +57,11 @@ bool ExportProcess::start(const ExportRun &run)
 
     outputDecoder.resetState();
     logScan.startRun(FfmpegLogScanner::inputPaths(run.inputArgs));
+    startFailure.clear();
     process->start(program, args);
     if (!process->waitForStarted(StartTimeoutMs)) {
+        startFailure = ffmpegStartFailureMessage(*process, args);
+        emit logText(process->errorString());
         abandon(-1);
         return false;
     }

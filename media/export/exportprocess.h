@@ -35,8 +35,10 @@ public:
     explicit ExportProcess(QObject *parent = nullptr);
     ~ExportProcess() override;
 
-    // False when ffmpeg could not be started; nothing is left running then.
+    // False when ffmpeg could not be started; nothing is left running then,
+    // and startFailureMessage() says why.
     bool start(const ExportRun &run);
+    QString startFailureMessage() const { return startFailure; }
     bool isRunning() const;
     // Ends the run: asks first, then kills. finished() still arrives.
     void stop(int graceMs);
@@ -61,6 +63,7 @@ private:
 
     QProcess *process = nullptr;
     QString graphFilePath;
+    QString startFailure;
     QStringDecoder outputDecoder{QStringDecoder::Utf8};
     FfmpegLogScanner logScan;
     StuckRunWatch *stuckWatch = nullptr;

@@ -9,6 +9,7 @@
 #include "media/export/exportprocess.h"
 #include "media/export/exportprogress.h"
 #include "media/export/filtergraphfile.h"
+#include "media/export/startfailure.h"
 #include "media/services/ffmpegprogram.h"
 #include "media/export/outputcommit.h"
 #include "media/export/windowedsound.h"
@@ -276,6 +277,7 @@ bool ExportService::start(const Project &project, const QString &destination, QS
     runsFinished = 0;
     lastPercent = 0;
     failure.reset();
+    startFailure.clear();
     ended = false;
     windowsDir.clear();
     const bool windowed = isWindowable(settings) && inputCount(whole.inputArgs) > maxInputsPerRun;
@@ -315,7 +317,7 @@ bool ExportService::start(const Project &project, const QString &destination, QS
         ended = true;
         removeRunFiles();
         exportLog.end();
-        return refuse(ffmpegStartFailureMessage());
+        return refuse(startFailure);
     }
     return true;
 }
@@ -446,8 +448,10 @@ bool ExportService::startReadyRuns()
             && (workersRunning() || soundProcess->isRunning() || nextSoundRun < soundRuns.size()))
             break;
         workerRun[i] = nextRun;
-        if (!workers[i]->start(runs[nextRun++]))
+        if (!workers[i]->start(runs[nextRun++])) {
+            startFailure = workers[i]->startFailureMessage();
             return false;
+        }
     }
     return true;
 }
@@ -581,7 +585,10 @@ bool ExportService::startNextSoundRun()
 {
     if (nextSoundRun >= soundRuns.size())
         return true;
-    return soundProcess->start(soundRuns[nextSoundRun++]);
+    if (soundProcess->start(soundRuns[nextSoundRun++]))
+        return true;
+    startFailure = soundProcess->startFailureMessage();
+    return false;
 }
 
 void ExportService::soundRunFinished(bool ok, int exitCode)
@@ -656,7 +663,7 @@ void ExportService::finish()
     } else if (!commitError.isEmpty()) {
         message = commitError;
     } else if (failure->startFailed) {
-        message = ffmpegStartFailureMessage();
+        message = startFailure;
     } else if (!failure->scan->failureSentence().isEmpty()) {
         message = failure->scan->failureSentence();
     } else {

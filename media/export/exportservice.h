@@ -119,6 +119,7 @@ private:
     bool cancelled = false;
     bool ended = true;
     std::optional<Failure> failure;
+    QString startFailure; // why the run that would not start did not
     QString notice;
     NextFreeName nextFreeName;
     ExportLog exportLog;

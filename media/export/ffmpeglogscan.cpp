@@ -139,6 +139,9 @@ void FfmpegLogScanner::add(const QString &text)
         start = i + 1;
     }
     pending.remove(0, start);
+    // A line without end is kept only in part, like any long line.
+    if (pending.size() > 4 * MaxKeptLine)
+        pending.truncate(MaxKeptLine + 1);
 }
 
 void FfmpegLogScanner::addLine(const QString &line)

@@ -28,6 +28,8 @@ public:
     void startRun(const QStringList &inputPaths);
     // Text as it arrives; lines may be split across calls.
     void add(const QString &text);
+    // Whether the run has printed any line besides progress and metadata.
+    bool printedLog() const { return !lastLine.isEmpty(); }
 
     // Why the run failed: the first line naming a cause (disk full, no
     // permission, a missing stream...), else the last line that reads like

@@ -1,15 +1,9 @@
 #include "media/export/filtergraphfile.h"
 
-#include "app/text/translation.h"
-
 #include <QDir>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QUuid>
-
-#include <unistd.h>
 
 namespace vvs {
 
@@ -40,35 +34,6 @@ QStringList filterGraphArguments(const QString &graph, QString *graphFile)
     if (!file.isEmpty())
         return {QStringLiteral("-filter_complex_script"), file};
     return {QStringLiteral("-filter_complex"), graph};
-}
-
-QString ffmpegStartFailureMessage()
-{
-    return vvs::tr("FFmpegを起動できません。ffmpegが実行フォルダーにあるか確認してください。");
-}
-
-bool exceedsCommandLine(const QStringList &arguments)
-{
-    constexpr qsizetype MaxArgumentBytes = 32 * 4096; // the kernel's MAX_ARG_STRLEN
-    const long space = sysconf(_SC_ARG_MAX);
-    qsizetype total = 0;
-    for (const QString &argument : arguments) {
-        const qsizetype bytes = argument.toUtf8().size() + 1;
-        if (bytes > MaxArgumentBytes)
-            return true;
-        total += bytes + qsizetype(sizeof(char *));
-    }
-    for (const QString &variable : QProcessEnvironment::systemEnvironment().toStringList())
-        total += variable.toUtf8().size() + 1 + qsizetype(sizeof(char *));
-    return space > 0 && total > space;
-}
-
-QString ffmpegStartFailureMessage(const QProcess &process, const QStringList &arguments)
-{
-    // errno's text is the only sign of E2BIG that QProcess passes on.
-    if (exceedsCommandLine(arguments) || process.errorString().contains(QLatin1String("Argument list too long")))
-        return tr("クリップが多すぎて、1回のFFmpegの実行に収まりません（コマンドラインが長すぎます）");
-    return ffmpegStartFailureMessage() + QStringLiteral("\n(%1)").arg(process.errorString());
 }
 
 } // namespace vvs

@@ -3,8 +3,6 @@
 #include <QString>
 #include <QStringList>
 
-class QProcess;
-
 namespace vvs {
 
 // Graphs longer than this (UTF-16 units) go to ffmpeg through a script file:
@@ -21,16 +19,5 @@ QString writeFilterGraphFile(const QString &graph);
 // "-filter_complex_script" and that file. *graphFile receives the file (empty
 // when none); the caller deletes it once the run has ended.
 QStringList filterGraphArguments(const QString &graph, QString *graphFile);
-
-// The message of an ffmpeg that could not be started.
-QString ffmpegStartFailureMessage();
-// The same, saying what failed when the process knows: above all a command
-// line too long for the system, which comes from too many clips in one run.
-QString ffmpegStartFailureMessage(const QProcess &process, const QStringList &arguments);
-
-// Whether the system would refuse to start a program with these arguments
-// (Linux: one argument above 128 KiB, or all of them with the environment
-// above the argument space).
-bool exceedsCommandLine(const QStringList &arguments);
 
 } // namespace vvs

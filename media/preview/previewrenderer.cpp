@@ -7,6 +7,7 @@
 #include "media/export/exportprogress.h"
 #include "media/export/filtergraphfile.h"
 #include "media/export/outputcommit.h"
+#include "media/export/startfailure.h"
 #include "media/render/colorspace.h"
 #include "media/export/stuckrunwatch.h"
 #include "media/preview/windowedpreview.h"

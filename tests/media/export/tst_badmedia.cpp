@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -58,11 +59,14 @@ private slots:
     void exportEndsWithItsCause_data();
     void exportEndsWithItsCause();
     void folderDestinationRefusedBeforeTheRun();
+    void startFailureSaysWhy_data();
+    void startFailureSaysWhy();
     void percentInStillNamesExports();
 
     void previewOfUndecodablePictureStops_data();
     void previewOfUndecodablePictureStops();
     void longTimelinePreviewsInWindows();
+    void twentyThousandClipsPreview();
 
 private:
     void addClip(Project &project, const MediaAsset &asset, int count = 1, Tick length = TicksPerSecond) const;
@@ -251,6 +255,72 @@ void TestBadMedia::folderDestinationRefusedBeforeTheRun()
              QStringList{QStringLiteral("taken.mp4")});
 }
 
+void TestBadMedia::startFailureSaysWhy_data()
+{
+    QTest::addColumn<QByteArray>("program"); // what lies on the PATH as ffmpeg; empty: the real one
+    QTest::addColumn<bool>("executable");
+    QTest::addColumn<int>("clips");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("not allowed to run")
+        << QByteArray("#!/bin/sh\n") << false << 1
+        << QStringLiteral("FFmpeg（%1）を実行する権限がありません。実行を許可する（chmod +x）か、別のFFmpegを使ってください。");
+    QTest::newRow("no program for this system")
+        << QByteArray("\x7f" "ELF\x02\x01\x01 damaged") << true << 1
+        << QStringLiteral("FFmpeg（%1）はこのシステムで実行できるプログラムではありません。壊れているか、別のシステム用のものです。");
+    // A GIF is made in one run, whatever its length.
+    QTest::newRow("too many clips for one run")
+        << QByteArray() << true << 20000
+        << QStringLiteral("クリップが多すぎて、1回のFFmpegの実行に収まりません（コマンドラインが長すぎます）");
+}
+
+void TestBadMedia::startFailureSaysWhy()
+{
+    QFETCH(QByteArray, program);
+    QFETCH(bool, executable);
+    QFETCH(int, clips);
+    QFETCH(QString, message);
+
+    QTemporaryDir dir;
+    const QString fake = dir.filePath(QStringLiteral("bin/ffmpeg"));
+    QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("bin"))));
+    if (!program.isEmpty()) {
+        QFile file(fake);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(program);
+        file.close();
+        QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner
+                                    | (executable ? QFile::ExeOwner : QFile::Permissions())));
+    }
+    const QByteArray path = qgetenv("PATH");
+    if (!program.isEmpty())
+        qputenv("PATH", QFile::encodeName(dir.filePath(QStringLiteral("bin"))));
+    const auto restorePath = qScopeGuard([&path] { qputenv("PATH", path); });
+
+    Project project;
+    addClip(project, asset(video, MediaKind::Video, true), clips, TicksPerSecond / 10);
+    ExportSettings settings;
+    if (clips > 1) {
+        settings.container = ExportContainer::GIF;
+        settings.codec = VideoCodec::GIF;
+    }
+    const QString expected = message.contains(QLatin1String("%1")) ? message.arg(QDir::toNativeSeparators(fake)) : message;
+    ExportService service;
+    QString error;
+    QVERIFY(!service.start(project, dir.filePath(clips > 1 ? QStringLiteral("out.gif") : QStringLiteral("out.mp4")),
+                           &error, settings));
+    QCOMPARE(error, expected);
+    QVERIFY(!service.isRunning());
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+
+    if (clips > 1)
+        return; // a still opens only the clips at its instant
+    PreviewRenderer renderer(&project);
+    QSignalSpy failed(&renderer, &PreviewRenderer::failed);
+    renderer.requestFrame(0);
+    QTRY_VERIFY_WITH_TIMEOUT(!failed.isEmpty(), RunWaitMs);
+    QCOMPARE(failed.first().first().toString(), expected);
+}
+
 void TestBadMedia::percentInStillNamesExports()
 {
     // As a clip and as the watermark: image2 would read "%d" as a sequence.
@@ -315,6 +385,29 @@ void TestBadMedia::longTimelinePreviewsInWindows()
                                                                                       Qt::SkipEmptyParts);
     QVERIFY2(values.contains(QStringLiteral("360")), qPrintable(values.join(' ')));
     QVERIFY2(std::abs(values.last().toDouble() - 4.0) < 0.25, qPrintable(values.join(' ')));
+}
+
+void TestBadMedia::twentyThousandClipsPreview()
+{
+    QElapsedTimer timer;
+    timer.start();
+    Project project;
+    addClip(project, asset(video, MediaKind::Video, true), 20000, TicksPerSecond / 10);
+    qDebug() << "built" << timer.restart();
+    RenderGraph graph;
+    QVERIFY(buildRenderGraph(project, graph, nullptr, -1, false, false));
+    qDebug() << "graph" << timer.restart() << graph.filterGraph.size();
+    PreviewRenderer renderer(&project);
+    QSignalSpy progress(&renderer, &PreviewRenderer::timelineRenderProgress);
+    QSignalSpy failed(&renderer, &PreviewRenderer::timelineRenderFailed);
+    renderer.renderTimeline();
+    qDebug() << "started" << timer.restart() << renderer.isTimelineRendering() << failed;
+    QTRY_VERIFY_WITH_TIMEOUT(!progress.isEmpty() || !failed.isEmpty(), RunWaitMs);
+    qDebug() << "progress" << timer.restart() << progress << failed;
+    QTRY_VERIFY_WITH_TIMEOUT(progress.size() > 5 || !failed.isEmpty(), RunWaitMs);
+    qDebug() << "progress" << timer.restart() << progress << failed;
+    renderer.cancelTimelineRender();
+    qDebug() << "cancelled" << timer.restart();
 }
 
 QTEST_GUILESS_MAIN(TestBadMedia)
