@@ -1,5 +1,7 @@
 #include "media/services/mediaprobe.h"
 
+#include "media/export/ffmpeglogscan.h"
+#include "media/services/blockingrun.h"
 #include "media/services/childlifetime.h"
 #include "media/services/imagefilename.h"
 #include "media/services/mediacache.h"
@@ -101,12 +103,14 @@ QStringList codecThreadArguments(int threads)
     return {QStringLiteral("-threads"), QString::number(threads)};
 }
 
-void startFfmpeg(QProcess &process, int threads, const QStringList &arguments)
+// Starts ffmpeg; `scan` learns the run's inputs, to read its error output.
+void startFfmpeg(QProcess &process, FfmpegLogScanner &scan, int threads, const QStringList &arguments)
 {
     endWithThisProgram(process);
-    process.start(toolExecutable(QStringLiteral("ffmpeg")),
-                  QStringList{QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error")}
-                      + filterThreadArguments(threads) + arguments);
+    const QStringList all = QStringList{QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error")}
+                            + filterThreadArguments(threads) + arguments;
+    scan.startRun(FfmpegLogScanner::inputPaths(all));
+    process.start(toolExecutable(QStringLiteral("ffmpeg")), all);
 }
 
 // True when an earlier probe already made `target`; it is then the result.
@@ -142,12 +146,11 @@ void makeThumbnail(MediaAsset &asset, int threads)
     if (takeCached(target, asset.thumbnailPath))
         return;
     QProcess process;
-    startFfmpeg(process, threads,
+    FfmpegLogScanner scan;
+    startFfmpeg(process, scan, threads,
                 thumbnailInput(asset, threads) + QStringList{QStringLiteral("-i"), asset.path}
                     + thumbnailOutput(asset, target, threads));
-    // A run still going is killed when the process object goes.
-    if (process.waitForFinished(ThumbnailTimeoutMs) && endedCleanly(process)
-        && QFileInfo::exists(target))
+    if (waitReadingOutput(process, scan, ThumbnailTimeoutMs) && endedCleanly(process) && QFileInfo::exists(target))
         asset.thumbnailPath = target;
 }
 
@@ -173,10 +176,11 @@ void makeWaveform(MediaAsset &asset, int threads)
     if (takeCached(target, asset.waveformPath))
         return;
     QProcess process;
-    startFfmpeg(process, threads,
+    FfmpegLogScanner scan;
+    startFfmpeg(process, scan, threads,
                 codecThreadArguments(threads) + QStringList{QStringLiteral("-i"), asset.path}
                     + waveformOutputArguments());
-    storeWaveform(asset, target, collectWaveformPeaks(process, WaveformTimeoutMs));
+    storeWaveform(asset, target, collectWaveformPeaks(process, scan, WaveformTimeoutMs));
 }
 
 // The thumbnail and the waveform of a video with sound from one FFmpeg run:
@@ -193,15 +197,16 @@ bool makeThumbnailAndWaveform(MediaAsset &asset, int threads)
     if (QFileInfo::exists(thumbnail) || QFileInfo::exists(waveform))
         return false;
     QProcess process;
-    startFfmpeg(process, threads,
+    FfmpegLogScanner scan;
+    startFfmpeg(process, scan, threads,
                 thumbnailInput(asset, threads)
                     + QStringList{QStringLiteral("-discard:a"), QStringLiteral("all"), QStringLiteral("-i"), asset.path}
                     + codecThreadArguments(threads)
                     + QStringList{QStringLiteral("-discard:v"), QStringLiteral("all"), QStringLiteral("-i"), asset.path}
                     + thumbnailOutput(asset, thumbnail, threads) + waveformOutputArguments());
     // Empty unless the run ended cleanly in time.
-    const QByteArray samples = collectWaveformPeaks(process, ThumbnailTimeoutMs + WaveformTimeoutMs);
-    if (samples.isEmpty() || !process.readAllStandardError().isEmpty() || !QFileInfo::exists(thumbnail)) {
+    const QByteArray samples = collectWaveformPeaks(process, scan, ThumbnailTimeoutMs + WaveformTimeoutMs);
+    if (samples.isEmpty() || scan.printedLog() || !QFileInfo::exists(thumbnail)) {
         QFile::remove(thumbnail);
         return false;
     }

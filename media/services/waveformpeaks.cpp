@@ -1,6 +1,7 @@
 #include "media/services/waveformpeaks.h"
 
-#include <QDeadlineTimer>
+#include "media/services/blockingrun.h"
+
 #include <QProcess>
 
 #include <algorithm>
@@ -11,7 +12,6 @@ namespace vvs {
 namespace {
 
 constexpr qsizetype MaxHeaderBytes = 1 << 20;
-constexpr int KillWaitMs = 2000;
 
 quint32 littleEndian32(const char *data)
 {
@@ -142,24 +142,12 @@ QStringList waveformOutputArguments()
             QStringLiteral("wav"), QStringLiteral("pipe:1")};
 }
 
-QByteArray collectWaveformPeaks(QProcess &process, int timeoutMs)
+QByteArray collectWaveformPeaks(QProcess &process, FfmpegLogScanner &scan, int timeoutMs)
 {
     WaveformPeakReducer reducer;
-    const QDeadlineTimer deadline(timeoutMs);
-    for (;;) {
-        reducer.feed(process.readAllStandardOutput());
-        if (process.state() == QProcess::NotRunning)
-            break;
-        if (deadline.hasExpired()) {
-            process.kill();
-            process.waitForFinished(KillWaitMs);
-            return {};
-        }
-        // False also when the run ends; the loop then reads the rest.
-        process.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime())));
-    }
-    reducer.feed(process.readAllStandardOutput());
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+    const bool ended =
+        waitReadingOutput(process, scan, timeoutMs, [&reducer](const QByteArray &bytes) { reducer.feed(bytes); });
+    if (!ended || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
         return {};
     return reducer.finish();
 }

@@ -7,6 +7,8 @@ class QProcess;
 
 namespace vvs {
 
+class FfmpegLogScanner;
+
 // The values of a waveform cache file: for every 5 ms of the sound, the peak
 // magnitude of its samples as a signed 16-bit little-endian number. Made
 // from the WAV stream an FFmpeg run writes to its standard output, fed in
@@ -46,8 +48,8 @@ private:
 QStringList waveformOutputArguments();
 
 // Reads a started waveform run's output as it comes until it ends or
-// timeoutMs pass (it is then killed). The values, or empty unless the run
-// ended cleanly with sound.
-QByteArray collectWaveformPeaks(QProcess &process, int timeoutMs);
+// timeoutMs pass (it is then killed), its error output into `scan`. The
+// values, or empty unless the run ended cleanly with sound.
+QByteArray collectWaveformPeaks(QProcess &process, FfmpegLogScanner &scan, int timeoutMs);
 
 } // namespace vvs

@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -63,6 +64,7 @@ private slots:
     void picturesMatchPlainRuns();
     void cacheHitsOnSecondProbe();
     void missingFfprobeWarns();
+    void errorFloodIsReadAsItComes();
     void refusedFiles_data();
     void refusedFiles();
 
@@ -554,6 +556,63 @@ void TestMediaProbe::missingFfprobeWarns()
     QCOMPARE(ready.count(), 0);
     QCOMPARE(failed.count(), 1);
     QCOMPARE(failed.at(0).at(1).toString(), DurationWarning);
+}
+
+namespace {
+
+// The most memory this process has held, in kB.
+qint64 peakMemoryKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    }
+    return -1;
+}
+
+} // namespace
+
+void TestMediaProbe::errorFloodIsReadAsItComes()
+{
+    // An ffmpeg repeating one decode error as fast as it can, as it does for
+    // some damaged sources: the thumbnail and waveform runs read its words as
+    // they come, stop it as stuck, and the probe goes on without them.
+    QTemporaryDir bin;
+    QVERIFY(bin.isValid());
+    QFile fake(bin.filePath(QStringLiteral("ffmpeg")));
+    QVERIFY(fake.open(QIODevice::WriteOnly));
+    fake.write("#!/bin/sh\nexec /usr/bin/yes 'Error while decoding stream #0:0: Invalid data found when processing input' >&2\n");
+    fake.close();
+    QVERIFY(fake.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QVERIFY(QFile::link(QStandardPaths::findExecutable(QStringLiteral("ffprobe")), bin.filePath(QStringLiteral("ffprobe"))));
+    // A copy of its own: no earlier probe's cache files to take.
+    const QString source = bin.filePath(QStringLiteral("flood.mp4"));
+    QVERIFY(QFile::copy(clip(QStringLiteral("withsound.mp4")), source));
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin.path()));
+
+    // Counts the peak from here on, where the kernel allows it.
+    QFile peakReset(QStringLiteral("/proc/self/clear_refs"));
+    if (peakReset.open(QIODevice::WriteOnly))
+        peakReset.write("5");
+    peakReset.close();
+    const qint64 before = peakMemoryKb();
+    QElapsedTimer timer;
+    timer.start();
+    const MediaAsset asset = MediaProbe::probeFile(source);
+    const qint64 took = timer.elapsed();
+    const qint64 peak = peakMemoryKb();
+    qputenv("PATH", path);
+
+    QCOMPARE(asset.duration, Tick(1000000));
+    QVERIFY(asset.thumbnailPath.isEmpty());
+    QVERIFY(asset.waveformPath.isEmpty());
+    // Each run is stopped within seconds, not at its time-out.
+    QVERIFY2(took < 25000, qPrintable(QString::number(took)));
+    QVERIFY2(peak - before < 64 * 1024, qPrintable(QStringLiteral("%1 kB -> %2 kB").arg(before).arg(peak)));
 }
 
 void TestMediaProbe::refusedFiles_data()
