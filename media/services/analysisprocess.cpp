@@ -1,6 +1,7 @@
 #include "media/services/analysisprocess.h"
 
 #include "media/render/filternumbers.h"
+#include "media/render/sourcepreroll.h"
 #include "media/services/childlifetime.h"
 #include "media/services/ffmpegprogram.h"
 
@@ -40,6 +41,13 @@ bool refuseStart(QString *error, const QString &message)
 QString secondsArgument(Tick ticks)
 {
     return fixedNumber(double(ticks) / TicksPerSecond, 6);
+}
+
+QStringList sourceRangeInput(const MediaAsset &asset, Tick from, Tick length, Tick *lead)
+{
+    *lead = seekPreroll(asset, from);
+    return {QStringLiteral("-ss"), secondsArgument(from - *lead), QStringLiteral("-t"),
+            secondsArgument(length + *lead), QStringLiteral("-i"), asset.path};
 }
 
 } // namespace vvs

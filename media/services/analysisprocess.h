@@ -37,4 +37,10 @@ void stopAnalysisProcess(QProcess *process);
 // Ticks as seconds with six decimals, for -ss and -t.
 QString secondsArgument(Tick ticks);
 
+// The input arguments that read `length` of a source from `from`. A source
+// whose seek is not exact is read from earlier, as the render reads it, so
+// that decoding starts at a key frame before the cut; *lead receives how much
+// earlier, which the run's filters drop first (prerollPictureStep).
+QStringList sourceRangeInput(const MediaAsset &asset, Tick from, Tick length, Tick *lead);
+
 } // namespace vvs

@@ -2,6 +2,7 @@
 
 #include "document/project.h"
 #include "media/render/filternumbers.h"
+#include "media/render/sourcepreroll.h"
 #include "media/services/analysislog.h"
 #include "media/services/analysisprocess.h"
 
@@ -22,24 +23,20 @@ AnalysisService::~AnalysisService()
     stopAnalysisProcess(process);
 }
 
-QStringList detectionArguments(const Clip &clip, const QString &sourcePath, int mode, double level,
-                               double minSilence)
+QStringList detectionArguments(const Clip &clip, const MediaAsset &asset, int mode, double level, double minSilence)
 {
-    QStringList arguments{QStringLiteral("-nostdin"),
-                          QStringLiteral("-v"),
-                          QStringLiteral("info"),
-                          QStringLiteral("-ss"),
-                          secondsArgument(clip.sourceIn),
-                          QStringLiteral("-t"),
-                          secondsArgument(std::max<Tick>(0, clip.sourceOut - clip.sourceIn)),
-                          QStringLiteral("-i"),
-                          sourcePath};
+    // Times are read from the cut on, so a lead read before it is dropped first.
+    Tick lead = 0;
+    QStringList arguments{QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("info")};
+    arguments << sourceRangeInput(asset, clip.sourceIn, std::max<Tick>(0, clip.sourceOut - clip.sourceIn), &lead);
     if (mode == int(AnalysisMode::Silence)) {
         arguments << QStringLiteral("-vn") << QStringLiteral("-af")
-                  << QStringLiteral("silencedetect=noise=%1dB:d=%2")
-                         .arg(fixedNumber(level, 1), fixedNumber(std::max(minSilence, 0.05), 3));
+                  << prerollSoundStep(lead)
+                         + QStringLiteral("silencedetect=noise=%1dB:d=%2")
+                               .arg(fixedNumber(level, 1), fixedNumber(std::max(minSilence, 0.05), 3));
     } else {
-        arguments << QStringLiteral("-an") << QStringLiteral("-vf") << QStringLiteral("scale=320:-2,scdet=threshold=1");
+        arguments << QStringLiteral("-an") << QStringLiteral("-vf")
+                  << prerollPictureStep(lead) + QStringLiteral("scale=320:-2,scdet=threshold=1");
     }
     arguments << QStringLiteral("-f") << QStringLiteral("null") << QStringLiteral("-");
     return arguments;
@@ -65,7 +62,7 @@ bool AnalysisService::analyze(const QUuid &id, int analysisMode, double level, d
     parameter = silence ? minSilence : level;
     log.clear();
     emit started(clip->name);
-    if (!startAnalysisProcess(process, detectionArguments(*clip, asset->path, mode, level, minSilence))) {
+    if (!startAnalysisProcess(process, detectionArguments(*clip, *asset, mode, level, minSilence))) {
         clipId = QUuid();
         return refuse(tr("FFmpeg could not be started."));
     }

@@ -52,7 +52,6 @@ private:
 };
 
 // The ffmpeg arguments of one detection run over the clip's source range.
-QStringList detectionArguments(const Clip &clip, const QString &sourcePath, int mode, double level,
-                               double minSilence);
+QStringList detectionArguments(const Clip &clip, const MediaAsset &asset, int mode, double level, double minSilence);
 
 } // namespace vvs

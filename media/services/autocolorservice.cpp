@@ -2,6 +2,7 @@
 
 #include "app/text/translation.h"
 #include "document/project.h"
+#include "media/render/sourcepreroll.h"
 #include "media/services/analysislog.h"
 #include "media/services/analysisprocess.h"
 
@@ -57,15 +58,17 @@ bool AutoColorService::analyze(const QUuid &id, QString *error)
     clipId = id;
     log.clear();
     QStringList arguments{QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error")};
+    Tick lead = 0;
     if (asset->kind == MediaKind::Image) {
-        arguments << QStringLiteral("-loop") << QStringLiteral("1") << QStringLiteral("-t") << QStringLiteral("1");
+        arguments << QStringLiteral("-loop") << QStringLiteral("1") << QStringLiteral("-t") << QStringLiteral("1")
+                  << QStringLiteral("-i") << asset->path;
     } else {
+        // Only the clip's own pictures are measured, from the cut on.
         const Tick length = std::max<Tick>(0, clip->sourceOut - clip->sourceIn);
-        arguments << QStringLiteral("-ss") << secondsArgument(clip->sourceIn) << QStringLiteral("-t")
-                  << secondsArgument(std::max<Tick>(length, TicksPerSecond / 10));
+        arguments << sourceRangeInput(*asset, clip->sourceIn, std::max<Tick>(length, TicksPerSecond / 10), &lead);
     }
-    arguments << QStringLiteral("-i") << asset->path << QStringLiteral("-an") << QStringLiteral("-vf")
-              << measurementFilter() << QStringLiteral("-f") << QStringLiteral("null") << QStringLiteral("-");
+    arguments << QStringLiteral("-an") << QStringLiteral("-vf") << prerollPictureStep(lead) + measurementFilter()
+              << QStringLiteral("-f") << QStringLiteral("null") << QStringLiteral("-");
     emit started(clip->name);
     if (!startAnalysisProcess(process, arguments)) {
         clipId = QUuid();

@@ -4,6 +4,7 @@
 #include "document/project.h"
 #include "media/export/outputcommit.h"
 #include "media/render/filterescape.h"
+#include "media/render/sourcepreroll.h"
 #include "media/services/analysisprocess.h"
 #include "media/services/mediacache.h"
 
@@ -67,13 +68,14 @@ bool StabilizationService::analyze(const QUuid &id, QString *error)
     rangeDuration = std::max<Tick>(0, rangeOut - rangeIn);
 
     const QString result = escapeFilterValue(QDir::fromNativeSeparators(workPathFor(dataPath)));
-    const QStringList arguments{QStringLiteral("-nostdin"), QStringLiteral("-y"), QStringLiteral("-ss"),
-                                secondsArgument(rangeIn), QStringLiteral("-t"), secondsArgument(rangeDuration),
-                                QStringLiteral("-i"), asset->path, QStringLiteral("-vf"),
-                                QStringLiteral("vidstabdetect=shakiness=6:accuracy=15:result=%1").arg(result),
-                                QStringLiteral("-an"), QStringLiteral("-f"), QStringLiteral("null"),
-                                QStringLiteral("-progress"), QStringLiteral("pipe:1"), QStringLiteral("-nostats"),
-                                QStringLiteral("-")};
+    // The motion data holds one entry per picture, matched to the clip's
+    // pictures in order: it must start at the cut, as the render does.
+    Tick lead = 0;
+    QStringList arguments{QStringLiteral("-nostdin"), QStringLiteral("-y")};
+    arguments << sourceRangeInput(*asset, rangeIn, rangeDuration, &lead) << QStringLiteral("-vf")
+              << prerollPictureStep(lead) + QStringLiteral("vidstabdetect=shakiness=6:accuracy=15:result=%1").arg(result)
+              << QStringLiteral("-an") << QStringLiteral("-f") << QStringLiteral("null") << QStringLiteral("-progress")
+              << QStringLiteral("pipe:1") << QStringLiteral("-nostats") << QStringLiteral("-");
     emit started(clip->name);
     if (!startAnalysisProcess(process, arguments)) {
         clipId = QUuid();

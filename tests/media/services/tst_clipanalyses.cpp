@@ -55,6 +55,7 @@ private slots:
     void detectionRefusals();
     void removedClipReportsNothingAndCancelFails();
     void missingFfmpeg();
+    void trimmedTransportStreamIsReadFromItsCut();
 
 private:
     QUuid addAsset(const QString &file, MediaKind kind, bool hasAudio = false);
@@ -462,6 +463,46 @@ void TestClipAnalyses::missingFfmpeg()
     QCOMPARE(started1.size() + started2.size() + started3.size(), 3);
     QVERIFY(!stabilisation.isBusy() && !colour.isBusy() && !detection.isBusy());
     QVERIFY(!m_project->findClip(clipId)->stabilize);
+}
+
+void TestClipAnalyses::trimmedTransportStreamIsReadFromItsCut()
+{
+    // A camcorder-like interlaced transport stream: key frames 2.4 s apart,
+    // none between the cut at 1 s and 2.48 s, AC-3 sound. Red until 1.1 s,
+    // then blue.
+    const QString colours = QStringLiteral("color=c=red:s=320x180:r=50:d=1.1[a];color=c=blue:s=320x180:r=50:d=1.9[b];"
+                                           "[a][b]concat=n=2:v=1:a=0");
+    QVERIFY(runFfmpeg({"-f", "lavfi", "-i", colours, "-f", "lavfi", "-i", "sine=d=3", "-vf",
+                       "tinterlace=mode=interleave_top,fieldorder=tff", "-c:v", "libx264", "-preset", "ultrafast",
+                       "-flags", "+ildct+ilme", "-x264opts", "tff=1:scenecut=0", "-g", "60", "-bf", "2", "-c:a", "ac3",
+                       "-shortest", "-f", "mpegts", m_dir.filePath("camera.mts")}));
+    const QUuid assetId = addAsset("camera.mts", MediaKind::Video, true);
+    const QUuid clipId = addClip(assetId, TicksPerSecond, 3 * TicksPerSecond, 10 * TicksPerSecond);
+
+    // Motion data for each of the clip's 50 pictures, none missing before
+    // the first key frame after the cut.
+    StabilizationService stabilisation(m_project.get());
+    QSignalSpy stabilised(&stabilisation, &StabilizationService::finished);
+    QVERIFY(stabilisation.analyze(clipId));
+    QVERIFY(stabilised.wait(30000));
+    QFile data(m_project->findClip(clipId)->stabilizeDataPath);
+    QVERIFY(data.open(QIODevice::ReadOnly));
+    int frames = 0;
+    while (!data.atEnd()) {
+        if (data.readLine().startsWith("Frame "))
+            ++frames;
+    }
+    QCOMPARE(frames, 50);
+
+    // The change to blue 0.1 s after the cut is found where it is.
+    AnalysisService detection(m_project.get());
+    QSignalSpy found(&detection, &AnalysisService::scenesFound);
+    // Fields of both colours meet in one picture, halving the step.
+    QVERIFY(detection.analyze(clipId, int(AnalysisMode::SceneChanges), 5.0, 0.0));
+    QVERIFY(found.wait(30000));
+    const auto times = found.first().at(1).value<QList<Tick>>();
+    QCOMPARE(times.size(), 1);
+    QVERIFY2(std::llabs(times.first() - 10100000) <= 40000, qPrintable(QString::number(times.first())));
 }
 
 QTEST_GUILESS_MAIN(TestClipAnalyses)
