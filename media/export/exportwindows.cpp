@@ -31,14 +31,30 @@ std::vector<ExportWindow> planExportWindows(Tick duration, double fps, const std
 
     std::vector<ExportWindow> windows;
     Tick start = 0;
-    auto next = ends.cbegin();
+    std::size_t first = 0; // the window's first possible end, taken whatever it holds
     while (start < duration) {
-        // Inputs only grow as a window gets longer: stop at the first that is too many.
-        Tick end = *next++;
-        while (next != ends.cend() && inputCount(ExportWindow{start, *next}) <= maxInputs)
-            end = *next++;
-        windows.push_back(ExportWindow{start, end});
-        start = end;
+        // Inputs only grow as a window gets longer, so the last end that is
+        // not too many is found by trying ends ever further on, then halving
+        // the stretch between the last that fits and the first that does not:
+        // a timeline of thousands of clips asks for a few counts per window,
+        // not one per cut point.
+        const auto fits = [&](std::size_t i) { return inputCount(ExportWindow{start, ends[i]}) <= maxInputs; };
+        std::size_t fitting = first;
+        std::size_t tooMany = ends.size();
+        for (std::size_t step = 1; fitting + step < ends.size(); step *= 2) {
+            if (!fits(fitting + step)) {
+                tooMany = fitting + step;
+                break;
+            }
+            fitting += step;
+        }
+        while (tooMany - fitting > 1) {
+            const std::size_t middle = fitting + (tooMany - fitting) / 2;
+            (fits(middle) ? fitting : tooMany) = middle;
+        }
+        windows.push_back(ExportWindow{start, ends[fitting]});
+        start = ends[fitting];
+        first = fitting + 1;
     }
     return windows;
 }

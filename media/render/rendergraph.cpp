@@ -40,12 +40,14 @@ void collectClipInputs(RenderBuildState &state, TimelineWindow clipWindow)
         // A video track switched off keeps its sound but shows no picture.
         const bool pictureVisible = isAudioTrack || track.visible;
         for (const Clip &clip : track.clips) {
-            const MediaAsset *asset = state.project.asset(clip.assetId);
-            if (!asset || asset->missing || clip.hidden)
+            // The cheap tests first: a part of a long timeline passes over
+            // thousands of clips far from it.
+            if (clipWindow.isSet() && !overlaps(clip, clipWindow))
                 continue;
             if (state.singleFrame && (isAudioTrack || !pictureVisible || !clipCoversTick(clip, state.atTick)))
                 continue;
-            if (clipWindow.isSet() && !overlaps(clip, clipWindow))
+            const MediaAsset *asset = state.project.asset(clip.assetId);
+            if (!asset || asset->missing || clip.hidden)
                 continue;
             ClipInput input{clip, *asset};
             input.onAudioTrack = isAudioTrack;

@@ -1,5 +1,6 @@
 #include "app/startup.h"
 #include "document/project.h"
+#include "programhome.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -12,44 +13,13 @@
 #include <QTest>
 
 using namespace Qt::StringLiterals;
+using vvs::testing::ProgramHome;
 
 #ifndef VVS_STUDIO_EXECUTABLE
 #error "VVS_STUDIO_EXECUTABLE must name the program"
 #endif
 
 namespace {
-
-// A private home for one run of the program: its settings, data and cache.
-class ProgramHome
-{
-public:
-    ProgramHome()
-    {
-        for (const char *sub : {"home", "config", "data", "cache"})
-            QDir(m_root.path()).mkpath(QString::fromLatin1(sub));
-    }
-
-    QString path(const QString &name) const { return m_root.filePath(name); }
-
-    // The settings file the program reads and writes under this home.
-    QString settingsFile() const { return path(u"config/DizuVadad/DizuVadad Studio.conf"_s); }
-
-    QProcessEnvironment environment() const
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(u"HOME"_s, path(u"home"_s));
-        env.insert(u"XDG_CONFIG_HOME"_s, path(u"config"_s));
-        env.insert(u"XDG_DATA_HOME"_s, path(u"data"_s));
-        env.insert(u"XDG_CACHE_HOME"_s, path(u"cache"_s));
-        for (const QString &name : {u"VVS_SCREENSHOT"_s, u"VVS_SCREENSHOT_SIZE"_s, u"VVS_SCREENSHOT_ACTION"_s,
-                                    u"VVS_SCREENSHOT_DELAY_MS"_s})
-            env.remove(name);
-        return env;
-    }
-
-private:
-    QTemporaryDir m_root;
-};
 
 QSize pictureSize(const QString &path)
 {

@@ -2,6 +2,8 @@
 // run ends on its own, in bounded time, with a message naming its cause.
 
 #include "document/project.h"
+#include "tests/damagedpictures.h"
+#include "document/snapshotundo.h"
 #include "media/export/exportlog.h"
 #include "media/export/exportservice.h"
 #include "media/export/ffmpeglogscan.h"
@@ -27,16 +29,11 @@ constexpr int Width = 64;
 constexpr int Height = 48;
 constexpr int RunWaitMs = 60000;
 
-// A PNG of 0x0 pixels: valid chunks that no decoder makes a picture of.
-// ffmpeg repeats its decode error for it without end.
-const QByteArray ZeroPng = QByteArray::fromHex(
-    "89504e470d0a1a0a0000000d4948445200000000000000000802000000b4e9eb45"
-    "0000000849444154789c030000000001480689d20000000049454e44ae426082");
-// The same with its header chunk one byte too long: ffmpeg spins on it
-// silently while opening it, its parser buffer growing.
-const QByteArray DamagedPng = QByteArray::fromHex(
-    "89504e470d0a1a0a0000000d494844520000000000000000080200000000b4e9eb45"
-    "0000000849444154789c030000000001480689d20000000049454e44ae426082");
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 QString clipFolderOf(const QString &path)
 {
@@ -96,11 +93,11 @@ void TestBadMedia::initTestCase()
     QVERIFY(QFile::exists(percentPng));
     QFile zero(zeroPng);
     QVERIFY(zero.open(QIODevice::WriteOnly));
-    zero.write(ZeroPng);
+    zero.write(testing::ZeroPng);
     damagedPng = media.filePath(QStringLiteral("damaged.png"));
     QFile damaged(damagedPng);
     QVERIFY(damaged.open(QIODevice::WriteOnly));
-    damaged.write(DamagedPng);
+    damaged.write(testing::DamagedPng);
 }
 
 MediaAsset TestBadMedia::asset(const QString &path, MediaKind kind, bool hasAudio) const
@@ -389,25 +386,45 @@ void TestBadMedia::longTimelinePreviewsInWindows()
 
 void TestBadMedia::twentyThousandClipsPreview()
 {
-    QElapsedTimer timer;
-    timer.start();
+    // 20,000 clips of a tenth of a second, picture and sound: far more
+    // inputs than one command line holds. The composed preview starts without
+    // a word of failure and keeps making progress window after window; a
+    // stop ends it cleanly, and the project is left as it was.
+    QTemporaryDir dir;
     Project project;
     addClip(project, asset(video, MediaKind::Video, true), 20000, TicksPerSecond / 10);
-    qDebug() << "built" << timer.restart();
-    RenderGraph graph;
-    QVERIFY(buildRenderGraph(project, graph, nullptr, -1, false, false));
-    qDebug() << "graph" << timer.restart() << graph.filterGraph.size();
+    const QString projectFile = dir.filePath(QStringLiteral("many.vvp"));
+    QVERIFY(project.save(projectFile));
+    const QByteArray saved = readFile(projectFile);
+    const QByteArray snapshot = projectSnapshot(project);
+
     PreviewRenderer renderer(&project);
-    QSignalSpy progress(&renderer, &PreviewRenderer::timelineRenderProgress);
     QSignalSpy failed(&renderer, &PreviewRenderer::timelineRenderFailed);
+    QSignalSpy cancelled(&renderer, &PreviewRenderer::timelineRenderCancelled);
     renderer.renderTimeline();
-    qDebug() << "started" << timer.restart() << renderer.isTimelineRendering() << failed;
-    QTRY_VERIFY_WITH_TIMEOUT(!progress.isEmpty() || !failed.isEmpty(), RunWaitMs);
-    qDebug() << "progress" << timer.restart() << progress << failed;
-    QTRY_VERIFY_WITH_TIMEOUT(progress.size() > 5 || !failed.isEmpty(), RunWaitMs);
-    qDebug() << "progress" << timer.restart() << progress << failed;
+    QVERIFY2(failed.isEmpty(), qPrintable(failed.isEmpty() ? QString() : failed.first().first().toString()));
+    QVERIFY(renderer.isTimelineRendering());
+
+    // Two windows render side by side: a third begins once one has been written.
+    const auto windowFiles = [&renderer] {
+        QStringList files;
+        const QDir preview(renderer.previewFolder());
+        for (const QString &work : preview.entryList({QStringLiteral(".vvs-partial-windows-*")},
+                                                     QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot))
+            files << QDir(preview.filePath(work)).entryList({QStringLiteral("window-*")}, QDir::Files);
+        return files;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(windowFiles().contains(QStringLiteral("window-0003.mp4")) || !failed.isEmpty(), RunWaitMs);
+    QVERIFY2(failed.isEmpty(), qPrintable(failed.isEmpty() ? QString() : failed.first().first().toString()));
+    QVERIFY(renderer.isTimelineRendering());
+
     renderer.cancelTimelineRender();
-    qDebug() << "cancelled" << timer.restart();
+    QTRY_COMPARE_WITH_TIMEOUT(cancelled.size(), 1, RunWaitMs);
+    QVERIFY(failed.isEmpty());
+    QVERIFY(!renderer.isTimelineRendering());
+    QCOMPARE(windowFiles(), QStringList());
+    QCOMPARE(projectSnapshot(project), snapshot);
+    QCOMPARE(readFile(projectFile), saved);
 }
 
 QTEST_GUILESS_MAIN(TestBadMedia)
