@@ -343,8 +343,10 @@ bool ExportService::planWindowedRuns(const Project &project, const ExportSetting
     // The frame-rate change may pick a source frame just outside a window:
     // clips that near it are kept as inputs too.
     const Tick margin = 2 * std::max({framesToTicks(1, fps), framesToTicks(1, project.frameRate), Tick(1)});
+    const Tick timelineDuration = project.duration();
     const auto clipWindow = [&](const ExportWindow &window) {
-        return TimelineWindow{std::max<Tick>(0, origin + window.start - margin), origin + window.end + margin};
+        return TimelineWindow{std::max<Tick>(0, origin + window.start - margin), origin + window.end + margin,
+                              timelineDuration};
     };
     // Each window's canvas starts just before the window, so no window pays
     // for the frames before it and the work grows with the timeline's length.

@@ -30,9 +30,10 @@ std::vector<ExportRun> windowedSoundRuns(const Project &project, const ExportSet
     // Clips a little past either end are kept too: a clip's sound starts on
     // a whole millisecond, which may fall on the near side of a piece's cut.
     const Tick margin = 2000;
+    const Tick timelineDuration = project.duration();
     const auto clips = [&](const ExportWindow &window) {
         return TimelineWindow{std::max<Tick>(0, plan.rangeStart + window.start - margin),
-                              plan.rangeStart + window.end + margin};
+                              plan.rangeStart + window.end + margin, timelineDuration};
     };
     const auto build = [&](const ExportWindow &window, RenderGraph &graph) {
         const TimelineWindow part = clips(window);

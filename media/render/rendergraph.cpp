@@ -270,7 +270,8 @@ bool buildRenderGraph(const Project &project, RenderGraph &graph, QString *error
     if (!checkStabilization(state, error) || !checkLuts(state, error))
         return false;
 
-    graph.duration = state.singleFrame ? state.frameTicks : std::max<Tick>(project.duration(), TicksPerSecond);
+    const Tick timelineDuration = clipWindow.timelineDuration >= 0 ? clipWindow.timelineDuration : project.duration();
+    graph.duration = state.singleFrame ? state.frameTicks : std::max<Tick>(timelineDuration, TicksPerSecond);
     appendInputArguments(state);
     addMaskSources(state);
 

@@ -37,6 +37,9 @@ struct TimelineWindow
 {
     Tick start = -1;
     Tick end = -1;
+    // The whole timeline's length when the caller has it at hand: the many
+    // parts of a long timeline then spare a pass over every clip each.
+    Tick timelineDuration = -1;
 
     bool isSet() const { return start >= 0 && end > start; }
 };
