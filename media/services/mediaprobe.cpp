@@ -27,7 +27,6 @@ namespace vvs {
 namespace {
 
 constexpr int ProbeTimeoutMs = 15000;
-constexpr int KillWaitMs = 2000;
 constexpr int ThumbnailTimeoutMs = 30000;
 constexpr int WaveformTimeoutMs = 120000;
 constexpr Tick ImageDuration = 5000000;
@@ -52,13 +51,14 @@ bool runProbe(MediaAsset &asset)
                    QStringLiteral("-show_entries"), probeShowEntries(),
                    QStringLiteral("-of"), QStringLiteral("json")}
                       + pictureNameOptions(asset) + QStringList{asset.path});
-    if (!process.waitForFinished(ProbeTimeoutMs)) {
-        process.kill();
-        process.waitForFinished(KillWaitMs);
+    // Its error output is only kept short: with no input named, a run of
+    // decode errors never stops a probe that may still finish.
+    FfmpegLogScanner scan;
+    QByteArray json;
+    if (!waitReadingOutput(process, scan, ProbeTimeoutMs, [&json](const QByteArray &bytes) { json += bytes; }))
         return false;
-    }
     // The exit code does not matter: whatever JSON came out is used.
-    applyProbeOutput(asset, process.readAllStandardOutput());
+    applyProbeOutput(asset, json);
     return true;
 }
 
