@@ -1,5 +1,6 @@
 #include "media/services/filmstripservice.h"
 
+#include "media/export/stuckrunwatch.h"
 #include "media/render/filternumbers.h"
 #include "media/services/childlifetime.h"
 #include "media/services/ffmpegprogram.h"
@@ -17,6 +18,10 @@ FilmstripService::FilmstripService(QObject *parent) : QObject(parent), process(n
 {
     endWithThisProgram(*process);
     connect(process, &QProcess::finished, this, &FilmstripService::onProcessFinished);
+    // Error output is read as it comes, keeping a few lines, rather than
+    // gathered until the run ends. No input is named to it, so errors never
+    // stop a run: it reads past a damaged stretch to the source's end.
+    new StuckRunWatch(process, &errorScan, true, this);
 }
 
 FilmstripService::~FilmstripService()

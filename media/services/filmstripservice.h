@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/model.h"
+#include "media/export/ffmpeglogscan.h"
 
 #include <QList>
 #include <QObject>
@@ -45,6 +46,7 @@ private:
     void onProcessFinished(int exitCode, QProcess::ExitStatus exitStatus);
 
     QProcess *process = nullptr;
+    FfmpegLogScanner errorScan; // the running job's error output, a few lines of it
     QList<FilmstripJob> queue;
     FilmstripJob current; // null assetId while idle
 };

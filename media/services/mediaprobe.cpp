@@ -104,10 +104,13 @@ QStringList codecThreadArguments(int threads)
 }
 
 // Starts ffmpeg; `scan` learns the run's inputs, to read its error output.
+// The run's output time comes with it, which tells a run reading past damage
+// from one stuck on it.
 void startFfmpeg(QProcess &process, FfmpegLogScanner &scan, int threads, const QStringList &arguments)
 {
     endWithThisProgram(process);
-    const QStringList all = QStringList{QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error")}
+    const QStringList all = QStringList{QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
+                                        QStringLiteral("-progress"), QStringLiteral("pipe:2")}
                             + filterThreadArguments(threads) + arguments;
     scan.startRun(FfmpegLogScanner::inputPaths(all));
     process.start(toolExecutable(QStringLiteral("ffmpeg")), all);

@@ -2,6 +2,7 @@
 
 #include "document/project.h"
 #include "media/export/outputcommit.h"
+#include "media/export/stuckrunwatch.h"
 #include "media/services/childlifetime.h"
 #include "media/services/ffmpegprogram.h"
 #include "media/services/toollocator.h"
@@ -21,6 +22,9 @@ ProxyService::ProxyService(Project *project, QObject *parent)
 {
     endWithThisProgram(*process);
     connect(process, &QProcess::finished, this, &ProxyService::onProcessFinished);
+    // Error output is read as it comes, keeping a few lines, rather than
+    // gathered until the run ends.
+    new StuckRunWatch(process, &errorScan, true, this);
 }
 
 ProxyService::~ProxyService()
@@ -98,19 +102,27 @@ void ProxyService::runNext()
 
 bool ProxyService::startStep(const ProxyJob &job)
 {
+    QString program = toolExecutable(QStringLiteral("ffprobe"));
+    QStringList arguments;
     switch (job.step) {
     case ProxyJob::Step::CheckExisting:
-        process->start(toolExecutable(QStringLiteral("ffprobe")), wholeVideoProbeArguments(job.target));
+        arguments = wholeVideoProbeArguments(job.target);
         break;
     case ProxyJob::Step::Make:
         workFolder->ensure();
         runningPartial = QDir(workFolder->path()).filePath(QFileInfo(job.target).fileName());
-        process->start(ffmpegExecutable(), proxyArguments(job.source, runningPartial));
+        program = ffmpegExecutable();
+        arguments = proxyArguments(job.source, runningPartial);
         break;
     case ProxyJob::Step::CheckMade:
-        process->start(toolExecutable(QStringLiteral("ffprobe")), wholeVideoProbeArguments(runningPartial));
+        arguments = wholeVideoProbeArguments(runningPartial);
         break;
     }
+    // With no input named, errors never stop a run: it reads past a
+    // damaged stretch to the source's end, with no output time to show it
+    // is moving on.
+    errorScan.startRun({});
+    process->start(program, arguments);
     stepRunning = process->waitForStarted(2000);
     return stepRunning;
 }

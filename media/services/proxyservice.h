@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/model.h"
+#include "media/export/ffmpeglogscan.h"
 
 #include <QList>
 #include <QObject>
@@ -71,6 +72,7 @@ private:
 
     Project *project = nullptr;
     QProcess *process = nullptr;
+    FfmpegLogScanner errorScan; // the running step's error output, a few lines of it
     std::unique_ptr<WorkFolder> workFolder; // of the folder given to the last start
     QList<ProxyJob> queue; // the running job stays first until its process ends
     QString runningPartial; // partial file of the running job, empty when none
