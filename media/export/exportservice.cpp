@@ -344,9 +344,10 @@ bool ExportService::planWindowedRuns(const Project &project, const ExportSetting
     // clips that near it are kept as inputs too.
     const Tick margin = 2 * std::max({framesToTicks(1, fps), framesToTicks(1, project.frameRate), Tick(1)});
     const Tick timelineDuration = project.duration();
+    const ClipSpans spans(project);
     const auto clipWindow = [&](const ExportWindow &window) {
         return TimelineWindow{std::max<Tick>(0, origin + window.start - margin), origin + window.end + margin,
-                              timelineDuration};
+                              timelineDuration, &spans};
     };
     // Each window's canvas starts just before the window, so no window pays
     // for the frames before it and the work grows with the timeline's length.

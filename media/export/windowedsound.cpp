@@ -31,9 +31,10 @@ std::vector<ExportRun> windowedSoundRuns(const Project &project, const ExportSet
     // a whole millisecond, which may fall on the near side of a piece's cut.
     const Tick margin = 2000;
     const Tick timelineDuration = project.duration();
+    const ClipSpans spans(project);
     const auto clips = [&](const ExportWindow &window) {
         return TimelineWindow{std::max<Tick>(0, plan.rangeStart + window.start - margin),
-                              plan.rangeStart + window.end + margin, timelineDuration};
+                              plan.rangeStart + window.end + margin, timelineDuration, &spans};
     };
     const auto build = [&](const ExportWindow &window, RenderGraph &graph) {
         const TimelineWindow part = clips(window);

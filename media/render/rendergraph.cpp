@@ -33,26 +33,32 @@ bool isSpeedRamp(const Clip &clip, double sourceSeconds)
 void collectClipInputs(RenderBuildState &state, TimelineWindow clipWindow)
 {
     const bool soloInForce = anyTrackSoloed(state.project);
-    for (const Track &track : state.project.tracks) {
+    for (qsizetype t = 0; t < state.project.tracks.size(); ++t) {
+        const Track &track = state.project.tracks.at(t);
         const bool isAudioTrack = track.kind == TrackKind::Audio;
         if ((track.kind != TrackKind::Video && !isAudioTrack) || !passesSoloAndMute(track, soloInForce))
             continue;
         // A video track switched off keeps its sound but shows no picture.
         const bool pictureVisible = isAudioTrack || track.visible;
-        for (const Clip &clip : track.clips) {
-            // The cheap tests first: a part of a long timeline passes over
-            // thousands of clips far from it.
-            if (clipWindow.isSet() && !overlaps(clip, clipWindow))
-                continue;
+        const auto take = [&](const Clip &clip) {
             if (state.singleFrame && (isAudioTrack || !pictureVisible || !clipCoversTick(clip, state.atTick)))
-                continue;
+                return;
             const MediaAsset *asset = state.project.asset(clip.assetId);
             if (!asset || asset->missing || clip.hidden)
-                continue;
+                return;
             ClipInput input{clip, *asset};
             input.onAudioTrack = isAudioTrack;
             input.pictureVisible = pictureVisible;
             state.clipInputs.push_back(input);
+        };
+        if (clipWindow.isSet() && clipWindow.spans) {
+            for (const qsizetype index : clipWindow.spans->overlapping(t, clipWindow))
+                take(track.clips.at(index));
+            continue;
+        }
+        for (const Clip &clip : track.clips) {
+            if (!clipWindow.isSet() || overlaps(clip, clipWindow))
+                take(clip);
         }
     }
 }
@@ -215,6 +221,45 @@ QStringList stillImageInputOptions(const QString &path)
 bool overlaps(const Clip &clip, TimelineWindow window)
 {
     return clip.timelineStart < window.end && window.start < clipEnd(clip);
+}
+
+ClipSpans::ClipSpans(const Project &project)
+{
+    for (const Track &track : project.tracks) {
+        std::vector<Span> spans;
+        spans.reserve(static_cast<std::size_t>(track.clips.size()));
+        for (qsizetype i = 0; i < track.clips.size(); ++i)
+            spans.push_back(Span{track.clips.at(i).timelineStart, clipEnd(track.clips.at(i)), i});
+        std::sort(spans.begin(), spans.end(), [](const Span &a, const Span &b) { return a.start < b.start; });
+        std::vector<Tick> furthest;
+        furthest.reserve(spans.size());
+        for (const Span &span : spans)
+            furthest.push_back(furthest.empty() ? span.end : std::max(furthest.back(), span.end));
+        tracks.push_back(std::move(spans));
+        furthestEnds.push_back(std::move(furthest));
+    }
+}
+
+std::vector<qsizetype> ClipSpans::overlapping(qsizetype track, TimelineWindow window) const
+{
+    std::vector<qsizetype> found;
+    if (track < 0 || track >= static_cast<qsizetype>(tracks.size()))
+        return found;
+    const std::vector<Span> &spans = tracks[static_cast<std::size_t>(track)];
+    const std::vector<Tick> &furthest = furthestEnds[static_cast<std::size_t>(track)];
+    // Clips that start before the window ends, back to where none of the
+    // earlier ones reaches into it.
+    auto i = std::lower_bound(spans.cbegin(), spans.cend(), window.end,
+                              [](const Span &span, Tick end) { return span.start < end; })
+             - spans.cbegin();
+    while (i > 0 && furthest[static_cast<std::size_t>(i - 1)] > window.start) {
+        --i;
+        const Span &span = spans[static_cast<std::size_t>(i)];
+        if (span.end > window.start)
+            found.push_back(span.index);
+    }
+    std::sort(found.begin(), found.end());
+    return found;
 }
 
 bool anyTrackSoloed(const Project &project)

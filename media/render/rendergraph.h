@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 namespace vvs {
 
 class Project;
@@ -32,16 +34,42 @@ struct RenderGraph
     friend bool operator==(const RenderGraph &, const RenderGraph &) = default;
 };
 
+class ClipSpans;
+
 // A stretch of the timeline, start <= t < end; unset when end <= start.
 struct TimelineWindow
 {
     Tick start = -1;
     Tick end = -1;
-    // The whole timeline's length when the caller has it at hand: the many
-    // parts of a long timeline then spare a pass over every clip each.
+    // What the caller knows of the whole timeline: its length and where its
+    // clips lie. The many parts of a long timeline then spare a pass over
+    // every clip each.
     Tick timelineDuration = -1;
+    const ClipSpans *spans = nullptr;
 
     bool isSet() const { return start >= 0 && end > start; }
+};
+
+// Where the clips of a project lie, per track in order of their start, so
+// that a stretch of a long timeline finds its clips without passing over all
+// of them. Valid while the project's clips do not change.
+class ClipSpans
+{
+public:
+    explicit ClipSpans(const Project &project);
+    // The list positions of the clips of the project's track `track` that
+    // overlap the window, in list order.
+    std::vector<qsizetype> overlapping(qsizetype track, TimelineWindow window) const;
+
+private:
+    struct Span
+    {
+        Tick start = 0;
+        Tick end = 0;
+        qsizetype index = 0;
+    };
+    std::vector<std::vector<Span>> tracks; // by start
+    std::vector<std::vector<Tick>> furthestEnds; // the latest end up to each span
 };
 
 // Builds the graph of the whole timeline (atTick < 0) or of the single frame

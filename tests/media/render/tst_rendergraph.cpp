@@ -56,6 +56,7 @@ private slots:
     void nothingToRender_data();
     void nothingToRender();
     void trackSelection();
+    void windowFindsItsClipsBySpans();
     void shortTimelineLastsOneSecond();
     void inputArguments_data();
     void inputArguments();
@@ -192,6 +193,33 @@ void TestRenderGraph::trackSelection()
     graph = build(project, 2 * Second);
     QCOMPARE(graph.inputArgs.count(QStringLiteral("-i")), 1);
     QCOMPARE(argAfter(graph.inputArgs, QStringLiteral("-ss")), QStringLiteral("2.000000"));
+}
+
+void TestRenderGraph::windowFindsItsClipsBySpans()
+{
+    // Clips out of order, overlapping, one long clip under many short ones,
+    // a hidden one: every stretch finds through the spans exactly the clips,
+    // in list order, that a pass over all of them finds.
+    Project project;
+    const MediaAsset video = asset(MediaKind::Video, QStringLiteral("/media/v.mp4"), 1280, 720, true);
+    project.assets << video;
+    QList<Clip> &clips = project.tracks[0].clips;
+    clips << clip(video, 9 * Second, 0, Second) << clip(video, 0, 0, 20 * Second) << clip(video, 3 * Second, 0, Second)
+          << clip(video, 2 * Second, 0, 3 * Second) << clip(video, 14 * Second, 0, Second / 2);
+    clips[3].hidden = true;
+    project.tracks[1].clips << clip(video, 5 * Second, 0, 2 * Second) << clip(video, Second, 0, Second);
+    const ClipSpans spans(project);
+    for (Tick from = 0; from < 16 * Second; from += Second / 2) {
+        for (const Tick length : {Tick(1), Second / 2, 3 * Second}) {
+            TimelineWindow window{from, from + length};
+            RenderGraph plain;
+            QVERIFY(buildRenderGraph(project, plain, nullptr, -1, false, false, window, from));
+            window.spans = &spans;
+            RenderGraph indexed;
+            QVERIFY(buildRenderGraph(project, indexed, nullptr, -1, false, false, window, from));
+            QCOMPARE(indexed, plain);
+        }
+    }
 }
 
 void TestRenderGraph::shortTimelineLastsOneSecond()
