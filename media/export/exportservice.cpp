@@ -13,6 +13,7 @@
 #include "media/services/ffmpegprogram.h"
 #include "media/export/outputcommit.h"
 #include "media/export/windowedsound.h"
+#include "media/render/clipspans.h"
 #include "media/render/rendergraph.h"
 
 #include <QDir>

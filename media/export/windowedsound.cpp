@@ -4,6 +4,7 @@
 #include "media/export/encoderargs.h"
 #include "media/export/exportsettings.h"
 #include "media/export/exportwindows.h"
+#include "media/render/clipspans.h"
 #include "media/render/rendergraph.h"
 
 #include <algorithm>

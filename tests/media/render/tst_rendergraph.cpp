@@ -1,6 +1,7 @@
 #include "rendergraphfixture.h"
 
 #include "media/export/exportsettings.h"
+#include "media/render/clipspans.h"
 
 #include <QFile>
 #include <QTemporaryDir>
