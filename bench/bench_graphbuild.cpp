@@ -1,7 +1,10 @@
 // How long the render graph takes to build for long timelines with
-// keyframes, and how probing many files at once compares with one by one.
+// keyframes, how long the composed preview of such a timeline takes to plan
+// its windows and start (against one whole build of the same timeline), and
+// how probing many files at once compares with one by one.
 // Run by hand: ./bench/bench_graphbuild [--benchmark_filter=...]
 #include "document/project.h"
+#include "media/preview/windowedpreview.h"
 #include "media/render/rendergraph.h"
 #include "media/services/mediaprobe.h"
 
@@ -80,6 +83,26 @@ void BM_BuildGraph(benchmark::State &state)
     state.counters["graph_kB"] = double(length) / 1024.0;
 }
 
+// Planning the windows and starting the first runs of a composed preview
+// (stopped at once): the time the window waits after asking to play.
+void BM_StartWindowedPreview(benchmark::State &state)
+{
+    Project project;
+    fillKeyframedTimeline(project, static_cast<int>(state.range(0)));
+    const QString output = workDir->filePath(QStringLiteral("preview.mp4"));
+    for (auto _ : state) {
+        WindowedPreview preview;
+        QString error;
+        if (!preview.start(project, 360, output, &error)) {
+            state.SkipWithError(qPrintable(error));
+            return;
+        }
+        state.PauseTiming();
+        preview.cancel();
+        state.ResumeTiming();
+    }
+}
+
 // CPU seconds spent so far by the child processes that ended (ffprobe and
 // ffmpeg): the work a probe costs, however it is spread over the cores.
 double childCpuSeconds()
@@ -138,7 +161,8 @@ bool makeProbeInputs()
 
 } // namespace
 
-BENCHMARK(BM_BuildGraph)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildGraph)->Arg(100)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartWindowedPreview)->Arg(1000)->Arg(5000)->Arg(20000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ProbeOneByOne)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ProbeAtOnce)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
