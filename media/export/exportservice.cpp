@@ -366,9 +366,8 @@ bool ExportService::planWindowedRuns(const Project &project, const ExportSetting
     }
     const std::vector<ExportWindow> windows =
         planExportWindows(duration, fps, cutPoints, maxInputsPerRun, [&](const ExportWindow &window) {
-            RenderGraph graph;
-            return windowGraph(window, graph) ? static_cast<int>(inputCount(graph.inputArgs))
-                                              : std::numeric_limits<int>::max();
+            const int count = renderInputCount(project, false, clipWindow(window));
+            return count < 0 ? std::numeric_limits<int>::max() : count;
         });
 
     const QString suffix = QLatin1Char('.') + destination.suffix();

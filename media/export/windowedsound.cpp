@@ -44,9 +44,8 @@ std::vector<ExportRun> windowedSoundRuns(const Project &project, const ExportSet
     // Any frame rate keeps the pieces on whole milliseconds of the cut points.
     const std::vector<ExportWindow> windows =
         planExportWindows(plan.duration, 1000.0, plan.cutPoints, plan.maxInputs, [&](const ExportWindow &window) {
-            RenderGraph graph;
-            return build(window, graph) ? static_cast<int>(graph.inputArgs.count(QStringLiteral("-i")))
-                                        : std::numeric_limits<int>::max();
+            const int count = renderInputCount(project, true, clips(window));
+            return count < 0 ? std::numeric_limits<int>::max() : count;
         });
 
     std::vector<ExportRun> runs;

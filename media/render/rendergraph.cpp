@@ -316,6 +316,20 @@ bool buildRenderGraph(const Project &project, RenderGraph &graph, QString *error
     return true;
 }
 
+int renderInputCount(const Project &project, bool audioOnly, TimelineWindow clipWindow)
+{
+    // The stages of buildRenderGraph that add inputs, and its checks.
+    RenderGraph graph;
+    RenderBuildState state(project, graph, -1, audioOnly, false);
+    state.clipWindow = clipWindow;
+    collectClipInputs(state, clipWindow);
+    if (!checkStabilization(state, nullptr) || !checkLuts(state, nullptr))
+        return -1;
+    addMaskSources(state);
+    const bool watermark = !audioOnly && !project.watermarkPath.isEmpty() && QFileInfo::exists(project.watermarkPath);
+    return static_cast<int>(state.clipInputs.size()) + state.addedInputs + (watermark ? 1 : 0);
+}
+
 bool RenderGraph::applyRange(const ExportSettings &settings)
 {
     if (settings.rangeStart < 0 || settings.rangeEnd <= settings.rangeStart)

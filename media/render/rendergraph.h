@@ -60,6 +60,11 @@ struct TimelineWindow
 bool buildRenderGraph(const Project &project, RenderGraph &graph, QString *error, Tick atTick,
                       bool audioOnly, bool noAudio, TimelineWindow clipWindow = {}, Tick canvasFrom = 0);
 
+// How many inputs buildRenderGraph gives the whole timeline (atTick < 0) with
+// that clip window, without writing any of its graph; -1 when the build would
+// fail its checks. Planning the parts of a long timeline asks this often.
+int renderInputCount(const Project &project, bool audioOnly, TimelineWindow clipWindow);
+
 // Input options that hold a still image for as long as it is read.
 QStringList stillImageInputOptions(const QString &path);
 

@@ -199,8 +199,9 @@ void TestRenderGraph::trackSelection()
 void TestRenderGraph::windowFindsItsClipsBySpans()
 {
     // Clips out of order, overlapping, one long clip under many short ones,
-    // a hidden one: every stretch finds through the spans exactly the clips,
-    // in list order, that a pass over all of them finds.
+    // a hidden one, a masked one and a watermark: every stretch finds through
+    // the spans exactly the clips, in list order, that a pass over all of
+    // them finds, and the count of its inputs is the built graph's.
     Project project;
     const MediaAsset video = asset(MediaKind::Video, QStringLiteral("/media/v.mp4"), 1280, 720, true);
     project.assets << video;
@@ -208,7 +209,11 @@ void TestRenderGraph::windowFindsItsClipsBySpans()
     clips << clip(video, 9 * Second, 0, Second) << clip(video, 0, 0, 20 * Second) << clip(video, 3 * Second, 0, Second)
           << clip(video, 2 * Second, 0, 3 * Second) << clip(video, 14 * Second, 0, Second / 2);
     clips[3].hidden = true;
+    clips[2].maskType = QStringLiteral("rectangle");
+    clips[4].transitionIn = QStringLiteral("wipe-left");
     project.tracks[1].clips << clip(video, 5 * Second, 0, 2 * Second) << clip(video, Second, 0, Second);
+    QTemporaryDir dir;
+    addWatermarkedClip(project, dir);
     const ClipSpans spans(project);
     for (Tick from = 0; from < 16 * Second; from += Second / 2) {
         for (const Tick length : {Tick(1), Second / 2, 3 * Second}) {
@@ -219,6 +224,10 @@ void TestRenderGraph::windowFindsItsClipsBySpans()
             RenderGraph indexed;
             QVERIFY(buildRenderGraph(project, indexed, nullptr, -1, false, false, window, from));
             QCOMPARE(indexed, plain);
+            QCOMPARE(renderInputCount(project, false, window), int(plain.inputArgs.count(QStringLiteral("-i"))));
+            RenderGraph sound;
+            QVERIFY(buildRenderGraph(project, sound, nullptr, -1, true, false, window, from));
+            QCOMPARE(renderInputCount(project, true, window), int(sound.inputArgs.count(QStringLiteral("-i"))));
         }
     }
 }
