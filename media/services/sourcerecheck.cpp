@@ -1,5 +1,8 @@
 #include "media/services/sourcerecheck.h"
 
+#include "document/project.h"
+#include "document/sourcefacts.h"
+
 #include "media/services/mediacache.h"
 #include "media/services/mediaprobe.h"
 #include "media/services/mediarefusal.h"
@@ -132,6 +135,19 @@ bool SourceRecheck::picturesOfAnotherFile(const MediaAsset &record, const MediaA
     const QString name = fileName(record.waveformPath);
     return name != fileName(waveformCachePath(probed.path))
            && name != cacheFileKey(fileIdentityKeyText(probed.path)) + QStringLiteral(".wave");
+}
+
+void readSourcesAgain(Project &project)
+{
+    SourceRecheck recheck;
+    QObject::connect(&recheck, &SourceRecheck::probed, &recheck, [&project](const QUuid &assetId, const MediaAsset &fresh) {
+        MediaAsset *asset = project.asset(assetId);
+        if (!asset || asset->path != fresh.path || !takeSourceFacts(*asset, fresh))
+            return;
+        asset->thumbnailPath = fresh.thumbnailPath;
+        asset->waveformPath = fresh.waveformPath;
+    });
+    recheck.recheckNow(project.assets);
 }
 
 } // namespace vvs

@@ -11,6 +11,8 @@
 
 namespace vvs {
 
+class Project;
+
 // Notices source files replaced by another file at the same path. For this
 // run only it remembers each source's size and modification time as of its
 // last probe, with what that probe read; a source never probed in this run,
@@ -81,5 +83,10 @@ private:
     QHash<QUuid, Seen> m_seen;
     QSet<QUuid> m_running;
 };
+
+// For a project exported without being opened in the window (a batch):
+// probes each of its sources that is there, waiting, and takes what the
+// probes read into the records and their thumbnail and waveform paths.
+void readSourcesAgain(Project &project);
 
 } // namespace vvs
