@@ -30,8 +30,18 @@ SourceRecheck::Result probeSource(const MediaAsset &asset)
     SourceRecheck::Result result;
     result.assetId = asset.id;
     result.stamp = stampOf(asset.path);
-    result.fresh = MediaProbe::probeFile(asset.path);
+    result.fresh = MediaProbe::probeStreams(asset.path);
     result.fresh.id = asset.id;
+    // Pictures are made only for a file that is not the one the record
+    // describes; an unchanged one keeps the record's (the cache restorer
+    // makes them again when their files are gone).
+    if (mediaRefusal(result.fresh).isEmpty()
+        && (!sameSourceFacts(asset, result.fresh) || SourceRecheck::picturesOfAnotherFile(asset, result.fresh))) {
+        result.fresh = MediaProbe::makeCacheFiles(result.fresh);
+    } else {
+        result.fresh.thumbnailPath = asset.thumbnailPath;
+        result.fresh.waveformPath = asset.waveformPath;
+    }
     return result;
 }
 
