@@ -49,11 +49,16 @@ void MainWindow::onSourceProbed(const QUuid &assetId, const vvs::MediaAsset &fre
     const MediaAsset *asset = project.asset(assetId);
     if (!asset || asset->path != fresh.path)
         return;
-    if (sameSourceFacts(*asset, fresh) && !SourceRecheck::picturesOfAnotherFile(*asset, fresh))
+    const bool anotherFile = SourceRecheck::picturesOfAnotherFile(*asset, fresh);
+    if (!anotherFile && sameSourceFacts(*asset, fresh))
         return;
     const QString name = asset->displayName;
     takeSourceRecord(assetId, fresh);
-    statusBar()->showMessage(vvs::tr("「%1」は別のファイルに差し替えられていたため、読み込み直しました").arg(name), 10000);
+    // The same file read differently (a record made by an older reading, or
+    // with no pictures to tell by) is not called replaced.
+    statusBar()->showMessage(anotherFile ? vvs::tr("「%1」は別のファイルに差し替えられていたため、読み込み直しました").arg(name)
+                                         : vvs::tr("「%1」の情報をファイルから読み直しました").arg(name),
+                             10000);
 }
 
 void MainWindow::onSourceUnusable(const QUuid &assetId, const QString &path, const QString &reason)

@@ -107,7 +107,9 @@ void SourceRecheck::recheckNow(const QList<MediaAsset> &assets)
     }
     if (due.isEmpty())
         return;
-    const QList<Result> results = QtConcurrent::blockingMapped<QList<Result>>(due, probeSource);
+    // A pool of its own: the shared one may be busy with long imports.
+    QThreadPool pool;
+    const QList<Result> results = QtConcurrent::blockingMapped<QList<Result>>(&pool, due, probeSource);
     for (const Result &result : results)
         take(result);
 }

@@ -471,6 +471,7 @@ private slots:
     void replacedSourceIsReadAgain_data()
     {
         QTest::addColumn<bool>("whileOpen");
+        QTest::addColumn<bool>("comingBack"); // seen on coming back to the window, before the export
         QTest::addColumn<QStringList>("replacement");
         QTest::addColumn<MediaKind>("kind");
         QTest::addColumn<QSize>("size");
@@ -480,19 +481,21 @@ private slots:
         const QStringList otherVideo{u"-f"_s, u"lavfi"_s, u"-i"_s, u"testsrc2=size=160x120:rate=30:duration=1.5"_s,
                                      u"-c:v"_s, u"libx264"_s, u"-pix_fmt"_s, u"yuv420p"_s};
         const QStringList soundOnly{u"-f"_s, u"lavfi"_s, u"-i"_s, u"sine=frequency=660:duration=1.5"_s, u"-c:a"_s, u"aac"_s};
-        for (const bool whileOpen : {false, true}) {
-            const char *when = whileOpen ? "while open" : "before opening";
-            QTest::addRow("%s: other size, shorter, no sound", when)
-                << whileOpen << otherVideo << MediaKind::Video << QSize(160, 120) << false << QSize(192, 144)
-                << QStringList{u"video"_s};
-            QTest::addRow("%s: sound only", when) << whileOpen << soundOnly << MediaKind::Audio << QSize(0, 0) << true
-                                                  << QSize() << QStringList{u"video"_s, u"audio"_s};
+        for (const int when : {0, 1, 2}) {
+            const char *name = when == 0 ? "before opening" : when == 1 ? "while open" : "while away from the window";
+            QTest::addRow("%s: other size, shorter, no sound", name)
+                << (when > 0) << (when == 2) << otherVideo << MediaKind::Video << QSize(160, 120) << false
+                << QSize(192, 144) << QStringList{u"video"_s};
+            QTest::addRow("%s: sound only", name) << (when > 0) << (when == 2) << soundOnly << MediaKind::Audio
+                                                  << QSize(0, 0) << true << QSize()
+                                                  << QStringList{u"video"_s, u"audio"_s};
         }
     }
 
     void replacedSourceIsReadAgain()
     {
         QFETCH(bool, whileOpen);
+        QFETCH(bool, comingBack);
         QFETCH(QStringList, replacement);
         QFETCH(MediaKind, kind);
         QFETCH(QSize, size);
@@ -536,6 +539,12 @@ private slots:
                 window.project.addMarker(TicksPerSecond, u"m"_s);
             }
             QVERIFY(replace());
+        }
+        if (comingBack) {
+            emit qApp->applicationStateChanged(Qt::ApplicationActive);
+            QVERIFY(window.sourceRecheck->isBusy());
+            QTRY_COMPARE_WITH_TIMEOUT(window.project.assets.first().kind, kind, 30000);
+            QTRY_COMPARE(window.project.assets.first().hasAudio, hasAudio);
         }
 
         const QString output = folder.filePath(u"out.mp4"_s);
@@ -584,6 +593,31 @@ private slots:
         QCOMPARE(reread.assets.first().kind, kind);
         QCOMPARE(reread.assets.first().hasAudio, hasAudio);
         QCOMPARE(reread.tracks.first().clips.first().sourceOut, original.duration);
+    }
+
+    // A record of the same file that says something else (an older reading
+    // of it) is corrected as well, but the file is not called replaced.
+    void sameFileReadDifferentlyIsCorrected()
+    {
+        QTemporaryDir folder;
+        const QString clip = folder.filePath(u"clip.mp4"_s);
+        QVERIFY(testing::makeMedia({u"-f"_s, u"lavfi"_s, u"-i"_s, u"testsrc2=size=160x90:rate=25:duration=1"_s, u"-c:v"_s,
+                                    u"libx264"_s, u"-pix_fmt"_s, u"yuv420p"_s, clip}));
+        MediaAsset older = MediaProbe::probeFile(clip);
+        older.frameRate = 60;
+        older.hasAudio = true;
+        Project saved;
+        QVERIFY(saved.addAsset(older));
+        const QString path = folder.filePath(u"film.vvp"_s);
+        QVERIFY(saved.save(path));
+
+        MainWindow window;
+        window.openProject(path);
+        QTRY_COMPARE_WITH_TIMEOUT(window.project.assets.first().frameRate, 25.0, 30000);
+        QVERIFY(!window.project.assets.first().hasAudio);
+        QCOMPARE(window.project.assets.first().thumbnailPath, older.thumbnailPath);
+        QCOMPARE(window.statusBar()->currentMessage(), vvs::tr("「%1」の情報をファイルから読み直しました").arg(u"clip.mp4"_s));
+        QVERIFY(window.dirty);
     }
 };
 
