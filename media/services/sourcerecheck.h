@@ -16,14 +16,30 @@ class Project;
 // Notices source files replaced by another file at the same path. For this
 // run only it remembers each source's size and modification time as of its
 // last probe, with what that probe read; a source never probed in this run,
-// or whose size or time has changed since, is probed again (ffprobe, and the
-// thumbnail and waveform of the file as it is now). Nothing of it is stored
-// in the project.
+// or whose size or time has changed since, is probed again with ffprobe; a
+// file that is not the one its record describes also gets its own thumbnail
+// and waveform. Nothing of it is stored in the project.
 class SourceRecheck : public QObject
 {
     Q_OBJECT
 
 public:
+    // A file's size and modification time; -1 when it is not there.
+    struct FileStamp
+    {
+        qint64 size = -1;
+        qint64 modifiedMs = -1;
+        friend bool operator==(const FileStamp &, const FileStamp &) = default;
+    };
+    // One probe: the file's stamp, taken before it (a change during the
+    // probe is seen at the next look), and what it read.
+    struct Result
+    {
+        QUuid assetId;
+        FileStamp stamp;
+        MediaAsset fresh;
+    };
+
     explicit SourceRecheck(QObject *parent = nullptr);
 
     // A newly opened project: every source is probed again at the next check.
@@ -37,8 +53,8 @@ public:
     // not ask for a stream the file lacks); the signals come before it returns.
     void recheckNow(const QList<MediaAsset> &assets);
 
-    // What the last probe in this run read of the asset's file, while that
-    // file is unchanged; null when none is known.
+    // What the last probe in this run read of the asset's file, as of the
+    // last look; null when none is known or the file could not be used.
     const MediaAsset *confirmed(const MediaAsset &asset) const;
 
     bool isBusy() const { return !m_running.isEmpty(); }
@@ -53,20 +69,6 @@ signals:
     void probed(const QUuid &assetId, const vvs::MediaAsset &fresh);
     // The file is there but is no medium the editor can use any more.
     void unusable(const QUuid &assetId, const QString &path, const QString &reason);
-
-public:
-    struct FileStamp
-    {
-        qint64 size = -1;
-        qint64 modifiedMs = -1;
-        friend bool operator==(const FileStamp &, const FileStamp &) = default;
-    };
-    struct Result
-    {
-        QUuid assetId;
-        FileStamp stamp; // taken before the probe: a change during it is seen next time
-        MediaAsset fresh;
-    };
 
 private:
     struct Seen
