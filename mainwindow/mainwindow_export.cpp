@@ -136,6 +136,8 @@ void MainWindow::saveCurrentFrame()
     if (!path.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive))
         path += QStringLiteral(".png");
 
+    // Rendered from the sources as they are now, like an export.
+    recheckSourcesNow();
     RenderGraph graph;
     QString error;
     if (!buildRenderGraph(project, graph, &error, timeline->playhead(), false, false)) {
