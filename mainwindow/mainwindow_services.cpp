@@ -42,7 +42,7 @@ void MainWindow::connectServices()
         if (state == Qt::ApplicationActive)
             recheckSources();
     });
-    // First of the structure's listeners, so the others see the file's record.
+    // Before the window's other listeners, so they see the file's record.
     connect(&project, &Project::structureChanged, this, &MainWindow::keepConfirmedSourceRecords);
     connect(sourceRecheck, &SourceRecheck::probed, this, &MainWindow::onSourceProbed);
     connect(sourceRecheck, &SourceRecheck::unusable, this, &MainWindow::onSourceUnusable);
