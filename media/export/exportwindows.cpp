@@ -1,7 +1,9 @@
 #include "media/export/exportwindows.h"
 
+#include "document/project.h"
 #include "media/render/filternumbers.h"
 #include "media/render/rendergraph.h"
+#include "media/render/titleanimation.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,6 +21,13 @@ std::vector<ExportWindow> planExportWindows(Tick duration, double fps, const std
                                             int maxInputs,
                                             const std::function<int(const ExportWindow &)> &inputCount)
 {
+    return planExportWindows(duration, fps, cutPoints,
+                             [&](const ExportWindow &window) { return inputCount(window) <= maxInputs; });
+}
+
+std::vector<ExportWindow> planExportWindows(Tick duration, double fps, const std::vector<Tick> &cutPoints,
+                                            const std::function<bool(const ExportWindow &)> &fits)
+{
     std::vector<Tick> ends;
     for (const Tick point : cutPoints) {
         const Tick snapped = snapToFrame(point, fps);
@@ -33,30 +42,77 @@ std::vector<ExportWindow> planExportWindows(Tick duration, double fps, const std
     Tick start = 0;
     std::size_t first = 0; // the window's first possible end, taken whatever it holds
     while (start < duration) {
-        // Inputs only grow as a window gets longer, so the last end that is
-        // not too many is found by trying ends ever further on, then halving
-        // the stretch between the last that fits and the first that does not:
-        // a timeline of thousands of clips asks for a few counts per window,
-        // not one per cut point.
-        const auto fits = [&](std::size_t i) { return inputCount(ExportWindow{start, ends[i]}) <= maxInputs; };
+        // What a window holds only grows as it gets longer, so the furthest
+        // end that fits is found by trying ends ever further on, then halving
+        // the stretch between the last that fits and the first that does
+        // not: a timeline of thousands of clips asks a few times per window,
+        // not once per cut point.
+        const auto endFits = [&](std::size_t i) { return fits(ExportWindow{start, ends[i]}); };
         std::size_t fitting = first;
-        std::size_t tooMany = ends.size();
+        std::size_t tooMuch = ends.size();
         for (std::size_t step = 1; fitting + step < ends.size(); step *= 2) {
-            if (!fits(fitting + step)) {
-                tooMany = fitting + step;
+            if (!endFits(fitting + step)) {
+                tooMuch = fitting + step;
                 break;
             }
             fitting += step;
         }
-        while (tooMany - fitting > 1) {
-            const std::size_t middle = fitting + (tooMany - fitting) / 2;
-            (fits(middle) ? fitting : tooMany) = middle;
+        while (tooMuch - fitting > 1) {
+            const std::size_t middle = fitting + (tooMuch - fitting) / 2;
+            (endFits(middle) ? fitting : tooMuch) = middle;
         }
         windows.push_back(ExportWindow{start, ends[fitting]});
         start = ends[fitting];
         first = fitting + 1;
     }
     return windows;
+}
+
+std::vector<ExportWindow> planBalancedWindows(Tick duration, double fps, const std::vector<Tick> &cutPoints,
+                                              int runs, const std::function<int(const ExportWindow &)> &load)
+{
+    const auto planWithin = [&](int limit) {
+        return planExportWindows(duration, fps, cutPoints,
+                                 [&](const ExportWindow &window) { return load(window) <= limit; });
+    };
+    // A limit of the whole load always gives one window.
+    int low = 0;
+    int high = std::max(load(ExportWindow{0, duration}), 0);
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        if (planWithin(middle).size() <= static_cast<std::size_t>(std::max(runs, 1)))
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    return planWithin(high);
+}
+
+std::vector<TextSpan> textSpans(const Project &project)
+{
+    std::vector<TextSpan> spans;
+    for (const Track &track : project.tracks) {
+        if ((track.kind != TrackKind::Title && track.kind != TrackKind::Subtitle) || !track.visible)
+            continue;
+        for (const Clip &clip : track.clips) {
+            if (clip.hidden)
+                continue;
+            const qsizetype steps = typewriterSteps(clip).size();
+            spans.push_back({clip.timelineStart, clip.timelineStart + clipDuration(clip),
+                             static_cast<int>(std::max<qsizetype>(steps, 1))});
+        }
+    }
+    return spans;
+}
+
+int textStepsWithin(const std::vector<TextSpan> &spans, const TimelineWindow &window)
+{
+    int steps = 0;
+    for (const TextSpan &span : spans) {
+        if (span.start < window.end && span.end > window.start)
+            steps += span.steps;
+    }
+    return steps;
 }
 
 void applyWindow(RenderGraph &graph, const ExportWindow &window, bool isLast)

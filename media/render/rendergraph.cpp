@@ -31,6 +31,16 @@ bool isSpeedRamp(const Clip &clip, double sourceSeconds)
            && std::fabs(clip.speedEnd - clip.speed) > 0.000001 && sourceSeconds > 0;
 }
 
+// A source replaced by a shorter file (its record probed again) may end
+// before a clip's out point: the clip is rendered up to the file's end only,
+// as if trimmed there, and not at all when its range starts past it. The
+// project keeps the clip as the user left it.
+bool endsPastSource(const Clip &clip, const MediaAsset &asset)
+{
+    return (asset.kind == MediaKind::Video || asset.kind == MediaKind::Audio) && asset.duration > 0
+           && !clip.freezeFrame && clip.sourceOut > asset.duration;
+}
+
 void collectClipInputs(RenderBuildState &state, TimelineWindow clipWindow)
 {
     const bool soloInForce = anyTrackSoloed(state.project);
@@ -42,12 +52,22 @@ void collectClipInputs(RenderBuildState &state, TimelineWindow clipWindow)
         // A video track switched off keeps its sound but shows no picture.
         const bool pictureVisible = isAudioTrack || track.visible;
         const auto take = [&](const Clip &clip) {
-            if (state.singleFrame && (isAudioTrack || !pictureVisible || !clipCoversTick(clip, state.atTick)))
-                return;
             const MediaAsset *asset = state.project.asset(clip.assetId);
             if (!asset || asset->missing || clip.hidden)
                 return;
-            ClipInput input{clip, *asset};
+            const Clip *rendered = &clip;
+            if (endsPastSource(clip, *asset)) {
+                if (clip.sourceIn >= asset->duration)
+                    return; // nothing of its range is left in the file
+                Clip &cut = state.clipsCutAtSourceEnd.emplace_back(clip);
+                cut.sourceOut = asset->duration;
+                rendered = &cut;
+            }
+            if (state.singleFrame && (isAudioTrack || !pictureVisible || !clipCoversTick(*rendered, state.atTick)))
+                return;
+            if (clipWindow.isSet() && !overlaps(*rendered, clipWindow))
+                return;
+            ClipInput input{*rendered, *asset};
             input.onAudioTrack = isAudioTrack;
             input.pictureVisible = pictureVisible;
             state.clipInputs.push_back(input);
@@ -57,6 +77,9 @@ void collectClipInputs(RenderBuildState &state, TimelineWindow clipWindow)
                 take(track.clips.at(index));
             continue;
         }
+        // A clip cut at its source's end lies within its whole range, so
+        // clips outside the window are passed over before their asset is
+        // looked up.
         for (const Clip &clip : track.clips) {
             if (!clipWindow.isSet() || overlaps(clip, clipWindow))
                 take(clip);
