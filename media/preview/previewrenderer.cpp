@@ -210,9 +210,12 @@ void PreviewRenderer::renderTimeline()
 {
     if (isTimelineRendering())
         return;
+    // A long timeline goes to windows, whose start builds and checks the
+    // whole graph itself: building it here as well would double the wait.
+    const bool windowed = WindowedPreview::needsWindows(*project);
     RenderGraph graph;
     QString error;
-    if (!buildRenderGraph(*project, graph, &error, -1, false, false)) {
+    if (!windowed && !buildRenderGraph(*project, graph, &error, -1, false, false)) {
         emit timelineRenderFailed(error);
         return;
     }
@@ -225,7 +228,7 @@ void PreviewRenderer::renderTimeline()
     partialTimelinePath = partialOutputPath(renderingTimelinePath);
 
     const int height = previewHeight(project->height);
-    if (WindowedPreview::needsWindows(graph)) {
+    if (windowed) {
         startWindowedTimeline(height);
         return;
     }

@@ -20,9 +20,9 @@ WindowedPreview::WindowedPreview(QObject *parent)
     });
 }
 
-bool WindowedPreview::needsWindows(const RenderGraph &graph)
+bool WindowedPreview::needsWindows(const Project &project)
 {
-    return graph.inputArgs.count(QStringLiteral("-i")) > ExportService::MaxInputsPerRun;
+    return renderInputCount(project, false, TimelineWindow{}) > ExportService::MaxInputsPerRun;
 }
 
 bool WindowedPreview::start(const Project &project, int height, const QString &outputPath, QString *error)

@@ -7,7 +7,6 @@ namespace vvs {
 
 class ExportService;
 class Project;
-struct RenderGraph;
 
 // The composed preview of a timeline with more inputs than one ffmpeg run
 // should open (ffmpeg keeps every input's decoder for the whole run, and
@@ -20,8 +19,9 @@ class WindowedPreview : public QObject
 public:
     explicit WindowedPreview(QObject *parent = nullptr);
 
-    // Whether a timeline graph needs windows.
-    static bool needsWindows(const RenderGraph &graph);
+    // Whether the project's timeline needs windows, counted without
+    // building its graph.
+    static bool needsWindows(const Project &project);
 
     // Renders the project `height` lines high into outputPath (H.264 and
     // AAC in MP4). False with the reason in *error when nothing started.

@@ -222,6 +222,7 @@ void TestRenderGraph::windowFindsItsClipsBySpans()
     QTemporaryDir dir;
     addWatermarkedClip(project, dir);
     const ClipSpans spans(project);
+    QCOMPARE(renderInputCount(project, false, TimelineWindow{}), int(build(project).inputArgs.count(QStringLiteral("-i"))));
     for (Tick from = 0; from < 16 * Second; from += Second / 2) {
         for (const Tick length : {Tick(1), Second / 2, 3 * Second}) {
             TimelineWindow window{from, from + length};
