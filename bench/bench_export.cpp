@@ -262,14 +262,19 @@ void BM_ExportPictureInPicture(benchmark::State &state)
     runProject(state, project, 3, QStringLiteral("pip"));
 }
 
+// 0: the rising opacity as an expression per pixel; 1: a fixed opacity
+// through a table, the least any way of drawing it can cost.
 void BM_PlainPictureInPicture(benchmark::State &state)
 {
-    const QString graph = QStringLiteral(
-        "[0:v]split[main][copy];[copy]scale=576:324,format=yuva420p,"
-        "geq=lum='p(X,Y)':cb='p(X,Y)':cr='p(X,Y)':a='255*(0.2+0.8*T/%1)'[inset];"
-        "[main][inset]overlay=x=1272:y=78[pip];"
-        "[pip]drawtext=text=Benchmark:fontsize=72:x=(w-tw)/2:y=(h-th)/2:fontcolor=white[v]")
-                              .arg(SourceSeconds);
+    const QString alpha = state.range(0) == 0
+                              ? QStringLiteral("geq=lum='p(X,Y)':cb='p(X,Y)':cr='p(X,Y)':a='255*(0.2+0.8*T/%1)'")
+                                    .arg(SourceSeconds)
+                              : QStringLiteral("lutyuv=a=val*0.6");
+    const QString graph = QStringLiteral("[0:v]split[main][copy];[copy]scale=576:324,format=yuva420p,%1[inset];"
+                                         "[main][inset]overlay=x=1272:y=78[pip];"
+                                         "[pip]drawtext=text=Benchmark:fontsize=72:x=(w-tw)/2:y=(h-th)/2:"
+                                         "fontcolor=white[v]")
+                              .arg(alpha);
     runPlain(state, {QStringLiteral("-i"), sourceClip, QStringLiteral("-filter_complex"), graph, QStringLiteral("-map"),
                      QStringLiteral("[v]"), QStringLiteral("-map"), QStringLiteral("0:a")});
 }
@@ -369,7 +374,7 @@ BENCHMARK(BM_PlainThreeCuts)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTi
 BENCHMARK(BM_ExportCrossfades)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_PlainCrossfades)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_ExportPictureInPicture)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
-BENCHMARK(BM_PlainPictureInPicture)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_PlainPictureInPicture)->DenseRange(0, 1)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_ExportManyClips)->Arg(150)->Arg(1000)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_PlainManyClips)->Arg(150)->Arg(1000)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 

@@ -27,6 +27,7 @@ namespace {
 
 constexpr double FeatherEpsilon = 0.000001;
 constexpr double MinimumTransition = 0.001;
+constexpr double LoopedImageRate = 25.0; // the image reader's default pace
 
 QString n8(double value)
 {
@@ -531,9 +532,13 @@ QString keyedOpacityStage(const RenderBuildState &state, const ClipChainContext 
 {
     const ClipInput &input = state.clipInputs.at(static_cast<std::size_t>(context.index));
     const Clip &clip = input.clip;
-    // A freeze frame's pictures come at the project's pace, others at the source's.
-    const double rate = !clip.freezeFrame && input.asset.frameRate > 0 ? input.asset.frameRate
-                                                                      : std::max(state.project.frameRate, 1.0);
+    // A freeze frame's pictures come at the project's pace, a looped still
+    // image's at the image reader's, others at the source's.
+    double rate = std::max(state.project.frameRate, 1.0);
+    if (input.asset.kind == MediaKind::Image)
+        rate = LoopedImageRate;
+    else if (!clip.freezeFrame && input.asset.frameRate > 0)
+        rate = input.asset.frameRate;
     const double length = sourceAt(clip, timing.duration);
     const auto factor = [&](double chainSeconds) {
         return std::clamp(keyframeValueAt(clip.transform.opacity, chainSeconds, context.chainSpeed), 0.0, 1.0);
