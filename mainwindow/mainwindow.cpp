@@ -9,6 +9,7 @@
 #include "media/services/analysisservice.h"
 #include "media/services/autocolorservice.h"
 #include "media/services/cachefilerestorer.h"
+#include "media/services/sourcerecheck.h"
 #include "media/services/filmstripservice.h"
 #include "media/services/mediaprobe.h"
 #include "media/services/proxyservice.h"
@@ -44,6 +45,7 @@ MainWindow::MainWindow(QWidget *parent)
     audioOutput = new QAudioOutput(this);
     mediaProbe = new MediaProbe(this);
     cacheFileRestorer = new CacheFileRestorer(this);
+    sourceRecheck = new SourceRecheck(this);
     proxyService = new ProxyService(&project, this);
     filmstripService = new FilmstripService(this);
     exportService = new ExportService(this);

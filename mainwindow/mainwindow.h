@@ -58,6 +58,7 @@ class PreviewRenderer;
 class PreviewSurface;
 class ProxyService;
 class ScreenRecorder;
+class SourceRecheck;
 class StabilizationService;
 class TimelineWidget;
 class VideoScopeWidget;
@@ -346,6 +347,20 @@ private:
     void generateProxies();
     void cancelProxies();
 
+    // ---- Replaced sources (mainwindow_sources.cpp) -------------------------
+    static QString filmstripFolder();
+    // A newly opened project: every source is probed again, in the background.
+    void startSourceChecks();
+    // Coming back to the window: sources deleted, put back or replaced meanwhile.
+    void recheckSources();
+    // The same, waiting for the probes: before an export.
+    void recheckSourcesNow();
+    void onSourceProbed(const QUuid &assetId, const vvs::MediaAsset &fresh);
+    void onSourceUnusable(const QUuid &assetId, const QString &path, const QString &reason);
+    // An undo or redo brought back a record of a file as it was before.
+    void keepConfirmedSourceRecords();
+    void takeSourceRecord(const QUuid &assetId, const vvs::MediaAsset &fresh);
+
     // ---- Narration and screen recording (mainwindow_recording.cpp) ---------
     void toggleNarrationRecording();
     // Puts the awaited narration's new asset on an audio track at the playhead.
@@ -393,6 +408,7 @@ private:
     QAudioOutput *audioOutput = nullptr;
     MediaProbe *mediaProbe = nullptr;
     CacheFileRestorer *cacheFileRestorer = nullptr;
+    SourceRecheck *sourceRecheck = nullptr;
     ImportTally importTally;
     ProxyService *proxyService = nullptr;
     FilmstripService *filmstripService = nullptr;

@@ -3,7 +3,6 @@
 #include "app/dialoghelpers.h"
 #include "app/jobbar.h"
 #include "app/text/translation.h"
-#include "document/sourcepresence.h"
 #include "mainwindow/batchexportdialog.h"
 #include "mainwindow/exportsettingsdialog.h"
 #include "media/export/exportformats.h"
@@ -36,8 +35,9 @@ bool timelineHasRange(const TimelineWidget *timeline)
 
 void MainWindow::startExport(const QString &outputPath, const ExportSettings &settings)
 {
-    // A source deleted since opening is offline in this run, as on screen.
-    refreshSourcePresence(project);
+    // A source deleted since opening is offline in this run, as on screen,
+    // and one replaced by another file is rendered by what it is now.
+    recheckSourcesNow();
     // A second export must not take over the bar of the one that runs.
     if (exportService->isRunning()) {
         QString error;
@@ -136,6 +136,8 @@ void MainWindow::saveCurrentFrame()
     if (!path.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive))
         path += QStringLiteral(".png");
 
+    // Rendered from the sources as they are now, like an export.
+    recheckSourcesNow();
     RenderGraph graph;
     QString error;
     if (!buildRenderGraph(project, graph, &error, timeline->playhead(), false, false)) {

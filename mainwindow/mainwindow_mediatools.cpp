@@ -9,6 +9,7 @@
 #include "media/services/mediaprobe.h"
 #include "media/services/mediasuffixes.h"
 #include "media/services/proxyservice.h"
+#include "media/services/sourcerecheck.h"
 #include "views/timeline/timelinewidget.h"
 
 #include <QDirIterator>
@@ -96,6 +97,7 @@ void MainWindow::onAssetReady(const vvs::MediaAsset &asset)
     importTally.imported();
     if (!project.addAsset(asset))
         return;
+    sourceRecheck->remember(asset);
     if (narration)
         placeNarration(asset.id);
 }

@@ -3,7 +3,6 @@
 #include "app/busybar.h"
 #include "app/jobbar.h"
 #include "app/text/translation.h"
-#include "document/sourcepresence.h"
 #include "media/capture/narrationrecorder.h"
 #include "media/capture/screenrecorder.h"
 #include "media/export/exportservice.h"
@@ -14,6 +13,7 @@
 #include "media/services/filmstripservice.h"
 #include "media/services/mediaprobe.h"
 #include "media/services/proxyservice.h"
+#include "media/services/sourcerecheck.h"
 #include "media/services/stabilizationservice.h"
 #include "views/inspector/inspectorwidget.h"
 #include "views/library/medialibrarywidget.h"
@@ -36,11 +36,16 @@ void MainWindow::connectServices()
 {
     connect(&project, &Project::changed, this, &MainWindow::markDirty);
     // Coming back to the window (from a file manager, say) looks again for
-    // the sources: one deleted meanwhile shows as offline.
+    // the sources: one deleted meanwhile shows as offline, one replaced by
+    // another file is probed again.
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive)
-            refreshSourcePresence(project);
+            recheckSources();
     });
+    // Before the window's other listeners, so they see the file's record.
+    connect(&project, &Project::structureChanged, this, &MainWindow::keepConfirmedSourceRecords);
+    connect(sourceRecheck, &SourceRecheck::probed, this, &MainWindow::onSourceProbed);
+    connect(sourceRecheck, &SourceRecheck::unusable, this, &MainWindow::onSourceUnusable);
     connect(&project, &Project::structureChanged, mediaLibrary, &MediaLibraryWidget::refresh);
     // After the refresh, so the category and search stay in force for the new items.
     connect(&project, &Project::structureChanged, this, &MainWindow::filterMediaLibrary);
@@ -51,11 +56,9 @@ void MainWindow::connectServices()
     connect(narrationRecorder, &NarrationRecorder::finished, this, &MainWindow::onNarrationFinished);
     connect(narrationRecorder, &NarrationRecorder::failed, this, &MainWindow::onNarrationFailed);
 
-    const QString filmstripFolder =
-        QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/Filmstrips");
-    timeline->setFilmstripDirectory(filmstripFolder);
+    timeline->setFilmstripDirectory(filmstripFolder());
     connect(timeline, &TimelineWidget::filmstripNeeded, this,
-            [this, filmstripFolder](const QUuid &assetId) { requestFilmstrip(assetId, filmstripFolder); });
+            [this](const QUuid &assetId) { requestFilmstrip(assetId, filmstripFolder()); });
     connect(filmstripService, &FilmstripService::ready, timeline,
             [this](const QUuid &assetId) { timeline->invalidateFilmstrip(assetId); });
 

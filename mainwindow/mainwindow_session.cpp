@@ -5,6 +5,7 @@
 #include "document/autosavefinder.h"
 #include "mainwindow/projectsettingsdialog.h"
 #include "media/services/cachefilerestorer.h"
+#include "media/services/sourcerecheck.h"
 #include "views/timeline/timelinewidget.h"
 
 #include <QAction>
@@ -108,6 +109,7 @@ void MainWindow::offerRecovery(const QString &folder)
     project.filePath.clear();
     project.name = tr("Recovered project");
     dirty = true;
+    startSourceChecks();
     updateWindowTitle();
     // The recovered work continues under this session's own autosave name.
     // The orphan goes only once its copy exists.
@@ -213,6 +215,7 @@ void MainWindow::openProject(const QString &path)
         startFreshSession();
         undoStack->clear();
         dirty = false;
+        startSourceChecks();
         addRecentProject(path);
         updateWindowTitle();
         return;
@@ -243,6 +246,7 @@ void MainWindow::newProject()
     if (!maybeSave())
         return;
     project.clear();
+    sourceRecheck->forget();
     timeline->clearInOut();
     startFreshSession();
     undoStack->clear();

@@ -4,6 +4,7 @@
 #include "document/project.h"
 #include "media/export/exportformats.h"
 #include "media/export/exportservice.h"
+#include "media/services/sourcerecheck.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -204,6 +205,9 @@ void BatchExportService::runNextJob()
         if (!project->load(job.projectPath, &loadError)) {
             setJob(BatchJobStatus::Failed, tr("開けませんでした: %1").arg(loadError));
         } else {
+            // A source replaced since the project was saved is rendered by
+            // what the file is now.
+            readSourcesAgain(*project);
             QString refusal;
             if (exporter->start(*project, job.outputPath, &refusal,
                                 batchExportSettings(exportPresets().at(job.presetIndex))))

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <list>
 #include <vector>
 
 namespace vvs {
@@ -50,6 +51,9 @@ struct RenderBuildState
     const Tick frameTicks;   // one frame at the project's rate, at least 1
 
     std::vector<ClipInput> clipInputs;
+    // Copies of clips whose source ends before their out point, cut at the
+    // source's end; clip inputs refer to them in place of the originals.
+    std::list<Clip> clipsCutAtSourceEnd;
     int addedInputs = 0;      // inputs after the clip inputs
     QStringList statements;   // joined with ";" at the end
     QString videoLabel;       // "base" once the canvas exists, then the latest overlay

@@ -30,6 +30,16 @@ bool isSpeedRamp(const Clip &clip, double sourceSeconds)
            && std::fabs(clip.speedEnd - clip.speed) > 0.000001 && sourceSeconds > 0;
 }
 
+// A source replaced by a shorter file (its record probed again) may end
+// before a clip's out point: the clip is rendered up to the file's end only,
+// as if trimmed there, and not at all when its range starts past it. The
+// project keeps the clip as the user left it.
+bool endsPastSource(const Clip &clip, const MediaAsset &asset)
+{
+    return (asset.kind == MediaKind::Video || asset.kind == MediaKind::Audio) && asset.duration > 0
+           && !clip.freezeFrame && clip.sourceOut > asset.duration;
+}
+
 void collectClipInputs(RenderBuildState &state, TimelineWindow clipWindow)
 {
     const bool soloInForce = anyTrackSoloed(state.project);
@@ -43,11 +53,19 @@ void collectClipInputs(RenderBuildState &state, TimelineWindow clipWindow)
             const MediaAsset *asset = state.project.asset(clip.assetId);
             if (!asset || asset->missing || clip.hidden)
                 continue;
-            if (state.singleFrame && (isAudioTrack || !pictureVisible || !clipCoversTick(clip, state.atTick)))
+            const Clip *rendered = &clip;
+            if (endsPastSource(clip, *asset)) {
+                if (clip.sourceIn >= asset->duration)
+                    continue; // nothing of its range is left in the file
+                Clip &cut = state.clipsCutAtSourceEnd.emplace_back(clip);
+                cut.sourceOut = asset->duration;
+                rendered = &cut;
+            }
+            if (state.singleFrame && (isAudioTrack || !pictureVisible || !clipCoversTick(*rendered, state.atTick)))
                 continue;
-            if (clipWindow.isSet() && !overlaps(clip, clipWindow))
+            if (clipWindow.isSet() && !overlaps(*rendered, clipWindow))
                 continue;
-            ClipInput input{clip, *asset};
+            ClipInput input{*rendered, *asset};
             input.onAudioTrack = isAudioTrack;
             input.pictureVisible = pictureVisible;
             state.clipInputs.push_back(input);

@@ -246,9 +246,13 @@ void MediaProbe::probeFiles(const QStringList &paths)
     watcher->setFuture(QtConcurrent::mapped(QThreadPool::globalInstance(), paths, &MediaProbe::probeFile));
 }
 
-MediaAsset MediaProbe::probeFile(const QString &path)
+namespace {
+
+// The record as ffprobe reads it, without cache files; `probed` is false
+// when nothing was read (a file that is not regular, ffprobe not ending).
+MediaAsset readStreams(const QString &path, bool &probed)
 {
-    const RunningProbe running;
+    probed = false;
     MediaAsset asset;
     const QFileInfo info(path);
     asset.path = info.absoluteFilePath();
@@ -257,6 +261,7 @@ MediaAsset MediaProbe::probeFile(const QString &path)
     // Anything else is refused by its result without being opened.
     if (!isProbeableFile(asset.path))
         return asset;
+    probed = true;
 
     if (asset.kind == MediaKind::Image) {
         // Measured like a video so it is fitted by its own aspect; an image
@@ -267,12 +272,27 @@ MediaAsset MediaProbe::probeFile(const QString &path)
         asset.hasAudio = false;
         asset.interlaced = false;
     } else if (!runProbe(asset)) {
-        return asset;
+        probed = false;
     } else {
         classifyByStreams(asset);
     }
+    return asset;
+}
 
-    return cacheFilesOf(asset);
+} // namespace
+
+MediaAsset MediaProbe::probeFile(const QString &path)
+{
+    const RunningProbe running;
+    bool probed = false;
+    const MediaAsset asset = readStreams(path, probed);
+    return probed ? cacheFilesOf(asset) : asset;
+}
+
+MediaAsset MediaProbe::probeStreams(const QString &path)
+{
+    bool probed = false;
+    return readStreams(path, probed);
 }
 
 MediaAsset MediaProbe::makeCacheFiles(MediaAsset asset)

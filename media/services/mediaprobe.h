@@ -26,6 +26,10 @@ public:
     // touches nothing shared but the cache files.
     static MediaAsset probeFile(const QString &path);
 
+    // The ffprobe part of probeFile alone: no cache files are looked for
+    // or made. Blocks.
+    static MediaAsset probeStreams(const QString &path);
+
     // The thumbnail and waveform runs of a probe, for a record already
     // probed: cache files that exist are taken as they are, missing ones
     // made. Blocks, like probeFile.

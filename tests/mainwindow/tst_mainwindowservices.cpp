@@ -2,12 +2,15 @@
 
 #include "app/busybar.h"
 #include "app/text/translation.h"
+#include "document/snapshotundo.h"
+#include "media/export/exportsettings.h"
 #include "media/export/exportservice.h"
 #include "media/preview/previewrenderer.h"
 #include "media/services/analysisservice.h"
 #include "media/services/autocolorservice.h"
 #include "media/services/mediaprobe.h"
 #include "media/services/proxyservice.h"
+#include "media/services/sourcerecheck.h"
 #include "media/services/stabilizationservice.h"
 #include "views/library/medialibrarywidget.h"
 
@@ -22,6 +25,12 @@
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSignalSpy>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -74,6 +83,20 @@ void answerNextDialog(std::function<void(QDialog *)> answer)
         }
     });
     poll->start(5);
+}
+
+// The codec types of a file's streams, in order.
+QStringList streamTypes(const QString &path)
+{
+    QProcess ffprobe;
+    ffprobe.start(u"ffprobe"_s, {u"-v"_s, u"error"_s, u"-show_entries"_s, u"stream=codec_type"_s, u"-of"_s, u"json"_s, path});
+    if (!ffprobe.waitForFinished(30000))
+        return {};
+    QStringList types;
+    const QJsonArray streams = QJsonDocument::fromJson(ffprobe.readAllStandardOutput()).object().value(u"streams"_s).toArray();
+    for (const QJsonValue &stream : streams)
+        types << stream.toObject().value(u"codec_type"_s).toString();
+    return types;
 }
 
 vvs::Keyframe key(vvs::Tick time, double value)
@@ -438,6 +461,163 @@ private slots:
         // The library shows the picture again, not the placeholder.
         QCOMPARE(window.mediaLibrary->count(), 1);
         QVERIFY(window.mediaLibrary->item(0)->icon().availableSizes().contains(QSize(192, 108)));
+    }
+
+    // A source replaced by another file at the same path, before the
+    // project is opened or while it is open: the record becomes the file's,
+    // the library shows the new file's picture, the user is told, and the
+    // export asks only for the streams the file has. The clip keeps its 3 s
+    // on the timeline, though the shorter file fills only part of them.
+    void replacedSourceIsReadAgain_data()
+    {
+        QTest::addColumn<bool>("whileOpen");
+        QTest::addColumn<bool>("comingBack"); // seen on coming back to the window, before the export
+        QTest::addColumn<QStringList>("replacement");
+        QTest::addColumn<MediaKind>("kind");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("hasAudio");
+        QTest::addColumn<QSize>("thumbnail");
+        QTest::addColumn<QStringList>("exported");
+        const QStringList otherVideo{u"-f"_s, u"lavfi"_s, u"-i"_s, u"testsrc2=size=160x120:rate=30:duration=1.5"_s,
+                                     u"-c:v"_s, u"libx264"_s, u"-pix_fmt"_s, u"yuv420p"_s};
+        const QStringList soundOnly{u"-f"_s, u"lavfi"_s, u"-i"_s, u"sine=frequency=660:duration=1.5"_s, u"-c:a"_s, u"aac"_s};
+        for (const int when : {0, 1, 2}) {
+            const char *name = when == 0 ? "before opening" : when == 1 ? "while open" : "while away from the window";
+            QTest::addRow("%s: other size, shorter, no sound", name)
+                << (when > 0) << (when == 2) << otherVideo << MediaKind::Video << QSize(160, 120) << false
+                << QSize(192, 144) << QStringList{u"video"_s};
+            QTest::addRow("%s: sound only", name) << (when > 0) << (when == 2) << soundOnly << MediaKind::Audio
+                                                  << QSize(0, 0) << true << QSize()
+                                                  << QStringList{u"video"_s, u"audio"_s};
+        }
+    }
+
+    void replacedSourceIsReadAgain()
+    {
+        QFETCH(bool, whileOpen);
+        QFETCH(bool, comingBack);
+        QFETCH(QStringList, replacement);
+        QFETCH(MediaKind, kind);
+        QFETCH(QSize, size);
+        QFETCH(bool, hasAudio);
+        QFETCH(QSize, thumbnail);
+        QFETCH(QStringList, exported);
+
+        QTemporaryDir folder;
+        const QString clip = folder.filePath(u"clip.mp4"_s);
+        QVERIFY(testing::makeMedia({u"-f"_s, u"lavfi"_s, u"-i"_s, u"testsrc2=size=160x90:rate=25:duration=3"_s, u"-f"_s,
+                                    u"lavfi"_s, u"-i"_s, u"sine=frequency=440:duration=3"_s, u"-c:v"_s, u"libx264"_s,
+                                    u"-pix_fmt"_s, u"yuv420p"_s, u"-c:a"_s, u"aac"_s, u"-shortest"_s, clip}));
+        const MediaAsset original = MediaProbe::probeFile(clip);
+        QVERIFY(original.hasAudio && QFile::exists(original.thumbnailPath));
+        Project saved;
+        saved.width = 320;
+        saved.height = 180;
+        saved.frameRate = 25;
+        QVERIFY(saved.addAsset(original));
+        QVERIFY(!saved.addClip(saved.tracks.first().id, original.id, 0).isNull());
+        const QString projectPath = folder.filePath(u"film.vvp"_s);
+        QVERIFY(saved.save(projectPath));
+        const auto replace = [&] {
+            const QString made = folder.filePath(u"made.mp4"_s);
+            return testing::makeMedia(replacement + QStringList{made}) && QFile::remove(clip) && QFile::rename(made, clip);
+        };
+
+        MainWindow window;
+        if (!whileOpen)
+            QVERIFY(replace());
+        window.openProject(projectPath);
+        if (whileOpen) {
+            // The look at opening finds the file as it was.
+            QTRY_VERIFY_WITH_TIMEOUT(!window.sourceRecheck->isBusy(), 30000);
+            QCOMPARE(window.project.assets.first(), original);
+            QVERIFY(!window.dirty);
+            // An edit made before the file is replaced: undoing it later
+            // brings back the record of the earlier file.
+            {
+                ProjectEditScope scope(&window.project, window.undoStack, u"marker"_s);
+                window.project.addMarker(TicksPerSecond, u"m"_s);
+            }
+            QVERIFY(replace());
+        }
+        if (comingBack) {
+            emit qApp->applicationStateChanged(Qt::ApplicationActive);
+            QVERIFY(window.sourceRecheck->isBusy());
+            QTRY_COMPARE_WITH_TIMEOUT(window.project.assets.first().kind, kind, 30000);
+            QTRY_COMPARE(window.project.assets.first().hasAudio, hasAudio);
+        }
+
+        const QString output = folder.filePath(u"out.mp4"_s);
+        QSignalSpy finished(window.exportService, &ExportService::finished);
+        answerNextDialog([](QDialog *box) { box->accept(); });
+        // The export looks at the files first (an open project is looked at
+        // in the background and may not have got that far).
+        window.startExport(output, ExportSettings());
+        const MediaAsset &asset = window.project.assets.first();
+        QCOMPARE(asset.kind, kind);
+        QCOMPARE(QSize(asset.width, asset.height), size);
+        QCOMPARE(asset.hasAudio, hasAudio);
+        QVERIFY(std::abs(asset.duration - 1500000) < 100000);
+        QCOMPARE(asset.id, original.id);
+        QVERIFY(window.dirty);
+        QCOMPARE(window.statusBar()->currentMessage(),
+                 vvs::tr("「%1」は別のファイルに差し替えられていたため、読み込み直しました").arg(u"clip.mp4"_s));
+        QVERIFY(finished.wait(60000));
+        QVERIFY2(finished.first().at(0).toBool(), qPrintable(finished.first().at(1).toString()));
+        QCOMPARE(streamTypes(output), exported);
+
+        // The new file's pictures: its own thumbnail (or the sound's
+        // placeholder) in the library, and a waveform only with sound.
+        if (thumbnail.isValid()) {
+            QVERIFY(asset.thumbnailPath != original.thumbnailPath);
+            QCOMPARE(QImage(asset.thumbnailPath).size(), thumbnail);
+            QVERIFY(window.mediaLibrary->item(0)->icon().availableSizes().contains(thumbnail));
+        } else {
+            QVERIFY(asset.thumbnailPath.isEmpty());
+        }
+        QCOMPARE(asset.waveformPath.isEmpty(), !hasAudio);
+        QVERIFY(asset.waveformPath != original.waveformPath);
+
+        if (whileOpen) {
+            // Undoing the edit keeps the record of the file as it is now.
+            window.undoStack->undo();
+            QVERIFY(window.project.markers.isEmpty());
+            QCOMPARE(window.project.assets.first().kind, kind);
+            QCOMPARE(window.project.assets.first().hasAudio, hasAudio);
+            QCOMPARE(window.project.assets.first().width, size.width());
+        }
+        // Saved, the file holds the corrected record, in the form it always had.
+        QVERIFY(window.saveProject(false));
+        Project reread;
+        QVERIFY(reread.load(projectPath));
+        QCOMPARE(reread.assets.first().kind, kind);
+        QCOMPARE(reread.assets.first().hasAudio, hasAudio);
+        QCOMPARE(reread.tracks.first().clips.first().sourceOut, original.duration);
+    }
+
+    // A record of the same file that says something else (an older reading
+    // of it) is corrected as well, but the file is not called replaced.
+    void sameFileReadDifferentlyIsCorrected()
+    {
+        QTemporaryDir folder;
+        const QString clip = folder.filePath(u"clip.mp4"_s);
+        QVERIFY(testing::makeMedia({u"-f"_s, u"lavfi"_s, u"-i"_s, u"testsrc2=size=160x90:rate=25:duration=1"_s, u"-c:v"_s,
+                                    u"libx264"_s, u"-pix_fmt"_s, u"yuv420p"_s, clip}));
+        MediaAsset older = MediaProbe::probeFile(clip);
+        older.frameRate = 60;
+        older.hasAudio = true;
+        Project saved;
+        QVERIFY(saved.addAsset(older));
+        const QString path = folder.filePath(u"film.vvp"_s);
+        QVERIFY(saved.save(path));
+
+        MainWindow window;
+        window.openProject(path);
+        QTRY_COMPARE_WITH_TIMEOUT(window.project.assets.first().frameRate, 25.0, 30000);
+        QVERIFY(!window.project.assets.first().hasAudio);
+        QCOMPARE(window.project.assets.first().thumbnailPath, older.thumbnailPath);
+        QCOMPARE(window.statusBar()->currentMessage(), vvs::tr("「%1」の情報をファイルから読み直しました").arg(u"clip.mp4"_s));
+        QVERIFY(window.dirty);
     }
 };
 

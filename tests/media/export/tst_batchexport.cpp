@@ -5,6 +5,7 @@
 #include "media/export/exportformats.h"
 
 #include "exportfixture.h"
+#include "tests/media/services/mediafixture.h"
 #include "media/services/wholevideo.h"
 
 #include <QDir>
@@ -90,6 +91,7 @@ private slots:
     void stopDuringTheOnlyJob();
     void twoBatchesIntoOneFolderKeepBothFiles_data();
     void twoBatchesIntoOneFolderKeepBothFiles();
+    void replacedSourceIsExportedAsItIsNow();
 
 private:
     // A saved project of `seconds` of the test clip on a canvas of that size.
@@ -454,6 +456,37 @@ void TestBatchExport::twoBatchesIntoOneFolderKeepBothFiles()
     }
     const BatchExportService &renamed = shortOutput.endsWith(secondName) ? first : second;
     QVERIFY2(renamed.jobs().at(0).message.contains(secondName), qPrintable(renamed.jobs().at(0).message));
+}
+
+
+// The project's record says sound, but its file was replaced by one without:
+// the batch reads the file again and asks for no sound stream.
+void TestBatchExport::replacedSourceIsExportedAsItIsNow()
+{
+    QTemporaryDir folder;
+    const QString project = media.filePath(QStringLiteral("replaced.vvp"));
+    QVERIFY(QFile::copy(shortProject, project));
+    QFile file(project);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll().replace(clip.toUtf8(), folder.filePath(QStringLiteral("silent.mp4")).toUtf8());
+    file.close();
+    writeFile(project, text);
+    QVERIFY(testing::runFfmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                QStringLiteral("testsrc2=size=320x240:rate=25:duration=2"), QStringLiteral("-c:v"),
+                                QStringLiteral("libx264"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"),
+                                folder.filePath(QStringLiteral("silent.mp4"))}));
+
+    BatchExportService service;
+    QSignalSpy finished(&service, &BatchExportService::finished);
+    QString error;
+    QVERIFY2(service.start({job(project, QStringLiteral("Replaced"))}, folder.path(), &error), qPrintable(error));
+    QVERIFY(finished.wait(BatchWaitMs));
+    QVERIFY2(service.jobs().first().status == BatchJobStatus::Done, qPrintable(service.jobs().first().message));
+    const QJsonObject probe = testing::probeJson(service.jobs().first().outputPath);
+    QVERIFY(!testing::probeStream(probe, QStringLiteral("video")).isEmpty());
+    QVERIFY(testing::probeStream(probe, QStringLiteral("audio")).isEmpty());
+    // The saved project is left as it was.
+    QCOMPARE(readFile(project), text);
 }
 
 QTEST_GUILESS_MAIN(TestBatchExport)

@@ -59,6 +59,8 @@ private slots:
     void shortTimelineLastsOneSecond();
     void inputArguments_data();
     void inputArguments();
+    void clipPastItsSourceEnd_data();
+    void clipPastItsSourceEnd();
     void overlaysInTrackOrder();
     void audioOnlyHasNoPicture();
     void stabilisationChecks_data();
@@ -120,6 +122,7 @@ void TestRenderGraph::nothingToRender_data()
     QTest::newRow("only a muted track") << 3;
     QTest::newRow("title track switched off") << 4;
     QTest::newRow("clips on an effect track") << 5;
+    QTest::newRow("source ends before the clip's range") << 6;
 }
 
 void TestRenderGraph::nothingToRender()
@@ -132,6 +135,10 @@ void TestRenderGraph::nothingToRender()
         c.hidden = true;
     if (variant == 1)
         video.missing = true;
+    if (variant == 6) {
+        video.duration = Second;
+        c.sourceIn = 2 * Second;
+    }
     if (variant != 2)
         project.assets << video;
     if (variant == 3)
@@ -271,6 +278,47 @@ void TestRenderGraph::inputArguments()
     const RenderGraph graph = build(project, atTick >= 0 ? shape.timelineStart + atTick : -1, false, false, &ok);
     QVERIFY(ok);
     QCOMPARE(graph.inputArgs, expected);
+}
+
+// A source replaced by a shorter file: the clip is read to the file's end
+// only, and its still past that end is the canvas.
+void TestRenderGraph::clipPastItsSourceEnd_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<Tick>("atTick");
+    QTest::addColumn<QStringList>("expected");
+    const QString path = QStringLiteral("/media/short.mp4");
+    QTest::newRow("whole range") << int(MediaKind::Video) << Tick(-1)
+                                 << QStringList{"-ss", "2.000000", "-t", "2.000000", "-i", path};
+    QTest::newRow("sound") << int(MediaKind::Audio) << Tick(-1)
+                           << QStringList{"-ss", "2.000000", "-t", "2.000000", "-i", path};
+    QTest::newRow("still before the end") << int(MediaKind::Video) << Tick(Second)
+                                          << QStringList{"-ss", "3.000000", "-t", "0.033333", "-i", path};
+    QTest::newRow("still past the end") << int(MediaKind::Video) << Tick(3 * Second) << QStringList{};
+    // An image's length is no length of its file.
+    QTest::newRow("image keeps its range") << int(MediaKind::Image) << Tick(-1)
+                                           << QStringList{"-loop", "1", "-ss", "2.000000", "-t", "5.000000", "-i", path};
+}
+
+void TestRenderGraph::clipPastItsSourceEnd()
+{
+    QFETCH(int, kind);
+    QFETCH(Tick, atTick);
+    QFETCH(QStringList, expected);
+    Project project;
+    MediaAsset media = asset(MediaKind(kind), QStringLiteral("/media/short.mp4"), 1280, 720, true);
+    media.duration = 4 * Second;
+    project.assets << media;
+    const Clip c = clip(media, 0, 2 * Second, 7 * Second);
+    project.tracks[kind == int(MediaKind::Audio) ? 1 : 0].clips << c;
+    bool ok = false;
+    const RenderGraph graph = build(project, atTick, false, false, &ok);
+    QVERIFY(ok);
+    QCOMPARE(graph.inputArgs, expected);
+    // The timeline keeps its length, and the project its clip.
+    if (atTick < 0)
+        QCOMPARE(graph.duration, 5 * Second);
+    QCOMPARE(project.tracks.at(kind == int(MediaKind::Audio) ? 1 : 0).clips.first().sourceOut, 7 * Second);
 }
 
 void TestRenderGraph::overlaysInTrackOrder()

@@ -1,0 +1,112 @@
+#include "mainwindow/mainwindow.h"
+
+#include "app/text/translation.h"
+#include "document/sourcefacts.h"
+#include "document/sourcepresence.h"
+#include "media/services/filmstripservice.h"
+#include "media/services/sourcerecheck.h"
+#include "views/timeline/timelinewidget.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QStatusBar>
+
+namespace vvs {
+
+// A source replaced by another file at the same path (another size, length
+// or rate, no sound, sound only) is probed again and its record corrected,
+// so the render never asks for a stream the file lacks. The correction is no
+// undo step: undoing would bring back a record that does not match the file.
+// It marks the project changed, so saving keeps it, and it is applied again
+// whenever an undo or redo brings back a record of the file as it was.
+
+QString MainWindow::filmstripFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/Filmstrips");
+}
+
+void MainWindow::startSourceChecks()
+{
+    sourceRecheck->forget();
+    sourceRecheck->recheck(project.assets);
+}
+
+void MainWindow::recheckSources()
+{
+    refreshSourcePresence(project);
+    sourceRecheck->recheck(project.assets);
+}
+
+void MainWindow::recheckSourcesNow()
+{
+    refreshSourcePresence(project);
+    sourceRecheck->recheckNow(project.assets);
+}
+
+void MainWindow::onSourceProbed(const QUuid &assetId, const vvs::MediaAsset &fresh)
+{
+    const MediaAsset *asset = project.asset(assetId);
+    if (!asset || asset->path != fresh.path)
+        return;
+    const bool anotherFile = SourceRecheck::picturesOfAnotherFile(*asset, fresh);
+    if (!anotherFile && sameSourceFacts(*asset, fresh))
+        return;
+    const QString name = asset->displayName;
+    takeSourceRecord(assetId, fresh);
+    // The same file read differently (a record made by an older reading, or
+    // with no pictures to tell by) is not called replaced.
+    statusBar()->showMessage(anotherFile ? vvs::tr("「%1」は別のファイルに差し替えられていたため、読み込み直しました").arg(name)
+                                         : vvs::tr("「%1」の情報をファイルから読み直しました").arg(name),
+                             10000);
+}
+
+void MainWindow::onSourceUnusable(const QUuid &assetId, const QString &path, const QString &reason)
+{
+    const MediaAsset *asset = project.asset(assetId);
+    if (!asset || asset->path != path)
+        return;
+    statusBar()->showMessage(
+        vvs::tr("「%1」は使えないファイルに差し替えられています: %2").arg(asset->displayName, reason), 10000);
+}
+
+void MainWindow::keepConfirmedSourceRecords()
+{
+    for (const MediaAsset &asset : std::as_const(project.assets)) {
+        const MediaAsset *fresh = sourceRecheck->confirmed(asset);
+        if (!fresh)
+            continue;
+        const bool olderPictures = !fresh->thumbnailPath.isEmpty()
+                                   && QFileInfo(asset.thumbnailPath).fileName()
+                                          != QFileInfo(fresh->thumbnailPath).fileName();
+        if (!sameSourceFacts(asset, *fresh) || olderPictures) {
+            // Applying signals a change, which comes back here: one at a time.
+            takeSourceRecord(asset.id, *fresh);
+            return;
+        }
+    }
+}
+
+void MainWindow::takeSourceRecord(const QUuid &assetId, const MediaAsset &fresh)
+{
+    MediaAsset *asset = project.asset(assetId);
+    if (!asset)
+        return;
+    takeSourceFacts(*asset, fresh);
+    // The file's own pictures; the proxy and the filmstrip were made from
+    // the earlier file and are made again on request.
+    asset->thumbnailPath = fresh.thumbnailPath;
+    asset->waveformPath = fresh.waveformPath;
+    if (!asset->proxyPath.isEmpty()) {
+        if (QFileInfo(asset->proxyPath).completeBaseName() == assetId.toString(QUuid::WithoutBraces))
+            QFile::remove(asset->proxyPath);
+        asset->proxyPath.clear();
+    }
+    QFile::remove(FilmstripService::stripPathFor(assetId, filmstripFolder()));
+    timeline->invalidateFilmstrip(assetId);
+    timeline->invalidateWaveform(assetId);
+    project.markModified();
+    emit project.structureChanged();
+}
+
+} // namespace vvs
