@@ -1,7 +1,9 @@
 // Export speed and memory against plain ffmpeg runs on the same 1080p clip,
 // and the cost of a short transition or a keyframed opacity against the
 // same clip without it (BM_ExportTransition/0, BM_ExportKeyframedOpacity/N/0).
-// Every case runs once (exports take seconds); wall time is what counts.
+// Every case runs once (exports take seconds); wall time is what counts,
+// and child_cpu_s, the processor time of the ffmpeg runs, where the machine
+// is shared and the wall time swings.
 // peak_MB is the highest resident set of any single ffmpeg run of the case;
 // together_MB the most that the runs going at the same moment held.
 // Run by hand: ./bench/bench_export [--benchmark_filter=...]
@@ -359,6 +361,34 @@ void BM_ExportKeyframedOpacity(benchmark::State &state)
     runProject(state, project, 1, QStringLiteral("opacity-%1-%2").arg(kind).arg(state.range(1)));
 }
 
+// The picture of BM_ExportKeyframedOpacity/N/1 by hand: the source over
+// black, its alpha rising from 0.2 to 1 through a fade that began 5 s before
+// (0 the video, 2 the still). A changing picture costs the encoder more than
+// a fixed one whatever draws it: this is the least its alpha can add.
+void BM_PlainFadingPicture(benchmark::State &state)
+{
+    const bool still = state.range(0) == 2;
+    if (still && stillImage().isEmpty()) {
+        state.SkipWithError("cannot make the still");
+        return;
+    }
+    const QString lead = QString::number(SourceSeconds / 4);
+    const QString graph = QStringLiteral("color=c=black:s=1920x1080:r=30:d=%1[base];"
+                                         "[0:v]format=yuva420p,setpts=PTS+%2/TB,fade=t=in:st=0:d=%3:alpha=1,"
+                                         "setpts=PTS-%2/TB[p];[base][p]overlay=eof_action=pass[v]")
+                              .arg(QString::number(SourceSeconds), lead, QString::number(SourceSeconds * 5 / 4));
+    QStringList inputSide;
+    if (still)
+        inputSide << QStringLiteral("-loop") << QStringLiteral("1") << QStringLiteral("-t")
+                  << QString::number(SourceSeconds) << QStringLiteral("-i") << stillImage();
+    else
+        inputSide << QStringLiteral("-i") << sourceClip;
+    inputSide << QStringLiteral("-filter_complex") << graph << QStringLiteral("-map") << QStringLiteral("[v]");
+    if (!still)
+        inputSide << QStringLiteral("-map") << QStringLiteral("0:a");
+    runPlain(state, inputSide);
+}
+
 } // namespace
 
 BENCHMARK(BM_ExportTransition)->DenseRange(0, 6)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
@@ -367,6 +397,7 @@ BENCHMARK(BM_ExportKeyframedOpacity)
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
+BENCHMARK(BM_PlainFadingPicture)->Arg(0)->Arg(2)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_ExportOneClip)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_PlainOneClip)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_ExportThreeCuts)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();

@@ -275,7 +275,7 @@ void TestRenderMasks::maskSources_data()
     const Clip iris = with([](Clip &c) { c.transitionIn = QStringLiteral("iris-in"); });
     const Clip wipe = with([](Clip &c) { c.transitionIn = QStringLiteral("wipe-left"); });
     // An opening that runs on its own frames has streams as long as it is, and
-    // two frames more; with a mask or a closing shape they last the clip.
+    // two frames more; with a mask they last the clip.
     const QString opening = QStringLiteral("0.566667");
 
     QTest::newRow("iris opening: canvas and one square frame on its diagonal")
