@@ -21,10 +21,10 @@
 
 #include "benchtimeline.h"
 #include "childmemory.h"
+#include "runlog.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QProcess>
@@ -33,7 +33,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <unistd.h>
 
 using namespace vvs;
@@ -93,19 +92,7 @@ void runProject(benchmark::State &state, const Project &project, qsizetype clips
     for (auto _ : state) {
         ExportService service;
         bool ok = false;
-        int runs = 0;
-        QElapsedTimer clock;
-        clock.start();
-        QObject::connect(&service, &ExportService::logLine, [&runs, &clock](const QString &line) {
-            const bool command = line.startsWith(QLatin1String("$ "));
-            runs += command ? 1 : 0;
-            // VVS_BENCH_LOG=1 shows when each ffmpeg run starts, to see where the
-            // time goes; VVS_BENCH_LOG=2 shows each whole command.
-            if (command && qEnvironmentVariableIsSet("VVS_BENCH_LOG")) {
-                const bool whole = qEnvironmentVariableIntValue("VVS_BENCH_LOG") > 1;
-                fprintf(stderr, "%8lld ms %s\n", clock.elapsed(), qPrintable(whole ? line : line.left(300)));
-            }
-        });
+        const auto runs = benchlog::countRuns(service);
         QObject::connect(&service, &ExportService::finished, [&](bool success, const QString &message) {
             ok = success;
             if (!success)
@@ -118,7 +105,7 @@ void runProject(benchmark::State &state, const Project &project, qsizetype clips
         }
         reportMemory(state, waitSampling(&service, &ExportService::finished));
         state.counters["clips"] = double(clips);
-        state.counters["ffmpeg_runs"] = double(runs);
+        state.counters["ffmpeg_runs"] = double(*runs);
         if (!ok)
             return;
         keepExport(output, keepAs);

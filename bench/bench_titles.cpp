@@ -1,13 +1,16 @@
-// What titles cost: a 60 s 720p timeline with 200 text clips (100 titles,
-// typewriter or plain, and 100 subtitles) against the same timeline without
-// them and against plain ffmpeg encoding the same source; 1,500 subtitles
+// What titles cost: a 60 s timeline at 1920x1080 (the default canvas) or
+// 640x360 with 200 text clips (100 titles, typewriter or plain, and 100
+// subtitles) against the same timeline without them, and against plain
+// ffmpeg encoding the same 1080p source; 1,500 subtitles
 // over 300 s at 640x360 against ffmpeg's own subtitles filter with the same
 // cues; ten typewriter titles of 120 steps each.
 // Build cases report the graph's size; export cases run once each and report
 // the highest memory of their ffmpeg runs (peak_MB).
-// Run by hand: ./bench/bench_titles [--benchmark_filter=...]
+// Run by hand: ./bench/bench_titles [--benchmark_filter=...]; VVS_BENCH_LOG=1
+// shows when each ffmpeg run of an export starts.
 #include "benchsupport.h"
 #include "childmemory.h"
+#include "runlog.h"
 #include "document/project.h"
 #include "media/export/encoderargs.h"
 #include "media/export/exportservice.h"
@@ -32,7 +35,21 @@ constexpr int TimelineSeconds = 60;
 constexpr int TitleCount = 200;
 
 QTemporaryDir *workDir = nullptr;
-QString sourceClip;
+QString sourceClip;      // 1080p30
+QString smallSourceClip; // 640x360, made when a case first needs it
+
+// The source clip of a canvas 1080 or 360 lines high.
+QString sourceFor(int height)
+{
+    if (height == 1080)
+        return sourceClip;
+    if (smallSourceClip.isEmpty()) {
+        const QString path = workDir->filePath(QStringLiteral("source-360p.mp4"));
+        if (makeSourceClip(path, QStringLiteral("640x360"), TimelineSeconds))
+            smallSourceClip = path;
+    }
+    return smallSourceClip;
+}
 
 // Which text clips the timeline holds besides its picture.
 enum Titles : int64_t { NoTitles = 0, PlainTitles = 1, HalfTypewriter = 2 };
@@ -40,11 +57,11 @@ enum Titles : int64_t { NoTitles = 0, PlainTitles = 1, HalfTypewriter = 2 };
 // The source clip over the whole timeline and the text clips: titles and
 // subtitles in turns, one every 0.3 s, each 0.6 s long; with HalfTypewriter
 // the titles type themselves in over 0.4 s.
-void fillTimeline(Project &project, Titles titles)
+void fillTimeline(Project &project, Titles titles, int height)
 {
-    project.width = 1280;
-    project.height = 720;
-    const MediaAsset asset = sourceAsset(sourceClip, 1280, 720, TimelineSeconds);
+    project.width = height == 1080 ? 1920 : 640;
+    project.height = height;
+    const MediaAsset asset = sourceAsset(sourceFor(height), project.width, project.height, TimelineSeconds);
     project.addAsset(asset);
     Clip *clip = project.findClip(project.addClip(firstTrack(project, TrackKind::Video), asset.id, 0));
     clip->sourceOut = TimelineSeconds * Second;
@@ -74,7 +91,7 @@ void fillTimeline(Project &project, Titles titles)
 void BM_Build(benchmark::State &state)
 {
     Project project;
-    fillTimeline(project, Titles(state.range(0)));
+    fillTimeline(project, Titles(state.range(0)), int(state.range(1)));
     RenderGraph graph;
     for (auto _ : state) {
         QString error;
@@ -92,6 +109,7 @@ void exportProject(benchmark::State &state, const Project &project)
     const QString output = workDir->filePath(QStringLiteral("export.mp4"));
     for (auto _ : state) {
         ExportService service;
+        const auto runs = benchlog::countRuns(service);
         QObject::connect(&service, &ExportService::finished, [&state](bool ok, const QString &message) {
             if (!ok)
                 state.SkipWithError(qPrintable(message));
@@ -102,13 +120,14 @@ void exportProject(benchmark::State &state, const Project &project)
             return;
         }
         reportMemory(state, waitSampling(&service, &ExportService::finished));
+        state.counters["ffmpeg_runs"] = double(*runs);
     }
 }
 
 void BM_Export(benchmark::State &state)
 {
     Project project;
-    fillTimeline(project, Titles(state.range(0)));
+    fillTimeline(project, Titles(state.range(0)), int(state.range(1)));
     exportProject(state, project);
 }
 
@@ -204,18 +223,17 @@ void BM_PlainFfmpeg(benchmark::State &state)
 
 bool makeSource()
 {
-    sourceClip = workDir->filePath(QStringLiteral("source-720p.mp4"));
-    return makeSourceClip(sourceClip, QStringLiteral("1280x720"), TimelineSeconds);
+    sourceClip = workDir->filePath(QStringLiteral("source-1080p.mp4"));
+    return makeSourceClip(sourceClip, QStringLiteral("1920x1080"), TimelineSeconds);
 }
 
 } // namespace
 
-// Argument: 0 no titles, 1 plain titles, 2 half of them typewriter titles.
-BENCHMARK(BM_Build)->Arg(NoTitles)->Arg(PlainTitles)->Arg(HalfTypewriter)->Unit(benchmark::kMillisecond);
+// Arguments: 0 no titles, 1 plain titles, 2 half of them typewriter titles;
+// the canvas height, 1080 (1920x1080) or 360 (640x360).
+BENCHMARK(BM_Build)->ArgsProduct({{NoTitles, PlainTitles, HalfTypewriter}, {1080}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Export)
-    ->Arg(NoTitles)
-    ->Arg(PlainTitles)
-    ->Arg(HalfTypewriter)
+    ->ArgsProduct({{NoTitles, PlainTitles, HalfTypewriter}, {1080, 360}})
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();

@@ -278,7 +278,12 @@ bool ExportService::start(const Project &project, const QString &destination, QS
     failure.reset();
     ended = false;
     windowsDir.clear();
-    const bool windowed = isWindowable(settings) && inputCount(whole.inputArgs) > maxInputsPerRun;
+    const TimelineWindow exported = settings.rangeStart >= 0 && settings.rangeEnd > settings.rangeStart
+                                        ? TimelineWindow{settings.rangeStart, settings.rangeEnd}
+                                        : TimelineWindow{0, std::numeric_limits<Tick>::max()};
+    const bool windowed = isWindowable(settings)
+                          && (inputCount(whole.inputArgs) > maxInputsPerRun
+                              || textStepsWithin(textSpans(project), exported) > maxTextStepsPerRun);
     if (windowed) {
         if (!planWindowedRuns(project, settings, whole, target, error)) {
             removeRunFiles();
@@ -358,12 +363,21 @@ bool ExportService::planWindowedRuns(const Project &project, const ExportSetting
             cutPoints.push_back(clip.timelineStart + clipDuration(clip) - origin);
         }
     }
+    // A window never opens more inputs than the whole timeline: when that is
+    // few enough, the windows are there for the text, whose setting up is
+    // the runs' one serial part. As many windows as run at once, with the
+    // text shared out evenly: each more would read its sources again from
+    // their start up to itself.
+    const std::vector<TextSpan> texts = textSpans(project);
+    const auto textSteps = [&](const ExportWindow &window) { return textStepsWithin(texts, clipWindow(window)); };
     const std::vector<ExportWindow> windows =
-        planExportWindows(duration, fps, cutPoints, maxInputsPerRun, [&](const ExportWindow &window) {
-            RenderGraph graph;
-            return windowGraph(window, graph) ? static_cast<int>(inputCount(graph.inputArgs))
-                                              : std::numeric_limits<int>::max();
-        });
+        inputCount(whole.inputArgs) <= maxInputsPerRun
+            ? planBalancedWindows(duration, fps, cutPoints, static_cast<int>(RunsAtOnce), textSteps)
+            : planExportWindows(duration, fps, cutPoints, [&](const ExportWindow &window) {
+                  RenderGraph graph;
+                  return textSteps(window) <= maxTextStepsPerRun && windowGraph(window, graph)
+                         && inputCount(graph.inputArgs) <= maxInputsPerRun;
+              });
 
     const QString suffix = QLatin1Char('.') + destination.suffix();
     std::vector<ConcatEntry> windowFiles;

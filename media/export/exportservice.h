@@ -57,6 +57,13 @@ public:
     // joined.
     static constexpr int MaxInputsPerRun = 16;
     void setMaxInputsPerRun(int count) { maxInputsPerRun = count; }
+    // Every text a title lane switches to sets its drawtext up anew (about
+    // 1.5 ms), on the run's one filter thread. A video export whose titles
+    // take more steps than this is rendered in windows too, as many as run
+    // at once with the text shared out evenly, so that it is set up side by
+    // side while the encoder has the other cores.
+    static constexpr int MaxTextStepsPerRun = 500;
+    void setMaxTextStepsPerRun(int count) { maxTextStepsPerRun = count; }
     // Off for renders that are no export of the user's, so the export log
     // keeps telling of the last real export.
     void setKeepsLog(bool keep) { keepsLog = keep; }
@@ -111,6 +118,7 @@ private:
     Tick runsTotal = 0;
     int lastPercent = 0;
     int maxInputsPerRun = MaxInputsPerRun;
+    int maxTextStepsPerRun = MaxTextStepsPerRun;
     bool keepsLog = true;
     QString windowsDir; // hidden work folder of a windowed export
     QString outputPath;

@@ -1,7 +1,9 @@
 #include "media/export/exportwindows.h"
 
+#include "document/project.h"
 #include "media/render/filternumbers.h"
 #include "media/render/rendergraph.h"
+#include "media/render/titleanimation.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,6 +21,13 @@ std::vector<ExportWindow> planExportWindows(Tick duration, double fps, const std
                                             int maxInputs,
                                             const std::function<int(const ExportWindow &)> &inputCount)
 {
+    return planExportWindows(duration, fps, cutPoints,
+                             [&](const ExportWindow &window) { return inputCount(window) <= maxInputs; });
+}
+
+std::vector<ExportWindow> planExportWindows(Tick duration, double fps, const std::vector<Tick> &cutPoints,
+                                            const std::function<bool(const ExportWindow &)> &fits)
+{
     std::vector<Tick> ends;
     for (const Tick point : cutPoints) {
         const Tick snapped = snapToFrame(point, fps);
@@ -33,14 +42,61 @@ std::vector<ExportWindow> planExportWindows(Tick duration, double fps, const std
     Tick start = 0;
     auto next = ends.cbegin();
     while (start < duration) {
-        // Inputs only grow as a window gets longer: stop at the first that is too many.
+        // What a window holds only grows as it gets longer: stop at the first that is too much.
         Tick end = *next++;
-        while (next != ends.cend() && inputCount(ExportWindow{start, *next}) <= maxInputs)
+        while (next != ends.cend() && fits(ExportWindow{start, *next}))
             end = *next++;
         windows.push_back(ExportWindow{start, end});
         start = end;
     }
     return windows;
+}
+
+std::vector<ExportWindow> planBalancedWindows(Tick duration, double fps, const std::vector<Tick> &cutPoints,
+                                              int runs, const std::function<int(const ExportWindow &)> &load)
+{
+    const auto planWithin = [&](int limit) {
+        return planExportWindows(duration, fps, cutPoints,
+                                 [&](const ExportWindow &window) { return load(window) <= limit; });
+    };
+    // A limit of the whole load always gives one window.
+    int low = 0;
+    int high = std::max(load(ExportWindow{0, duration}), 0);
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        if (planWithin(middle).size() <= static_cast<std::size_t>(std::max(runs, 1)))
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    return planWithin(high);
+}
+
+std::vector<TextSpan> textSpans(const Project &project)
+{
+    std::vector<TextSpan> spans;
+    for (const Track &track : project.tracks) {
+        if ((track.kind != TrackKind::Title && track.kind != TrackKind::Subtitle) || !track.visible)
+            continue;
+        for (const Clip &clip : track.clips) {
+            if (clip.hidden)
+                continue;
+            const qsizetype steps = typewriterSteps(clip).size();
+            spans.push_back({clip.timelineStart, clip.timelineStart + clipDuration(clip),
+                             static_cast<int>(std::max<qsizetype>(steps, 1))});
+        }
+    }
+    return spans;
+}
+
+int textStepsWithin(const std::vector<TextSpan> &spans, const TimelineWindow &window)
+{
+    int steps = 0;
+    for (const TextSpan &span : spans) {
+        if (span.start < window.end && span.end > window.start)
+            steps += span.steps;
+    }
+    return steps;
 }
 
 void applyWindow(RenderGraph &graph, const ExportWindow &window, bool isLast)

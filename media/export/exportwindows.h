@@ -11,7 +11,9 @@
 
 namespace vvs {
 
+struct Project;
 struct RenderGraph;
+struct TimelineWindow;
 
 // One stretch of a long export that gets its own ffmpeg run, in export time
 // (0 is the start of the exported range), start <= t < end.
@@ -32,6 +34,33 @@ Tick snapToFrame(Tick t, double fps);
 std::vector<ExportWindow> planExportWindows(Tick duration, double fps, const std::vector<Tick> &cutPoints,
                                             int maxInputs,
                                             const std::function<int(const ExportWindow &)> &inputCount);
+
+// The same with any rule for how far a window may reach: each window ends
+// as far on as `fits` allows, and at least one cut point on.
+std::vector<ExportWindow> planExportWindows(Tick duration, double fps, const std::vector<Tick> &cutPoints,
+                                            const std::function<bool(const ExportWindow &)> &fits);
+
+// At most `runs` windows, each holding as little of `load` as the cut points
+// allow: the smallest limit for which windows that reach as far as it lets
+// them number `runs` or fewer. `load` only grows as a window gets longer.
+std::vector<ExportWindow> planBalancedWindows(Tick duration, double fps, const std::vector<Tick> &cutPoints,
+                                              int runs, const std::function<int(const ExportWindow &)> &load);
+
+// The text a title or subtitle clip draws over its time on the timeline, in
+// drawtext steps: one, or one per typewriter step, each of which sets the
+// filter up anew (font and glyphs).
+struct TextSpan
+{
+    Tick start = 0;
+    Tick end = 0;
+    int steps = 1;
+};
+
+// The spans of the text clips an export draws (on visible tracks, not hidden).
+std::vector<TextSpan> textSpans(const Project &project);
+
+// The steps of the spans that reach into the timeline window.
+int textStepsWithin(const std::vector<TextSpan> &spans, const TimelineWindow &window);
 
 // Trims a finished export graph's picture to one window; the last window
 // keeps everything from its start so the end is the single run's end.

@@ -150,6 +150,7 @@ private slots:
     void windowedMatchesSingleRun_data();
     void windowedMatchesSingleRun();
     void windowCanvasStartsAtItsWindow();
+    void manyTextStepsRunInWindows();
     void smallTimelineRunsOnce();
     void cancelRemovesEveryTemporaryFile();
     void failingWindowFailsTheExport();
@@ -157,7 +158,7 @@ private slots:
 private:
     void buildTimeline(Project &project, const QString &lastClipPath = QString()) const;
     static Outcome exportTo(const Project &project, const QString &destination, const ExportSettings &settings,
-                            int maxInputs);
+                            int maxInputs, int maxTextSteps = ExportService::MaxTextStepsPerRun);
 
     QTemporaryDir media;
     QString clip;
@@ -217,10 +218,11 @@ void TestExportWindowed::buildTimeline(Project &project, const QString &lastClip
 }
 
 Outcome TestExportWindowed::exportTo(const Project &project, const QString &destination,
-                                     const ExportSettings &settings, int maxInputs)
+                                     const ExportSettings &settings, int maxInputs, int maxTextSteps)
 {
     ExportService service;
     service.setMaxInputsPerRun(maxInputs);
+    service.setMaxTextStepsPerRun(maxTextSteps);
     return testing::runExport(service, project, destination, settings, ExportWaitMs);
 }
 
@@ -238,6 +240,13 @@ void TestExportWindowed::windowsFollowInputLimit()
     QCOMPARE(two.size(), std::size_t(2));
     QCOMPARE(two[0], (ExportWindow{0, 2 * TicksPerSecond}));
     QCOMPARE(two[1], (ExportWindow{2 * TicksPerSecond, 3 * TicksPerSecond}));
+
+    // Balanced: no more windows than asked for, the clips shared out evenly.
+    const std::vector<ExportWindow> halves = planBalancedWindows(3 * TicksPerSecond, 10, cuts, 2, count);
+    QCOMPARE(halves.size(), std::size_t(2));
+    QCOMPARE(halves[0].end, 2 * TicksPerSecond);
+    QCOMPARE(planBalancedWindows(3 * TicksPerSecond, 10, cuts, 3, count).size(), std::size_t(3));
+    QCOMPARE(planBalancedWindows(3 * TicksPerSecond, 10, cuts, 1, count).size(), std::size_t(1));
 
     // A limit below what one clip needs still moves on, one cut at a time.
     QCOMPARE(planExportWindows(3 * TicksPerSecond, 10, cuts, 0, count).size(), std::size_t(3));
@@ -395,6 +404,46 @@ void TestExportWindowed::windowedMatchesSingleRun()
     QCOMPARE(soundPackets(windowed), expectedSound);
     QCOMPARE(folderEntries(dir.path()), (QStringList{QStringLiteral("single.") + suffix,
                                                      QStringLiteral("windowed.") + suffix}));
+}
+
+// Few inputs but much text: the titles' steps cut the export into windows,
+// and the pictures stay those of a single run.
+void TestExportWindowed::manyTextStepsRunInWindows()
+{
+    QTemporaryDir dir;
+    Project project;
+    buildTimeline(project);
+    const QUuid track = project.addTrack(TrackKind::Subtitle);
+    for (int i = 0; i < 7; ++i)
+        project.addTextClip(track, i * TicksPerSecond * 6 / 10, TicksPerSecond / 2, QStringLiteral("line %1").arg(i));
+    const QUuid titles = project.addTrack(TrackKind::Title);
+    const QUuid typed = project.addTextClip(titles, TicksPerSecond, 2 * TicksPerSecond, QStringLiteral("typed in"));
+    project.findClip(typed)->textAnimation = QStringLiteral("typewriter");
+    const std::vector<TextSpan> spans = textSpans(project);
+    QCOMPARE(spans.size(), std::size_t(8));
+    QCOMPARE(textStepsWithin(spans, TimelineWindow{0, 5 * TicksPerSecond}), 7 + 8); // a step per letter typed
+    QCOMPARE(textStepsWithin(spans, TimelineWindow{0, TicksPerSecond}), 2); // the third line starts at 1.2 s
+
+    ExportSettings settings;
+    settings.crf = 0; // lossless, so the pictures compare bit for bit
+    const QString single = dir.filePath(QStringLiteral("single.mp4"));
+    const QString windowed = dir.filePath(QStringLiteral("windowed.mp4"));
+    const Outcome once = exportTo(project, single, settings, ExportService::MaxInputsPerRun);
+    QVERIFY2(once.ok, qPrintable(once.startError + once.message));
+    QCOMPARE(commandLines(once.log).size(), 1);
+
+    const Outcome pieces = exportTo(project, windowed, settings, ExportService::MaxInputsPerRun, 4);
+    QVERIFY2(pieces.ok, qPrintable(pieces.startError + pieces.message));
+    // Two windows, one per run at once, then the join.
+    const QStringList commands = commandLines(pieces.log);
+    QCOMPARE(commands.filter(QStringLiteral("/window-")).size(), 2);
+    QVERIFY(commands.last().contains(QLatin1String("-f concat -safe 0")));
+    const Pictures expected = pictures(single);
+    QVERIFY(expected.times.size() > 20);
+    const Pictures actual = pictures(windowed);
+    QCOMPARE(actual.times, expected.times);
+    QCOMPARE(actual.hashes, expected.hashes);
+    QCOMPARE(soundPackets(windowed), soundPackets(single));
 }
 
 void TestExportWindowed::smallTimelineRunsOnce()
