@@ -1,14 +1,17 @@
 // Export speed and memory against plain ffmpeg runs on the same 1080p clip,
 // and the cost of a short transition or a keyframed opacity against the
-// same clip without it (BM_ExportTransition/0).
-// Every case runs once (exports take seconds); wall time is what counts.
+// same clip without it (BM_ExportTransition/0, BM_ExportKeyframedOpacity/N/0).
+// Every case runs once (exports take seconds); wall time is what counts,
+// and child_cpu_s, the processor time of the ffmpeg runs, where the machine
+// is shared and the wall time swings.
 // peak_MB is the highest resident set of any single ffmpeg run of the case;
 // together_MB the most that the runs going at the same moment held.
 // Run by hand: ./bench/bench_export [--benchmark_filter=...]
 // The cases come in pairs, the editor's export and the plain ffmpeg command
 // doing the same work with the same encoder arguments; divide the two times.
 // VVS_BENCH_SECONDS sets the length of the source clip (20 by default, at
-// least 12 for the crossfades).
+// least 12 for the crossfades). VVS_BENCH_KEEP names a folder that keeps a
+// copy of each export, to compare the frames of two builds.
 #include "benchmain.h"
 
 #include "document/project.h"
@@ -71,7 +74,19 @@ void fillTimeline(Project &project, const QList<std::pair<Tick, Tick>> &pieces)
     bench::placePieces(project, asset, pieces);
 }
 
-void runProject(benchmark::State &state, const Project &project, qsizetype clips)
+// A copy of the finished export in the VVS_BENCH_KEEP folder, when set.
+void keepExport(const QString &output, const QString &name)
+{
+    const QString folder = qEnvironmentVariable("VVS_BENCH_KEEP");
+    if (folder.isEmpty() || name.isEmpty())
+        return;
+    QDir().mkpath(folder);
+    const QString copy = QDir(folder).filePath(name + QStringLiteral(".mp4"));
+    QFile::remove(copy);
+    QFile::copy(output, copy);
+}
+
+void runProject(benchmark::State &state, const Project &project, qsizetype clips, const QString &keepAs = {})
 {
     const QString output = workDir->filePath(QStringLiteral("export.mp4"));
     for (auto _ : state) {
@@ -93,6 +108,7 @@ void runProject(benchmark::State &state, const Project &project, qsizetype clips
         state.counters["ffmpeg_runs"] = double(*runs);
         if (!ok)
             return;
+        keepExport(output, keepAs);
     }
 }
 
@@ -232,49 +248,143 @@ void BM_ExportPictureInPicture(benchmark::State &state)
     title.fontSize = 72;
     title.sourceOut = SourceSeconds * Second;
     project.track(project.addTrack(TrackKind::Title))->clips << title;
-    runProject(state, project, 3);
+    runProject(state, project, 3, QStringLiteral("pip"));
 }
 
+// 0: the rising opacity as an expression per pixel; 1: a fixed opacity
+// through a table, the least any way of drawing it can cost.
 void BM_PlainPictureInPicture(benchmark::State &state)
 {
-    const QString graph = QStringLiteral(
-        "[0:v]split[main][copy];[copy]scale=576:324,format=yuva420p,"
-        "geq=lum='p(X,Y)':cb='p(X,Y)':cr='p(X,Y)':a='255*(0.2+0.8*T/%1)'[inset];"
-        "[main][inset]overlay=x=1272:y=78[pip];"
-        "[pip]drawtext=text=Benchmark:fontsize=72:x=(w-tw)/2:y=(h-th)/2:fontcolor=white[v]")
-                              .arg(SourceSeconds);
+    const QString alpha = state.range(0) == 0
+                              ? QStringLiteral("geq=lum='p(X,Y)':cb='p(X,Y)':cr='p(X,Y)':a='255*(0.2+0.8*T/%1)'")
+                                    .arg(SourceSeconds)
+                              : QStringLiteral("lutyuv=a=val*0.6");
+    const QString graph = QStringLiteral("[0:v]split[main][copy];[copy]scale=576:324,format=yuva420p,%1[inset];"
+                                         "[main][inset]overlay=x=1272:y=78[pip];"
+                                         "[pip]drawtext=text=Benchmark:fontsize=72:x=(w-tw)/2:y=(h-th)/2:"
+                                         "fontcolor=white[v]")
+                              .arg(alpha);
     runPlain(state, {QStringLiteral("-i"), sourceClip, QStringLiteral("-filter_complex"), graph, QStringLiteral("-map"),
                      QStringLiteral("[v]"), QStringLiteral("-map"), QStringLiteral("0:a")});
 }
 
-// The whole source as one clip opening with a 0.5 s transition: 0 none,
-// 1 a wipe, 2 an iris, 3 a box.
+// The whole source as one clip with a 0.5 s transition: 0 none; opening
+// 1 a wipe, 2 an iris, 3 a box; closing 4 an iris, 5 a box; 6 an opening
+// wipe and a closing iris together.
 void BM_ExportTransition(benchmark::State &state)
 {
-    static const QStringList ids{QString(), QStringLiteral("wipe-left"), QStringLiteral("iris-in"),
-                                 QStringLiteral("box-out")};
+    struct Transitions
+    {
+        QString in;
+        QString out;
+    };
+    static const QList<Transitions> cases{{},
+                                          {QStringLiteral("wipe-left"), {}},
+                                          {QStringLiteral("iris-in"), {}},
+                                          {QStringLiteral("box-out"), {}},
+                                          {{}, QStringLiteral("iris-out")},
+                                          {{}, QStringLiteral("box-in")},
+                                          {QStringLiteral("wipe-left"), QStringLiteral("iris-out")}};
     Project project;
     fillTimeline(project, {{0, SourceSeconds * Second}});
     Clip &clip = project.tracks.first().clips.first();
-    clip.transitionIn = ids.at(state.range(0));
+    const Transitions &transitions = cases.at(state.range(0));
+    clip.transitionIn = transitions.in;
     clip.transitionInDuration = Second / 2;
-    runProject(state, project, 1);
+    clip.transitionOut = transitions.out;
+    clip.transitionOutDuration = Second / 2;
+    runProject(state, project, 1, QStringLiteral("transition-%1").arg(state.range(0)));
 }
 
-// The whole source as one clip whose opacity rises from 0.2 to 1.
+// A 1080p still taken from the source, made once.
+QString stillImage()
+{
+    static QString path;
+    if (path.isEmpty()) {
+        const QString still = workDir->filePath(QStringLiteral("still-1080p.png"));
+        QProcess ffmpeg;
+        ffmpeg.start(QStringLiteral("ffmpeg"), {QStringLiteral("-nostdin"), QStringLiteral("-y"), QStringLiteral("-v"),
+                                                QStringLiteral("error"), QStringLiteral("-ss"), QStringLiteral("3"),
+                                                QStringLiteral("-i"), sourceClip, QStringLiteral("-frames:v"),
+                                                QStringLiteral("1"), still});
+        if (ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0)
+            path = still;
+    }
+    return path;
+}
+
+// The whole source as one clip, or a still as long, whose opacity rises
+// from 0.2 to 1 (second argument 1) or stays at 1 (0). First argument: 0 the
+// video as it is, 1 the video with a colour effect (drawn in RGB), 2 the still.
 void BM_ExportKeyframedOpacity(benchmark::State &state)
 {
     Project project;
-    fillTimeline(project, {{0, SourceSeconds * Second}});
-    project.tracks.first().clips.first().transform.opacity.keyframes = {
-        Keyframe{0, 0.2, Interpolation::Linear}, Keyframe{SourceSeconds * Second, 1.0, Interpolation::Linear}};
-    runProject(state, project, 1);
+    const int kind = int(state.range(0));
+    if (kind == 2) {
+        MediaAsset asset;
+        asset.path = stillImage();
+        if (asset.path.isEmpty()) {
+            state.SkipWithError("cannot make the still");
+            return;
+        }
+        asset.displayName = QStringLiteral("still");
+        asset.kind = MediaKind::Image;
+        asset.width = 1920;
+        asset.height = 1080;
+        bench::placePieces(project, asset, {{0, SourceSeconds * Second}});
+    } else {
+        fillTimeline(project, {{0, SourceSeconds * Second}});
+    }
+    Clip &clip = project.tracks.first().clips.first();
+    if (kind == 1) {
+        Effect effect;
+        effect.type = QStringLiteral("color.basic");
+        effect.parameters.insert(QStringLiteral("contrast"), AnimatedValue{1.1});
+        clip.effects << effect;
+    }
+    if (state.range(1) == 1)
+        clip.transform.opacity.keyframes = {Keyframe{0, 0.2, Interpolation::Linear},
+                                            Keyframe{SourceSeconds * Second, 1.0, Interpolation::Linear}};
+    runProject(state, project, 1, QStringLiteral("opacity-%1-%2").arg(kind).arg(state.range(1)));
+}
+
+// The picture of BM_ExportKeyframedOpacity/N/1 by hand: the source over
+// black, its alpha rising from 0.2 to 1 through a fade that began 5 s before
+// (0 the video, 2 the still). A changing picture costs the encoder more than
+// a fixed one whatever draws it: this is the least its alpha can add.
+void BM_PlainFadingPicture(benchmark::State &state)
+{
+    const bool still = state.range(0) == 2;
+    if (still && stillImage().isEmpty()) {
+        state.SkipWithError("cannot make the still");
+        return;
+    }
+    const QString lead = QString::number(SourceSeconds / 4);
+    const QString graph = QStringLiteral("color=c=black:s=1920x1080:r=30:d=%1[base];"
+                                         "[0:v]format=yuva420p,setpts=PTS+%2/TB,fade=t=in:st=0:d=%3:alpha=1,"
+                                         "setpts=PTS-%2/TB[p];[base][p]overlay=eof_action=pass[v]")
+                              .arg(QString::number(SourceSeconds), lead, QString::number(SourceSeconds * 5 / 4));
+    QStringList inputSide;
+    if (still)
+        inputSide << QStringLiteral("-loop") << QStringLiteral("1") << QStringLiteral("-t")
+                  << QString::number(SourceSeconds) << QStringLiteral("-i") << stillImage();
+    else
+        inputSide << QStringLiteral("-i") << sourceClip;
+    inputSide << QStringLiteral("-filter_complex") << graph << QStringLiteral("-map") << QStringLiteral("[v]");
+    if (!still)
+        inputSide << QStringLiteral("-map") << QStringLiteral("0:a");
+    runPlain(state, inputSide);
 }
 
 } // namespace
 
-BENCHMARK(BM_ExportTransition)->DenseRange(0, 3)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
-BENCHMARK(BM_ExportKeyframedOpacity)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_ExportTransition)->DenseRange(0, 6)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_ExportKeyframedOpacity)
+    ->ArgsProduct({{0, 1, 2}, {0, 1}})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+BENCHMARK(BM_PlainFadingPicture)->Arg(0)->Arg(2)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_ExportOneClip)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_PlainOneClip)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_ExportThreeCuts)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
@@ -282,7 +392,7 @@ BENCHMARK(BM_PlainThreeCuts)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTi
 BENCHMARK(BM_ExportCrossfades)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_PlainCrossfades)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_ExportPictureInPicture)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
-BENCHMARK(BM_PlainPictureInPicture)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_PlainPictureInPicture)->DenseRange(0, 1)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_ExportManyClips)->Arg(150)->Arg(1000)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_PlainManyClips)->Arg(150)->Arg(1000)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 

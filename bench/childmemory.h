@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace benchmemory {
@@ -20,7 +21,18 @@ struct ChildMemory
 {
     qint64 peakKb = 0;     // highest VmHWM of any one child
     qint64 togetherKb = 0; // VmRSS of all children now
+    double cpuSeconds = 0; // user and system time of the children that ended
 };
+
+// User and system seconds of all children ended and waited for so far:
+// on a loaded machine a steadier measure of the work than the wall time.
+inline double endedChildrenCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    const auto seconds = [](const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
 
 inline ChildMemory childrenMemory()
 {
@@ -56,6 +68,7 @@ ChildMemory waitSampling(Sender *sender, Signal signal)
 {
     QEventLoop loop;
     ChildMemory highest;
+    const double cpuBefore = endedChildrenCpuSeconds();
     QTimer sampler;
     QObject::connect(&sampler, &QTimer::timeout, [&] {
         const ChildMemory now = childrenMemory();
@@ -65,6 +78,7 @@ ChildMemory waitSampling(Sender *sender, Signal signal)
     QObject::connect(sender, signal, &loop, &QEventLoop::quit);
     sampler.start(20);
     loop.exec();
+    highest.cpuSeconds = endedChildrenCpuSeconds() - cpuBefore;
     return highest;
 }
 
@@ -72,6 +86,7 @@ inline void reportMemory(benchmark::State &state, const ChildMemory &memory)
 {
     state.counters["peak_MB"] = double(memory.peakKb) / 1024.0;
     state.counters["together_MB"] = double(memory.togetherKb) / 1024.0;
+    state.counters["child_cpu_s"] = memory.cpuSeconds;
 }
 
 // One ffmpeg run of the arguments per iteration, its memory reported.

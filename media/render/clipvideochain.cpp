@@ -305,6 +305,7 @@ void appendPictureRoute(RenderBuildState &state, const ClipChainContext &context
         if (!fades.isEmpty())
             chain += QStringLiteral(",format=yuva420p") + fades;
     }
+    appendClosingMask(state, context, chain);
     chain += QStringLiteral(",setpts=%1[%2]")
                  .arg(setptsExpression(clip, context.offsetSeconds, startsAtZero), context.pictureLabel);
     state.statements << chain;

@@ -29,6 +29,10 @@ struct ClipInput
     int maskHeight = 0;
     int transitionOutBlackInput = -1;
     int transitionOutMaskInput = -1;
+    // The closing iris or box is drawn over its own frames only: its mask
+    // sources start where it starts, and the chain's end multiplies its mask
+    // into the picture's alpha (appendClosingMask).
+    bool closingApart = false;
     bool pictureVisible = true; // false on a video track that is switched off
     Tick preroll = 0; // read before the cut for a clean decode, cut away first in its chains
 };
@@ -100,6 +104,10 @@ QString yuvAlphaStage(const RenderBuildState &state, const ClipChainContext &con
 // it. The opening ends at openingSourceEnd, in the chain's source seconds.
 bool splitsOpening(const RenderBuildState &state, const Clip &clip);
 double openingSourceEnd(const Clip &clip);
+// The closing mask of a clip input whose closing is drawn apart, multiplied
+// into the alpha of the YUV picture that `chain` ends with; nothing for
+// other clips and for the frames of a split opening.
+void appendClosingMask(RenderBuildState &state, const ClipChainContext &context, QString &chain);
 void applySlideTransition(const RenderBuildState &state, const ClipChainContext &context,
                           QString &x, QString &y);
 // Effect filters (rendereffects.cpp): each begins with ",".

@@ -27,6 +27,7 @@ namespace {
 
 constexpr double FeatherEpsilon = 0.000001;
 constexpr double MinimumTransition = 0.001;
+constexpr double LoopedImageRate = 25.0; // the image reader's default pace
 
 QString n8(double value)
 {
@@ -74,6 +75,24 @@ double transitionLength(Tick length, double clipSeconds)
 double clipSeconds(const Clip &clip)
 {
     return static_cast<double>(clipDuration(clip)) / TicksPerSecond;
+}
+
+// Timeline seconds into the clip at which its closing begins.
+double closingStart(const Clip &clip)
+{
+    const double seconds = clipSeconds(clip);
+    return seconds - transitionLength(clip.transitionOutDuration, seconds);
+}
+
+bool opensWithMaskTransition(const Clip &clip)
+{
+    return isWipeTransition(clip.transitionIn) || isShapeTransition(clip.transitionIn);
+}
+
+// The opening is over when the closing begins: no frame needs both.
+bool openingEndsBeforeClosing(const Clip &clip)
+{
+    return transitionLength(clip.transitionInDuration, clipSeconds(clip)) <= closingStart(clip);
 }
 
 // ---- The mask expression -----------------------------------------------
@@ -183,12 +202,35 @@ void setMaskCanvas(const RenderBuildState &state, ClipInput &input)
     }
 }
 
+// The frames of a closing drawn apart: its mask sources begin with the
+// frame of the whole-clip sources that its start falls in, so that every
+// frame keeps the time, and the progress, it has in those.
+qint64 closingMaskFrame(const RenderBuildState &state, const Clip &clip)
+{
+    return static_cast<qint64>(
+        std::floor(sourceAt(clip, closingStart(clip)) * std::max(state.project.frameRate, 1.0) + 0.000001));
+}
+
+double closingMaskStart(const RenderBuildState &state, const Clip &clip)
+{
+    return static_cast<double>(closingMaskFrame(state, clip)) / std::max(state.project.frameRate, 1.0);
+}
+
+bool drawsClosingApart(const RenderBuildState &state, const Clip &clip)
+{
+    if (state.singleFrame || !isShapeTransition(clip.transitionOut) || hasMask(clip) || drawnWithoutMaskStreams(clip)
+        || closingStart(clip) <= 0)
+        return false;
+    return !opensWithMaskTransition(clip) || openingEndsBeforeClosing(clip);
+}
+
 // Adds colour-source inputs for the current clip.
 struct ColorSources
 {
     RenderBuildState &state;
     const ClipInput &input;
     double length; // seconds of the sources that follow the clip's time
+    double start = 0; // source seconds at which they begin
 
     // A one-second source holds a single frame; the others last as long as
     // the clip plays its source. As an input of its own a colour source in
@@ -199,6 +241,9 @@ struct ColorSources
     {
         const double rate = oneSecond ? 1.0 : state.project.frameRate;
         const int index = state.takeAddedInputIndex();
+        // A one-second source becomes a repeated picture that takes its own times.
+        if (!oneSecond && start > 0)
+            state.graph.inputArgs << QStringLiteral("-itsoffset") << n6(start);
         state.graph.inputArgs << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
                               << QStringLiteral("color=c=%1:s=%2x%3:r=%4:d=%5,format=yuv444p")
                                      .arg(colour, QString::number(width), QString::number(height), n6(rate),
@@ -227,11 +272,12 @@ void addClipMaskSources(RenderBuildState &state, ClipInput &input)
 {
     const Clip &clip = input.clip;
     setMaskCanvas(state, input);
+    input.closingApart = drawsClosingApart(state, clip);
     // An opening that runs on its own frames needs its masks for as long as
     // it lasts, and a frame more.
-    const double length = splitsOpening(state, clip)
-                              ? openingSourceEnd(clip) + 2.0 / std::max(state.project.frameRate, 1.0)
-                              : sourceAt(clip, clipSeconds(clip));
+    const double margin = 2.0 / std::max(state.project.frameRate, 1.0);
+    const double wholeLength = sourceAt(clip, clipSeconds(clip));
+    const double length = splitsOpening(state, clip) ? openingSourceEnd(clip) + margin : wholeLength;
     ColorSources sources{state, input, length};
     const QString black = QStringLiteral("black");
     if (hasMask(clip))
@@ -244,6 +290,13 @@ void addClipMaskSources(RenderBuildState &state, ClipInput &input)
         input.transitionInMaskInput = sources.addMaskSourceInput(clip.transitionIn);
     }
     if (isShapeTransition(clip.transitionOut)) {
+        // A closing drawn apart has its masks from its start to the clip's end.
+        if (input.closingApart) {
+            sources.start = closingMaskStart(state, clip);
+            sources.length = wholeLength - sources.start + margin;
+        } else {
+            sources.length = wholeLength;
+        }
         input.transitionOutBlackInput = sources.addCanvasColorInput(black, false);
         input.transitionOutMaskInput = sources.addMaskSourceInput(clip.transitionOut);
     }
@@ -283,7 +336,7 @@ bool hasCrossfadingSuccessor(const Project &project, const Clip &clip)
 bool usesMaskStreams(const ClipInput &input, const ClipChainContext &context)
 {
     return input.clipMaskInput >= 0 || (input.transitionInBlackInput >= 0 && !context.openingDone)
-           || input.transitionOutBlackInput >= 0;
+           || (input.transitionOutBlackInput >= 0 && !input.closingApart);
 }
 
 // The lengths and the closing fade of one clip's picture.
@@ -340,15 +393,18 @@ QString opacityMixer(double factor, const Clip &clip)
 }
 
 // The white shape of an iris or box, scaled by the progress `scale` and
-// centred on the black canvas, as the mask stream `label`.
+// centred on the black canvas, as the mask stream `label`. An iris's disc
+// repeats at the frame rate from frame `firstFrame` of the clip's source on.
 void appendShapeMaskChain(RenderBuildState &state, const QString &transitionId, int blackInput, int whiteInput,
-                          const QString &scale, const QString &label)
+                          const QString &scale, const QString &label, qint64 firstFrame = 0)
 {
     QString prefix;
-    if (transitionId.startsWith(QLatin1String("iris-")))
+    if (transitionId.startsWith(QLatin1String("iris-"))) {
+        const QString frame = firstFrame > 0 ? QStringLiteral("(N+%1)").arg(firstFrame) : QStringLiteral("N");
         prefix = QStringLiteral("format=gray,geq=lum='255*lte(hypot((X-W/2)/(W/2),(Y-H/2)/(H/2)),1)',"
-                                "loop=loop=-1:size=1,settb=AVTB,setpts=N/%1/TB,")
-                     .arg(n6(state.project.frameRate));
+                                "loop=loop=-1:size=1,settb=AVTB,setpts=%2/%1/TB,")
+                     .arg(n6(state.project.frameRate), frame);
+    }
     const QString shape = label + QLatin1Char('s');
     state.statements << QStringLiteral("[%1:v]%2scale=w='max(2,iw*(%3))':h='max(2,ih*(%3))':eval=frame[%4]")
                             .arg(QString::number(whiteInput), prefix, scale, shape);
@@ -377,6 +433,18 @@ void appendWipeMaskChain(RenderBuildState &state, const ClipInput &input, const 
     state.statements << QStringLiteral("[%1:v][%2:v]overlay=x='%3':y='%4':eof_action=pass,format=gray[%5]")
                             .arg(QString::number(input.transitionInBlackInput),
                                  QString::number(input.transitionInMaskInput), x, y, label);
+}
+
+// How much of a closing iris or box is left: 1 before it, 0 at its end.
+QString closingProgress(const RenderBuildState &state, const ClipChainContext &context, const Clip &clip,
+                        const Timing &timing)
+{
+    const double length = std::max(timing.closing, MinimumTransition);
+    const double start = std::max(timing.duration - length, 0.0);
+    if (state.singleFrame)
+        return n8(1 - std::min(std::max((context.localSeconds - start) / length, 0.0), 1.0));
+    return QStringLiteral("1-min(1,max(0,(t-%1)/%2))")
+        .arg(n6(sourceAt(clip, start)), n6(std::max(sourceSpan(clip, start, length), MinimumTransition)));
 }
 
 // Multiplies the mask so far with `next`; the first mask is taken as it is.
@@ -434,18 +502,10 @@ void appendMaskStreams(RenderBuildState &state, const ClipChainContext &context,
             appendWipeMaskChain(state, input, progress, label);
         combineMasks(state, mask, label, QStringLiteral("mc%1").arg(i));
     }
-    if (input.transitionOutBlackInput >= 0) {
+    if (input.transitionOutBlackInput >= 0 && !input.closingApart) {
         const QString label = QStringLiteral("wo%1").arg(i);
-        const double length = std::max(timing.closing, MinimumTransition);
-        const double start = std::max(timing.duration - length, 0.0);
-        const QString progress =
-            state.singleFrame
-                ? n8(1 - std::min(std::max((context.localSeconds - start) / length, 0.0), 1.0))
-                : QStringLiteral("1-min(1,max(0,(t-%1)/%2))")
-                      .arg(n6(sourceAt(clip, start)),
-                           n6(std::max(sourceSpan(clip, start, length), MinimumTransition)));
         appendShapeMaskChain(state, clip.transitionOut, input.transitionOutBlackInput, input.transitionOutMaskInput,
-                             progress, label);
+                             closingProgress(state, context, clip, timing), label);
         combineMasks(state, mask, label, QStringLiteral("mo%1").arg(i));
     }
 
@@ -462,21 +522,30 @@ void appendMaskStreams(RenderBuildState &state, const ClipChainContext &context,
     chain = QStringLiteral("[%1][%2]alphamerge=shortest=1").arg(picture, merged) + opacityMixer(fade, clip);
 }
 
-// A keyframed opacity multiplies the alpha plane through a lookup table that
+enum class AlphaPlanes { Yuv, Rgb };
+
+// A keyframed opacity multiplies the alpha through a lookup table that
 // commands set anew whenever the value moves, at the frames of the chain
 // (source time). Costs a table per change, not an expression per pixel.
-QString keyedOpacityStage(const RenderBuildState &state, const ClipChainContext &context, const Timing &timing)
+QString keyedOpacityStage(const RenderBuildState &state, const ClipChainContext &context, const Timing &timing,
+                          AlphaPlanes planes)
 {
     const ClipInput &input = state.clipInputs.at(static_cast<std::size_t>(context.index));
     const Clip &clip = input.clip;
-    // A freeze frame's pictures come at the project's pace, others at the source's.
-    const double rate = !clip.freezeFrame && input.asset.frameRate > 0 ? input.asset.frameRate
-                                                                      : std::max(state.project.frameRate, 1.0);
+    // A freeze frame's pictures come at the project's pace, a looped still
+    // image's at the image reader's, others at the source's.
+    double rate = std::max(state.project.frameRate, 1.0);
+    if (input.asset.kind == MediaKind::Image)
+        rate = LoopedImageRate;
+    else if (!clip.freezeFrame && input.asset.frameRate > 0)
+        rate = input.asset.frameRate;
     const double length = sourceAt(clip, timing.duration);
     const auto factor = [&](double chainSeconds) {
         return std::clamp(keyframeValueAt(clip.transform.opacity, chainSeconds, context.chainSpeed), 0.0, 1.0);
     };
-    const QString table = QStringLiteral("lutyuv@op%1").arg(context.index);
+    const bool rgb = planes == AlphaPlanes::Rgb;
+    const QString table = QStringLiteral("%1@op%2").arg(rgb ? QStringLiteral("lutrgb") : QStringLiteral("lutyuv"))
+                              .arg(context.index);
     const double first = factor(0);
     double last = first;
     QStringList commands;
@@ -494,7 +563,9 @@ QString keyedOpacityStage(const RenderBuildState &state, const ClipChainContext 
     QString stage;
     if (!commands.isEmpty())
         stage += QStringLiteral(",sendcmd=c=") + escapeFilterValue(commands.join(QLatin1Char(';')));
-    return stage + QStringLiteral(",%1=y=val:u=val:v=val:a=val*%2").arg(table, n6(first));
+    // Every other component as it is: lutyuv's default would clip to video levels.
+    const QString others = rgb ? QStringLiteral("r=val:g=val:b=val") : QStringLiteral("y=val:u=val:v=val");
+    return stage + QStringLiteral(",%1=%2:a=val*%3").arg(table, others, n6(first));
 }
 
 } // namespace
@@ -546,16 +617,37 @@ void appendAlphaStage(RenderBuildState &state, const ClipChainContext &context, 
         appendMaskStreams(state, context, input, timing, fade, chain);
         return;
     }
-    if (clip.transform.opacity.isAnimated() || hasMask(clip)) {
-        const QString time = state.singleFrame ? context.chainTime : QStringLiteral("T");
-        chain += QStringLiteral(",geq=r='r(X,Y)':g='g(X,Y)':b='b(X,Y)':a='alpha(X,Y)*clip((%1),0,1)*(%2)'")
-                     .arg(keyframeExpression(clip.transform.opacity, time, context.chainSpeed), maskExpression(clip));
-        // A still inside a fade shows the fade as the export does.
-        if (fade < 1.0)
-            chain += QStringLiteral(",colorchannelmixer=aa=%1").arg(shortNumber(fade));
+    const QString geq = QStringLiteral(",geq=r='r(X,Y)':g='g(X,Y)':b='b(X,Y)':a='alpha(X,Y)*%1'");
+    if (!clip.transform.opacity.isAnimated()) {
+        if (hasMask(clip)) {
+            chain += geq.arg(QStringLiteral("clip((%1),0,1)*(%2)")
+                                 .arg(keyframeExpression(clip.transform.opacity, QStringLiteral("T"), 1.0),
+                                      maskExpression(clip)));
+            // A still inside a fade shows the fade as the export does.
+            if (fade < 1.0)
+                chain += QStringLiteral(",colorchannelmixer=aa=%1").arg(shortNumber(fade));
+            return;
+        }
+        chain += opacityMixer(fade, clip);
         return;
     }
-    chain += opacityMixer(fade, clip);
+    // A mask that no stream draws is an expression per pixel; the keyed
+    // opacity a table on the alpha after it.
+    if (hasMask(clip))
+        chain += geq.arg(QStringLiteral("(%1)").arg(maskExpression(clip)));
+    if (!state.singleFrame) {
+        chain += keyedOpacityStage(state, context, timing, AlphaPlanes::Rgb);
+        return;
+    }
+    // A still takes the table of its instant, rounding as the export's
+    // tables do, then its fades.
+    const double opacity = std::clamp(
+        keyframeValueAt(clip.transform.opacity, context.localSeconds * context.chainSpeed, context.chainSpeed), 0.0,
+        1.0);
+    if (n6(opacity) != QLatin1String("1.000000"))
+        chain += QStringLiteral(",lutrgb=r=val:g=val:b=val:a=val*%1").arg(n6(opacity));
+    if (fade < 1.0)
+        chain += QStringLiteral(",colorchannelmixer=aa=%1").arg(shortNumber(fade));
 }
 
 bool changesAlpha(const RenderBuildState &state, const ClipChainContext &context)
@@ -581,15 +673,14 @@ QString yuvAlphaStage(const RenderBuildState &state, const ClipChainContext &con
     const Timing timing = timingOf(state, clip, context.durationSeconds);
     QString stage = fadeFilters(clip, timing);
     if (keyedOpacity)
-        stage += keyedOpacityStage(state, context, timing);
+        stage += keyedOpacityStage(state, context, timing, AlphaPlanes::Yuv);
     return stage;
 }
 
 bool splitsOpening(const RenderBuildState &state, const Clip &clip)
 {
-    const QString &id = clip.transitionIn;
-    if (state.singleFrame || !(isWipeTransition(id) || isShapeTransition(id)) || hasMask(clip)
-        || isShapeTransition(clip.transitionOut) || drawnWithoutMaskStreams(clip))
+    if (state.singleFrame || !opensWithMaskTransition(clip) || hasMask(clip) || drawnWithoutMaskStreams(clip)
+        || (isShapeTransition(clip.transitionOut) && !drawsClosingApart(state, clip)))
         return false;
     const double seconds = clipSeconds(clip);
     return transitionLength(clip.transitionInDuration, seconds) < seconds;
@@ -598,6 +689,30 @@ bool splitsOpening(const RenderBuildState &state, const Clip &clip)
 double openingSourceEnd(const Clip &clip)
 {
     return sourceAt(clip, transitionLength(clip.transitionInDuration, clipSeconds(clip)));
+}
+
+void appendClosingMask(RenderBuildState &state, const ClipChainContext &context, QString &chain)
+{
+    const ClipInput &input = state.clipInputs.at(static_cast<std::size_t>(context.index));
+    const Clip &clip = input.clip;
+    if (!input.closingApart || (!context.openingDone && splitsOpening(state, clip)))
+        return;
+    const Timing timing = timingOf(state, clip, context.durationSeconds);
+    const QString i = QString::number(context.index);
+    const QString mask = QStringLiteral("wo") + i;
+    appendShapeMaskChain(state, clip.transitionOut, input.transitionOutBlackInput, input.transitionOutMaskInput,
+                         closingProgress(state, context, clip, timing), mask, closingMaskFrame(state, clip));
+    // The grey mask becomes the alpha of a picture of its own, which the
+    // blend multiplies into the picture's alpha and nothing else. Before the
+    // mask's first frame the blend passes the picture on untouched, without
+    // waiting for the frames in between: the masks come from their own inputs.
+    const QString carrier = QStringLiteral("wa") + i;
+    state.statements << QStringLiteral("[%1]split[%2g][%2m]").arg(mask, carrier);
+    state.statements << QStringLiteral("[%1g]format=yuva420p[%1y]").arg(carrier);
+    state.statements << QStringLiteral("[%1y][%1m]alphamerge[%1]").arg(carrier);
+    const QString picture = QStringLiteral("wv") + i;
+    state.statements << chain + QStringLiteral(",format=yuva420p[%1]").arg(picture);
+    chain = QStringLiteral("[%1][%2]blend=c3_mode=multiply:shortest=1").arg(picture, carrier);
 }
 
 void applySlideTransition(const RenderBuildState &state, const ClipChainContext &context, QString &x, QString &y)

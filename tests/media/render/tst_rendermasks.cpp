@@ -44,13 +44,16 @@ RenderGraph graphOf(const Clip &shape, QSize canvas, QSize assetSize = {}, int t
     return build(project, atTick);
 }
 
-// The colour sources the mask pre-pass added.
+// The colour sources the mask pre-pass added; one that starts late begins
+// with "from <seconds>: ".
 QStringList colourSources(const RenderGraph &graph)
 {
     QStringList sources;
     for (qsizetype i = 2; i < graph.inputArgs.size(); ++i) {
-        if (graph.inputArgs[i - 2] == QLatin1String("lavfi") && graph.inputArgs[i - 1] == QLatin1String("-i"))
-            sources << graph.inputArgs[i];
+        if (graph.inputArgs[i - 2] == QLatin1String("lavfi") && graph.inputArgs[i - 1] == QLatin1String("-i")) {
+            const bool late = i >= 5 && graph.inputArgs[i - 5] == QLatin1String("-itsoffset");
+            sources << (late ? QStringLiteral("from %1: ").arg(graph.inputArgs[i - 4]) : QString()) + graph.inputArgs[i];
+        }
     }
     return sources;
 }
@@ -272,7 +275,7 @@ void TestRenderMasks::maskSources_data()
     const Clip iris = with([](Clip &c) { c.transitionIn = QStringLiteral("iris-in"); });
     const Clip wipe = with([](Clip &c) { c.transitionIn = QStringLiteral("wipe-left"); });
     // An opening that runs on its own frames has streams as long as it is, and
-    // two frames more; with a mask or a closing shape they last the clip.
+    // two frames more; with a mask they last the clip.
     const QString opening = QStringLiteral("0.566667");
 
     QTest::newRow("iris opening: canvas and one square frame on its diagonal")
@@ -285,9 +288,34 @@ void TestRenderMasks::maskSources_data()
            })
         << hd << hd << 0
         << QStringList{oneFrame("black", hd), black(hd), white(hd), black(hd), oneFrame("white", QSize(2203, 2203))};
-    QTest::newRow("box closing: the white canvas")
+    // A closing drawn over its own frames has streams from the frame its
+    // start falls in to the clip's end, and two frames more.
+    const auto from = [](const QString &start, const QString &source) { return "from " + start + ": " + source; };
+    QTest::newRow("box closing: the white canvas, from the closing's start")
         << with([](Clip &c) { c.transitionOut = QStringLiteral("box-in"); }) << hd << hd << 0
-        << QStringList{black(hd), white(hd)};
+        << QStringList{from("4.500000", black(hd, opening)), from("4.500000", white(hd, opening))};
+    QTest::newRow("iris closing: the one square frame takes no start")
+        << with([](Clip &c) {
+               c.transitionOut = QStringLiteral("iris-out");
+               c.transitionOutDuration = Second / 4;
+           })
+        << hd << hd << 0 << QStringList{from("4.733333", black(hd, "0.333333")), oneFrame("white", QSize(2203, 2203))};
+    QTest::newRow("wipe opening and box closing: each as long as itself")
+        << with([](Clip &c) {
+               c.transitionIn = QStringLiteral("wipe-left");
+               c.transitionOut = QStringLiteral("box-in");
+           })
+        << hd << hd << 0
+        << QStringList{black(hd, opening), white(hd, opening), from("4.500000", black(hd, opening)),
+                       from("4.500000", white(hd, opening))};
+    QTest::newRow("opening and closing that meet: both last the clip")
+        << with([](Clip &c) {
+               c.transitionIn = QStringLiteral("box-out");
+               c.transitionInDuration = 3 * Second;
+               c.transitionOut = QStringLiteral("box-in");
+               c.transitionOutDuration = 3 * Second;
+           })
+        << hd << hd << 0 << QStringList{black(hd), white(hd), black(hd), white(hd)};
     QTest::newRow("scaled picture")
         << with([](Clip &c) {
                c.transitionIn = QStringLiteral("wipe-up");
@@ -566,15 +594,14 @@ void TestRenderMasks::alphaStage_data()
            })
         << Tick(-1)
         << ",sendcmd=c=0.483333 \\[enter\\] lutyuv@op0 a val*1.000000,lutyuv@op0=y=val:u=val:v=val:a=val*0.250000";
-    QTest::newRow("keyframed opacity with a mask: per pixel")
+    QTest::newRow("keyframed opacity with a mask: the mask per pixel, the opacity a table")
         << with([](Clip &c) {
                c = rectangleMasked(c);
-               c.transform.opacity.keyframes = {keyframe(0, 0), keyframe(1, 1)};
+               c.transform.opacity.keyframes = {keyframe(0, 0.25, Interpolation::Hold), keyframe(0.5, 1)};
            })
         << Tick(-1)
-        << ",geq=r='r(X,Y)':g='g(X,Y)':b='b(X,Y)':a='alpha(X,Y)*clip((if(lt((T),0.00000000),0.00000000,"
-           "if(lt((T),1.00000000),0.00000000+(1.00000000-0.00000000)*(((T)-0.00000000)/1.00000000),1.00000000))),0,1)"
-           "*(" + vvs::maskExpression(rectangleMasked(Clip())) + ")'";
+        << ",geq=r='r(X,Y)':g='g(X,Y)':b='b(X,Y)':a='alpha(X,Y)*(" + Rectangle
+               + ")',sendcmd=c=0.483333 \\[enter\\] lutrgb@op0 a val*1.000000,lutrgb@op0=r=val:g=val:b=val:a=val*0.250000";
     QTest::newRow("keyframed scale: the mask per pixel, no wipe")
         << with([](Clip &c) {
                c = rectangleMasked(c);
@@ -605,8 +632,7 @@ void TestRenderMasks::alphaStage_data()
                c.transform.opacity.keyframes = {keyframe(0, 1)};
            })
         << Tick(Second / 4)
-        << ",geq=r='r(X,Y)':g='g(X,Y)':b='b(X,Y)':a='alpha(X,Y)*clip((1.00000000),0,1)*(" + Rectangle
-               + ")',colorchannelmixer=aa=0.25";
+        << ",geq=r='r(X,Y)':g='g(X,Y)':b='b(X,Y)':a='alpha(X,Y)*(" + Rectangle + ")',colorchannelmixer=aa=0.25";
 }
 
 void TestRenderMasks::alphaStage()

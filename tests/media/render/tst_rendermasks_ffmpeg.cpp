@@ -70,12 +70,15 @@ private slots:
     void crossfadeOverAPortraitClipFadesTheOutgoingOne();
     void rotatedClipKeepsClearCornersUnderAMask();
     void framesAfterAnOpeningAreTheClipsOwn();
+    void framesBeforeAClosingAreTheClipsOwn_data();
+    void framesBeforeAClosingAreTheClipsOwn();
     void keyframedOpacityFollowsItsKeys_data();
     void keyframedOpacityFollowsItsKeys();
 
 private:
     QTemporaryDir m_dir;
     QString m_white; // 4 s of white
+    QString m_whiteStill;
     QString m_red;
     QString m_blue;
     QString m_bluePortrait;
@@ -87,12 +90,14 @@ void TestRenderMasksFfmpeg::initTestCase()
     QVERIFY(m_dir.isValid());
     m_white = m_dir.filePath(QStringLiteral("white.mkv"));
     m_red = m_dir.filePath(QStringLiteral("red.png"));
+    m_whiteStill = m_dir.filePath(QStringLiteral("white.png"));
     m_blue = m_dir.filePath(QStringLiteral("blue.png"));
     m_bluePortrait = m_dir.filePath(QStringLiteral("blue-portrait.png"));
     m_pattern = m_dir.filePath(QStringLiteral("pattern.mkv"));
     const QList<QStringList> makes = {
         {"-f", "lavfi", "-i", "color=c=white:s=160x90:r=30:d=4", "-c:v", "ffv1", m_white},
         {"-f", "lavfi", "-i", "color=c=0xFF0000:s=160x90", "-frames:v", "1", m_red},
+        {"-f", "lavfi", "-i", "color=c=white:s=160x90", "-frames:v", "1", m_whiteStill},
         {"-f", "lavfi", "-i", "color=c=0x0000FF:s=160x90", "-frames:v", "1", m_blue},
         {"-f", "lavfi", "-i", "color=c=0x0000FF:s=46x90", "-frames:v", "1", m_bluePortrait},
         {"-f", "lavfi", "-i", "testsrc2=s=160x90:r=30:d=2", "-c:v", "ffv1", m_pattern}};
@@ -108,6 +113,7 @@ void TestRenderMasksFfmpeg::shapeTransitionsFollowTheirProgress_data()
 {
     QTest::addColumn<bool>("opening");
     QTest::addColumn<double>("fullWidth"); // lit width of the centre row at full size
+    QTest::addColumn<int>("firstFrame");   // the frames checked: from this one on
     QTest::addColumn<RenderGraph>("graph");
     QTest::addColumn<Run>("run");
 
@@ -117,23 +123,45 @@ void TestRenderMasksFfmpeg::shapeTransitionsFollowTheirProgress_data()
         QString id;
         bool opening;
         double fullWidth;
+        std::function<void(Project &, Clip &)> setUp = [](Project &, Clip &) {};
+        int firstFrame = 0;
+    };
+    // A closing that sits on frames of its own takes them from the source
+    // time at any speed, from a still's repeated picture, and after an
+    // opening that ended before it.
+    const auto twiceAsFast = [](Project &, Clip &c) {
+        c.sourceOut = 4 * Second;
+        c.speed = c.speedEnd = 2;
+    };
+    const auto still = [this](Project &project, Clip &c) {
+        c.assetId = addTestMedia(project, m_red, MediaKind::Image).id;
+    };
+    const auto afterAWipe = [](Project &, Clip &c) {
+        c.transitionIn = QStringLiteral("wipe-right");
+        c.transitionInDuration = Second / 2;
     };
     // The disc is drawn in a square on the canvas's diagonal: 184 for 160x90.
     const QList<Case> cases = {{"iris opening", QStringLiteral("iris-in"), true, 184.0},
                                {"iris closing", QStringLiteral("iris-out"), false, 184.0},
                                {"box opening", QStringLiteral("box-out"), true, 160.0},
-                               {"box closing", QStringLiteral("box-in"), false, 160.0}};
+                               {"box closing", QStringLiteral("box-in"), false, 160.0},
+                               {"iris closing, twice as fast", QStringLiteral("iris-out"), false, 184.0, twiceAsFast},
+                               {"box closing of a still", QStringLiteral("box-in"), false, 160.0, still},
+                               {"iris closing after a wipe", QStringLiteral("iris-out"), false, 184.0, afterAWipe, 15}};
     QList<RenderGraph> graphs;
     for (const Case &shape : cases) {
         Project project;
         Clip &c = placeClip(project, m_white, MediaKind::Video, 2 * Second);
         (shape.opening ? c.transitionIn : c.transitionOut) = shape.id;
         (shape.opening ? c.transitionInDuration : c.transitionOutDuration) = Second + Second / 5;
+        shape.setUp(project, c);
+        QCOMPARE(clipDuration(c), 2 * Second);
         graphs << build(project);
     }
     const QList<Run> runs = renderAll(graphs);
     for (qsizetype i = 0; i < cases.size(); ++i)
-        QTest::newRow(cases[i].name) << cases[i].opening << cases[i].fullWidth << graphs[i] << runs[i];
+        QTest::newRow(cases[i].name) << cases[i].opening << cases[i].fullWidth << cases[i].firstFrame << graphs[i]
+                                     << runs[i];
 }
 
 // Every frame of the transition shows the shape at the size its progress
@@ -144,13 +172,14 @@ void TestRenderMasksFfmpeg::shapeTransitionsFollowTheirProgress()
 {
     QFETCH(bool, opening);
     QFETCH(double, fullWidth);
+    QFETCH(int, firstFrame);
     QFETCH(RenderGraph, graph);
     QFETCH(Run, run);
 
     QVERIFY2(run.exitCode == 0, qPrintable(graphFailure(graph, run)));
     QCOMPARE(run.frameCount(), 60);
     const double slack = fullWidth / 1.2 / 30 + 3;
-    for (int n = 0; n < 60; ++n) {
+    for (int n = firstFrame; n < 60; ++n) {
         const double t = n / 30.0;
         const double progress = opening ? std::min(t / 1.2, 1.0) : 1.0 - std::clamp((t - 0.8) / 1.2, 0.0, 1.0);
         const double expected = std::min(fullWidth * progress, double(CanvasWidth));
@@ -409,11 +438,87 @@ void TestRenderMasksFfmpeg::framesAfterAnOpeningAreTheClipsOwn()
     }
 }
 
+void TestRenderMasksFfmpeg::framesBeforeAClosingAreTheClipsOwn_data()
+{
+    QTest::addColumn<int>("firstSame");   // frames from this one ...
+    QTest::addColumn<int>("lastSame");    // ... to this one equal the clip's own
+    QTest::addColumn<QList<int>>("changed"); // frames that show a transition
+    QTest::addColumn<QList<RenderGraph>>("graphs"); // without, then with the transitions
+    QTest::addColumn<QList<Run>>("runs");
+
+    struct Case
+    {
+        const char *name;
+        QString in;
+        QString out;
+        bool inRgb; // a colour effect sends the picture through RGB
+        int firstSame;
+        int lastSame;
+        QList<int> changed;
+    };
+    // 2 s at 30 fps, half-second transitions: the closing owns frames 45..59.
+    const QList<Case> cases = {
+        {"iris closing", {}, QStringLiteral("iris-out"), false, 0, 44, {50, 59}},
+        {"box closing", {}, QStringLiteral("box-in"), false, 0, 44, {50, 59}},
+        {"a wipe as closing draws nothing", {}, QStringLiteral("wipe-left"), false, 0, 59, {}},
+        {"wipe opening and iris closing", QStringLiteral("wipe-left"), QStringLiteral("iris-out"), false, 15, 44,
+         {5, 50, 59}},
+        {"box closing drawn in RGB", {}, QStringLiteral("box-in"), true, 0, 44, {50, 59}},
+    };
+    QList<RenderGraph> graphs;
+    for (const Case &transitions : cases) {
+        for (const bool with : {false, true}) {
+            Project project;
+            Clip &c = placeClip(project, m_pattern, MediaKind::Video, 2 * Second);
+            if (transitions.inRgb) {
+                Effect effect;
+                effect.type = QStringLiteral("color.basic");
+                effect.parameters.insert(QStringLiteral("contrast"), AnimatedValue{1.2});
+                c.effects << effect;
+            }
+            if (with) {
+                c.transitionIn = transitions.in;
+                c.transitionOut = transitions.out;
+            }
+            c.transitionInDuration = c.transitionOutDuration = Second / 2;
+            graphs << build(project);
+        }
+    }
+    const QList<Run> runs = renderAll(graphs);
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        const Case &c = cases[i];
+        QTest::newRow(c.name) << c.firstSame << c.lastSame << c.changed << graphs.mid(2 * i, 2) << runs.mid(2 * i, 2);
+    }
+}
+
+// A closing iris or box changes its own frames only: every frame before it
+// is exactly the clip's own, whatever way the picture takes.
+void TestRenderMasksFfmpeg::framesBeforeAClosingAreTheClipsOwn()
+{
+    QFETCH(int, firstSame);
+    QFETCH(int, lastSame);
+    QFETCH(QList<int>, changed);
+    QFETCH(QList<RenderGraph>, graphs);
+    QFETCH(QList<Run>, runs);
+
+    for (qsizetype i = 0; i < runs.size(); ++i) {
+        QVERIFY2(runs[i].exitCode == 0, qPrintable(graphFailure(graphs[i], runs[i])));
+        QCOMPARE(runs[i].frameCount(), 60);
+    }
+    for (int frame = firstSame; frame <= lastSame; ++frame)
+        QVERIFY2(runs[1].frame(frame) == runs[0].frame(frame), qPrintable(QStringLiteral("frame %1").arg(frame)));
+    for (const int frame : changed)
+        QVERIFY2(runs[1].frame(frame) != runs[0].frame(frame), qPrintable(QStringLiteral("frame %1").arg(frame)));
+}
+
 void TestRenderMasksFfmpeg::keyframedOpacityFollowsItsKeys_data()
 {
     QTest::addColumn<double>("speed");
-    QTest::newRow("at its own speed") << 1.0;
-    QTest::newRow("twice as fast") << 2.0;
+    QTest::addColumn<QString>("picture"); // "video", "still" or "effect" (a video drawn in RGB)
+    QTest::newRow("at its own speed") << 1.0 << "video";
+    QTest::newRow("twice as fast") << 2.0 << "video";
+    QTest::newRow("a still") << 1.0 << "still";
+    QTest::newRow("drawn in RGB") << 1.0 << "effect";
 }
 
 // A white clip over black: its brightness is its opacity. Every frame of
@@ -422,15 +527,25 @@ void TestRenderMasksFfmpeg::keyframedOpacityFollowsItsKeys_data()
 void TestRenderMasksFfmpeg::keyframedOpacityFollowsItsKeys()
 {
     QFETCH(double, speed);
+    QFETCH(QString, picture);
     Project project;
-    Clip &c = placeClip(project, m_white, MediaKind::Video, 3 * Second);
+    const bool still = picture == QLatin1String("still");
+    Clip &c = placeClip(project, still ? m_whiteStill : m_white, still ? MediaKind::Image : MediaKind::Video,
+                        3 * Second);
     c.speed = c.speedEnd = speed;
     c.transform.opacity.keyframes = {keyframe(0.1, 0.0), keyframe(0.8, 1.0, Interpolation::Hold),
                                      keyframe(1.2, 0.3)};
+    if (picture == QLatin1String("effect")) {
+        Effect effect;
+        effect.type = QStringLiteral("style.grayscale");
+        c.effects << effect;
+    }
     const int frames = int(std::lround(3 * 30 / speed));
 
+    // A table set by commands, never an expression per pixel.
     QList<RenderGraph> graphs{build(project)};
-    QVERIFY2(graphs.first().filterGraph.contains(QLatin1String("lutyuv@")), qPrintable(graphs.first().filterGraph));
+    const QString &whole = graphs.first().filterGraph;
+    QVERIFY2(whole.contains(QLatin1String("@op0")) && !whole.contains(QLatin1String("geq")), qPrintable(whole));
     for (int n = 0; n < frames; ++n)
         graphs << build(project, Tick(n) * Second / 30);
     const QList<Run> runs = renderAll(graphs);
@@ -444,14 +559,19 @@ void TestRenderMasksFfmpeg::keyframedOpacityFollowsItsKeys()
         // before (half a canvas frame earlier), as it did with any alpha.
         const double t = n / 30.0;
         const int exported = level(runs[0], n, 80, 45);
-        const int still = level(runs[n + 1], 0, 80, 45);
-        const bool asKeys = std::abs(exported - keys(t) * 255) <= 4
-                            || (speed > 1 && std::abs(exported - keys(t - 1 / (30 * speed)) * 255) <= 4);
-        QVERIFY2(asKeys && (speed > 1 || std::abs(exported - still) <= 2),
+        const int single = level(runs[n + 1], 0, 80, 45);
+        // A still image repeats at the image reader's 25 fps: a canvas frame
+        // shows one of the two repeats around its time, with the opacity of
+        // that repeat's time.
+        const auto near = [&](double shown) { return std::abs(exported - keys(shown) * 255) <= 4; };
+        const bool asKeys = still ? near(std::floor(t * 25 + 0.000001) / 25) || near(std::ceil(t * 25 - 0.000001) / 25)
+                                  : near(t) || (speed > 1 && near(t - 1 / (30 * speed)));
+        const bool asStill = still ? std::abs(single - keys(t) * 255) <= 4 : std::abs(exported - single) <= 2;
+        QVERIFY2(asKeys && (speed > 1 || asStill),
                  qPrintable(QStringLiteral("frame %1: export %2, still %3, keys %4")
                                 .arg(n)
                                 .arg(exported)
-                                .arg(still)
+                                .arg(single)
                                 .arg(keys(t) * 255)));
     }
 }
