@@ -1,15 +1,11 @@
 #pragma once
 
 #include "document/model.h"
+#include "media/render/maskexpression.h"
 
 #include <QString>
 
 namespace vvs {
-
-// The clip's mask as an expression of the pixel position X, Y and the frame
-// size W, H: 1 where the clip shows, 0 where it is hidden, fractions on a
-// feathered edge.
-QString maskExpression(const Clip &clip);
 
 // Transition ids by prefix, case-sensitive: "wipe-"; "iris-" or "box-".
 bool isWipeTransition(const QString &id);
