@@ -11,7 +11,7 @@
 
 namespace vvs {
 
-struct Project;
+class Project;
 struct RenderGraph;
 struct TimelineWindow;
 

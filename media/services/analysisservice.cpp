@@ -38,7 +38,9 @@ QStringList detectionArguments(const Clip &clip, const MediaAsset &asset, int mo
         arguments << QStringLiteral("-an") << QStringLiteral("-vf")
                   << prerollPictureStep(lead) + QStringLiteral("scale=320:-2,scdet=threshold=1");
     }
-    arguments << QStringLiteral("-f") << QStringLiteral("null") << QStringLiteral("-");
+    // Output times let a run that reads past damage be told from a stuck one.
+    arguments << QStringLiteral("-progress") << QStringLiteral("pipe:1") << QStringLiteral("-f") << QStringLiteral("null")
+              << QStringLiteral("-");
     return arguments;
 }
 
@@ -60,7 +62,7 @@ bool AnalysisService::analyze(const QUuid &id, int analysisMode, double level, d
     const bool silence = analysisMode == int(AnalysisMode::Silence);
     mode = int(silence ? AnalysisMode::Silence : AnalysisMode::SceneChanges);
     parameter = silence ? minSilence : level;
-    log.clear();
+    output.start(asset->path);
     emit started(clip->name);
     if (!startAnalysisProcess(process, detectionArguments(*clip, *asset, mode, level, minSilence))) {
         clipId = QUuid();
@@ -71,16 +73,17 @@ bool AnalysisService::analyze(const QUuid &id, int analysisMode, double level, d
 
 void AnalysisService::onOutput()
 {
-    log += QString::fromUtf8(process->readAllStandardOutput());
+    output.read();
 }
 
 void AnalysisService::onProcessFinished(int exitCode, QProcess::ExitStatus exitStatus)
 {
     onOutput();
     const QUuid id = std::exchange(clipId, QUuid());
-    const QString text = std::exchange(log, QString());
+    const QString text = output.take();
     if (exitStatus != QProcess::NormalExit || exitCode != 0) {
-        emit failed(tr("The analysis did not finish."));
+        const QString stuck = output.stuckInput();
+        emit failed(stuck.isEmpty() ? tr("The analysis did not finish.") : undecodableInputMessage(stuck));
         return;
     }
     const Clip *clip = project ? project->findClip(id) : nullptr;
@@ -107,7 +110,7 @@ void AnalysisService::onProcessFinished(int exitCode, QProcess::ExitStatus exitS
 void AnalysisService::cancel()
 {
     stopAnalysisProcess(process);
-    log.clear();
+    output.take();
     clipId = QUuid();
 }
 

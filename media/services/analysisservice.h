@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/model.h"
+#include "media/services/analysisoutput.h"
 
 #include <QList>
 #include <QObject>
@@ -48,7 +49,7 @@ private:
     QUuid clipId;
     int mode = int(AnalysisMode::Silence);
     double parameter = 0.0; // minimum silence length, or minimum scene score
-    QString log;
+    AnalysisOutput output{process};
 };
 
 // The ffmpeg arguments of one detection run over the clip's source range.

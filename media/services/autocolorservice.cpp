@@ -56,7 +56,7 @@ bool AutoColorService::analyze(const QUuid &id, QString *error)
         return refuse(vvs::tr("映像か画像のクリップを選択してください"));
 
     clipId = id;
-    log.clear();
+    output.start(asset->path);
     QStringList arguments{QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error")};
     Tick lead = 0;
     if (asset->kind == MediaKind::Image) {
@@ -68,7 +68,8 @@ bool AutoColorService::analyze(const QUuid &id, QString *error)
         arguments << sourceRangeInput(*asset, clip->sourceIn, std::max<Tick>(length, TicksPerSecond / 10), &lead);
     }
     arguments << QStringLiteral("-an") << QStringLiteral("-vf") << prerollPictureStep(lead) + measurementFilter()
-              << QStringLiteral("-f") << QStringLiteral("null") << QStringLiteral("-");
+              << QStringLiteral("-progress") << QStringLiteral("pipe:1") << QStringLiteral("-f") << QStringLiteral("null")
+              << QStringLiteral("-");
     emit started(clip->name);
     if (!startAnalysisProcess(process, arguments)) {
         clipId = QUuid();
@@ -79,19 +80,21 @@ bool AutoColorService::analyze(const QUuid &id, QString *error)
 
 void AutoColorService::onOutput()
 {
-    log += QString::fromUtf8(process->readAllStandardOutput());
+    output.read();
 }
 
 void AutoColorService::onProcessFinished(int exitCode, QProcess::ExitStatus exitStatus)
 {
     const QUuid id = std::exchange(clipId, QUuid());
     if (exitStatus != QProcess::NormalExit || exitCode != 0) {
-        log.clear();
-        emit failed(vvs::tr("色の解析に失敗しました"));
+        output.read();
+        const QString stuck = output.stuckInput();
+        output.take();
+        emit failed(stuck.isEmpty() ? vvs::tr("色の解析に失敗しました") : undecodableInputMessage(stuck));
         return;
     }
     onOutput(); // what arrived together with the end
-    const ColorMeasurement measurement = measurementFromLog(std::exchange(log, QString()));
+    const ColorMeasurement measurement = measurementFromLog(output.take());
     if (measurement.isValid())
         emit finished(id, measurement);
     else
@@ -101,7 +104,7 @@ void AutoColorService::onProcessFinished(int exitCode, QProcess::ExitStatus exit
 void AutoColorService::cancel()
 {
     stopAnalysisProcess(process);
-    log.clear();
+    output.take();
     clipId = QUuid();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/colormeasurement.h"
+#include "media/services/analysisoutput.h"
 
 #include <QObject>
 #include <QProcess>
@@ -42,7 +43,7 @@ private:
     Project *project = nullptr;
     QProcess *process = nullptr;
     QUuid clipId;
-    QString log;
+    AnalysisOutput output{process};
 };
 
 // The measurement that signalstats lines of a log give.

@@ -2,7 +2,9 @@
 #include "media/services/analysisservice.h"
 #include "media/services/autocolorservice.h"
 #include "media/services/stabilizationservice.h"
+#include "media/export/ffmpeglogscan.h"
 #include "mediafixture.h"
+#include "tests/damagedpictures.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -46,6 +48,7 @@ private slots:
     void colourMeasurement();
     void flatPictureGivesNoMeasurement();
     void colourOfUnreadableSource();
+    void colourOfUndecodablePictureEnds();
 
     void silences_data();
     void silences();
@@ -296,6 +299,24 @@ void TestClipAnalyses::colourOfUnreadableSource()
     QVERIFY(service.analyze(addClip(addAsset("speech.wav", MediaKind::Video), 0, 1000000)));
     QVERIFY(failed.wait(30000));
     QCOMPARE(failed.first().first().toString(), QStringLiteral("色の解析に失敗しました"));
+}
+
+void TestClipAnalyses::colourOfUndecodablePictureEnds()
+{
+    // A held picture that no decoder can read makes ffmpeg repeat its error
+    // without end; the run is stopped and the file named.
+    QFile picture(m_dir.filePath("empty picture.png"));
+    QVERIFY(picture.open(QIODevice::WriteOnly));
+    picture.write(ZeroPng);
+    picture.close();
+    AutoColorService service(m_project.get());
+    QSignalSpy failed(&service, &AutoColorService::failed);
+    QSignalSpy finished(&service, &AutoColorService::finished);
+    QVERIFY(service.analyze(addClip(addAsset("empty picture.png", MediaKind::Image), 0, 1000000)));
+    QVERIFY(failed.wait(20000));
+    QCOMPARE(finished.size(), 0);
+    QCOMPARE(failed.first().first().toString(), undecodableInputMessage(picture.fileName()));
+    QVERIFY(!service.isBusy());
 }
 
 void TestClipAnalyses::silences_data()
