@@ -2,6 +2,7 @@
 
 #include "app/text/translation.h"
 #include "document/project.h"
+#include "media/render/rendergraph.h"
 #include "media/render/sourcepreroll.h"
 #include "media/services/analysislog.h"
 #include "media/services/analysisprocess.h"
@@ -60,7 +61,8 @@ bool AutoColorService::analyze(const QUuid &id, QString *error)
     QStringList arguments{QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error")};
     Tick lead = 0;
     if (asset->kind == MediaKind::Image) {
-        arguments << QStringLiteral("-loop") << QStringLiteral("1") << QStringLiteral("-t") << QStringLiteral("1")
+        // Held as the render holds it, so any name and a GIF open too.
+        arguments << stillImageInputOptions(asset->path) << QStringLiteral("-t") << QStringLiteral("1")
                   << QStringLiteral("-i") << asset->path;
     } else {
         // Only the clip's own pictures are measured, from the cut on.

@@ -109,6 +109,11 @@ void TestClipAnalyses::initTestCase()
     QVERIFY(runFfmpeg({"-i", m_dir.filePath("grey.mp4"), "-c:v", "ffv1", "-pix_fmt", "yuv420p10le",
                        m_dir.filePath("grey10.mkv")}));
     QVERIFY(runFfmpeg({"-i", m_dir.filePath("grey.mp4"), "-frames:v", "1", m_dir.filePath("grey.png")}));
+    QVERIFY(QFile::copy(m_dir.filePath("grey.png"), m_dir.filePath("100%d.png")));
+    // The ramp's greys all fit in a GIF's palette: nothing is dithered.
+    QVERIFY(runFfmpeg({"-i", m_dir.filePath("grey.png"), "-vf",
+                       "split[a][b];[a]palettegen=max_colors=256:reserve_transparent=0[p];[b][p]paletteuse=dither=none",
+                       "-frames:v", "1", m_dir.filePath("grey.gif")}));
     QVERIFY(runFfmpeg({"-f", "lavfi", "-i", "color=gray:size=160x90:rate=10:duration=1", "-c:v", "libx264",
                        "-preset", "ultrafast", m_dir.filePath("flat.mp4")}));
     // Sound for 2 s, silence from 2 s to 3 s, sound to 6 s.
@@ -252,6 +257,9 @@ void TestClipAnalyses::colourMeasurement_data()
     QTest::newRow("grey, 10 bits") << "grey10.mkv" << int(MediaKind::Video) << 128.0 << 128.0;
     // A still image is measured over one second at two frames a second.
     QTest::newRow("still image") << "grey.png" << int(MediaKind::Image) << 128.0 << 128.0;
+    // Names image2 would take for a numbered sequence, and a GIF still.
+    QTest::newRow("still named 100%d") << "100%d.png" << int(MediaKind::Image) << 128.0 << 128.0;
+    QTest::newRow("GIF still") << "grey.gif" << int(MediaKind::Image) << 128.0 << 128.0;
     QTest::newRow("blue cast") << "blue cast.mp4" << int(MediaKind::Video) << 170.0 << 100.0;
 }
 
