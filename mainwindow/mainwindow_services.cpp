@@ -242,11 +242,21 @@ void MainWindow::onCacheFilesRestored(const QUuid &assetId, const QString &thumb
                                       const QString &waveformPath)
 {
     MediaAsset *asset = project.asset(assetId);
-    if (!asset || (asset->thumbnailPath == thumbnailPath && asset->waveformPath == waveformPath))
+    if (!asset)
+        return;
+    // The run read the record as it was when it started. A picture it could
+    // not make leaves one that is there: the record may have been corrected
+    // from a replaced file meanwhile, with pictures of that file.
+    const auto kept = [](const QString &current, const QString &restored) {
+        return restored.isEmpty() && !current.isEmpty() && QFileInfo::exists(current) ? current : restored;
+    };
+    const QString thumbnail = kept(asset->thumbnailPath, thumbnailPath);
+    const QString waveform = kept(asset->waveformPath, waveformPath);
+    if (asset->thumbnailPath == thumbnail && asset->waveformPath == waveform)
         return;
     // Cache names, not an edit: no undo step, and the project stays as saved.
-    asset->thumbnailPath = thumbnailPath;
-    asset->waveformPath = waveformPath;
+    asset->thumbnailPath = thumbnail;
+    asset->waveformPath = waveform;
     timeline->invalidateWaveform(assetId);
     // Only the pictures that show the files are drawn again: a structure
     // change would also render the still and the composed preview anew, and

@@ -84,11 +84,14 @@ void SourceRecheck::recheck(const QList<MediaAsset> &assets)
     for (const MediaAsset &asset : assets) {
         if (!needsProbe(asset))
             continue;
-        m_running.insert(asset.id);
         auto *watcher = new QFutureWatcher<Result>(this);
+        m_running.insert(asset.id, watcher);
         connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
             const Result result = watcher->result();
             watcher->deleteLater();
+            // Taken already by recheckNow, which waited for it.
+            if (m_running.value(result.assetId) != watcher)
+                return;
             m_running.remove(result.assetId);
             take(result);
         });
@@ -100,9 +103,13 @@ void SourceRecheck::recheckNow(const QList<MediaAsset> &assets)
 {
     QList<MediaAsset> due;
     for (const MediaAsset &asset : assets) {
-        // One probed in the background right now is probed here as well:
-        // the export cannot wait for a signal.
-        if (m_running.contains(asset.id) || needsProbe(asset))
+        // One probed in the background right now is waited for and taken
+        // here (the export cannot wait for a signal), not probed a second
+        // time at once: both runs would write the same cache files, and the
+        // later signal would bring back whatever the other run got.
+        if (QFutureWatcher<Result> *running = m_running.take(asset.id))
+            take(running->future().result());
+        if (needsProbe(asset))
             due.append(asset);
     }
     if (due.isEmpty())

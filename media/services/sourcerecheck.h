@@ -2,10 +2,10 @@
 
 #include "document/model.h"
 
+#include <QFutureWatcher>
 #include <QHash>
 #include <QList>
 #include <QObject>
-#include <QSet>
 #include <QString>
 #include <QUuid>
 
@@ -83,7 +83,8 @@ private:
     void take(const Result &result);
 
     QHash<QUuid, Seen> m_seen;
-    QSet<QUuid> m_running;
+    // The background probes under way, by asset.
+    QHash<QUuid, QFutureWatcher<Result> *> m_running;
 };
 
 // For a project exported without being opened in the window (a batch):
