@@ -11,6 +11,7 @@
 // Every case runs once; wall time is what counts. The test media are made
 // on the first run and kept in the temporary folder for later runs.
 // Run by hand: ./bench/bench_mediaservices [--benchmark_filter=...]
+#include "benchmain.h"
 #include "document/project.h"
 #include "media/services/filmstripservice.h"
 #include "media/services/proxyservice.h"
@@ -33,14 +34,6 @@ using namespace vvs;
 
 namespace {
 
-QString mediaFolder()
-{
-    const QString folder =
-        QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation)).filePath("vvs-bench-media");
-    QDir().mkpath(folder);
-    return folder;
-}
-
 bool ffmpeg(const QStringList &arguments)
 {
     QProcess process;
@@ -51,7 +44,7 @@ bool ffmpeg(const QStringList &arguments)
 // 10 s of 1080p at 25 fps with sound.
 QString proxySource()
 {
-    const QString path = QDir(mediaFolder()).filePath("proxy-source-1080p.mp4");
+    const QString path = QDir(benchmedia::mediaFolder()).filePath("proxy-source-1080p.mp4");
     if (!QFileInfo::exists(path))
         ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=25:duration=10", "-f", "lavfi", "-i",
                 "sine=frequency=440:duration=10", "-c:v", "libx264", "-preset", "veryfast", "-g", "50", "-c:a", "aac",
@@ -63,13 +56,13 @@ QString proxySource()
 // and joined twenty times by stream copy.
 QString longSource()
 {
-    const QString path = QDir(mediaFolder()).filePath("filmstrip-source-10min-1080p.mp4");
+    const QString path = QDir(benchmedia::mediaFolder()).filePath("filmstrip-source-10min-1080p.mp4");
     if (QFileInfo::exists(path))
         return path;
-    const QString piece = QDir(mediaFolder()).filePath("piece-30s.mp4");
+    const QString piece = QDir(benchmedia::mediaFolder()).filePath("piece-30s.mp4");
     ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=25:duration=30", "-c:v", "libx264", "-preset",
             "veryfast", "-g", "50", "-keyint_min", "50", "-sc_threshold", "0", piece});
-    const QString list = QDir(mediaFolder()).filePath("pieces.txt");
+    const QString list = QDir(benchmedia::mediaFolder()).filePath("pieces.txt");
     QFile file(list);
     if (!file.open(QIODevice::WriteOnly))
         return path;
@@ -88,7 +81,7 @@ constexpr int SparseGopSeconds = 10;
 
 QString sparseSource()
 {
-    const QString path = QDir(mediaFolder()).filePath("filmstrip-source-150s-gop10-1080p.mp4");
+    const QString path = QDir(benchmedia::mediaFolder()).filePath("filmstrip-source-150s-gop10-1080p.mp4");
     if (!QFileInfo::exists(path))
         ffmpeg({"-f", "lavfi", "-i", QStringLiteral("testsrc2=size=1920x1080:rate=25:duration=%1").arg(SparseSeconds),
                 "-f", "lavfi", "-i",
@@ -235,9 +228,5 @@ BENCHMARK(BM_FullDecode)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchmedia::runInCoreApplication(argc, argv);
 }

@@ -3,6 +3,7 @@
 // close), one undo, save and load, plus the memory a stored step holds and
 // that of a history of 100 steps.
 
+#include "benchmain.h"
 #include "document/project.h"
 #include "document/snapshotundo.h"
 
@@ -224,9 +225,5 @@ BENCHMARK(BM_MemoryPerStep)->Apply(setClipCounts)->Iterations(1);
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchmedia::runInCoreApplication(argc, argv);
 }

@@ -6,6 +6,7 @@
 // run; child_MB the largest FFmpeg child so far (run one case alone, with
 // --benchmark_filter, for a figure of its own).
 // Run by hand: ./bench/bench_waveform [--benchmark_filter=...]
+#include "benchmain.h"
 #include "document/model.h"
 #include "media/services/mediacache.h"
 #include "media/services/mediaprobe.h"
@@ -25,18 +26,10 @@ using namespace vvs;
 
 namespace {
 
-QString mediaFolder()
-{
-    const QString folder =
-        QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation)).filePath("vvs-bench-media");
-    QDir().mkpath(folder);
-    return folder;
-}
-
 // Ten minutes of stereo: a tone on the left, noise on the right.
 QString longSound(const QString &suffix, const QStringList &codec)
 {
-    const QString path = QDir(mediaFolder()).filePath("waveform-source-10min." + suffix);
+    const QString path = QDir(benchmedia::mediaFolder()).filePath("waveform-source-10min." + suffix);
     if (QFileInfo::exists(path))
         return path;
     QProcess process;
@@ -137,9 +130,5 @@ BENCHMARK(BM_WaveformResampledWav)->Iterations(3)->Unit(benchmark::kSecond)->Use
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchmedia::runInCoreApplication(argc, argv);
 }

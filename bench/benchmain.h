@@ -4,13 +4,34 @@
 // and a generated 1080p test clip, then the benchmarks themselves.
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QStringList>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 namespace benchmedia {
+
+// A folder kept between runs for long generated sources, so each is made once.
+inline QString mediaFolder()
+{
+    const QString folder =
+        QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation)).filePath("vvs-bench-media");
+    QDir().mkpath(folder);
+    return folder;
+}
+
+// Runs the registered benchmarks inside a Qt application without widgets.
+inline int runInCoreApplication(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
 
 // A 1080p testsrc2 clip of `seconds` in H.264, with a sine as its sound when
 // asked, written to `path`.
