@@ -1,0 +1,393 @@
+#include "media/services/processrunner.h"
+
+#include "app/text/translation.h"
+#include "media/export/outputcommit.h"
+#include "media/export/startfailure.h"
+#include "media/services/toollocator.h"
+#include "media/services/writefailure.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <utility>
+
+namespace vvs {
+
+namespace {
+
+// exec either succeeds or fails at once; Qt reports a failed exec only
+// through this wait or later through the event loop, and the callers need
+// the answer to refuse a start in its own words.
+constexpr int StartWaitMs = 3000;
+// The wait for a killed child to be reaped, when the runner itself goes.
+constexpr int ReapWaitMs = 2000;
+constexpr int WatchIntervalMs = 250;
+constexpr qsizetype LongestLine = 4096;
+
+QString shortened(QString line)
+{
+    return line.size() > LongestLine ? line.left(LongestLine) : line;
+}
+
+} // namespace
+
+QString ffprobeExecutable()
+{
+    return toolExecutable(QStringLiteral("ffprobe"));
+}
+
+QStringList opensAsMediaArguments(const QString &path)
+{
+    return {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+            QStringLiteral("format=format_name"), QStringLiteral("-of"), QStringLiteral("default=nw=1:nk=1"), path};
+}
+
+ProcessRunner::ProcessRunner(QObject *parent)
+    : QObject(parent), process(new QProcess(this)), checkProcess(new QProcess(this))
+{
+    endWithThisProgram(*process);
+    endWithThisProgram(*checkProcess);
+    connect(process, &QProcess::readyReadStandardOutput, this, &ProcessRunner::readStandardOutput);
+    connect(process, &QProcess::readyReadStandardError, this, &ProcessRunner::readErrorOutput);
+    connect(process, &QProcess::finished, this, &ProcessRunner::childFinished);
+    connect(checkProcess, &QProcess::finished, this, &ProcessRunner::outputCheckFinished);
+    graceTimer.setSingleShot(true);
+    connect(&graceTimer, &QTimer::timeout, this, [this] {
+        if (process->state() != QProcess::NotRunning)
+            process->kill();
+    });
+    watchTimer.setInterval(WatchIntervalMs);
+    connect(&watchTimer, &QTimer::timeout, this, &ProcessRunner::checkStuck);
+}
+
+ProcessRunner::~ProcessRunner()
+{
+    abandon();
+}
+
+void ProcessRunner::setOnProgramEnd(OnProgramEnd how)
+{
+    endWithThisProgram(*process, how);
+}
+
+void ProcessRunner::setCheckedOutput(const QString &path)
+{
+    checkedPath = path;
+    outputForText = path;
+}
+
+QString ProcessRunner::setCommittedOutput(const QString &finalPath)
+{
+    destination = finalPath;
+    checkedPath = partialOutputPath(finalPath);
+    outputForText = finalPath;
+    return checkedPath;
+}
+
+bool ProcessRunner::isRunning() const
+{
+    return running;
+}
+
+bool ProcessRunner::start(const QString &program, const QStringList &arguments)
+{
+    if (running) {
+        startFailure = tr("前の処理がまだ動いています");
+        return false;
+    }
+    pendingOut.clear();
+    pendingErr.clear();
+    keptOutput.clear();
+    tail.clear();
+    reason.clear();
+    startFailure.clear();
+    writeError = 0;
+    writeFailed = false;
+    writeLine.clear();
+    cancelled = false;
+    stuckSilent = false;
+    lastExitCode = 0;
+    outDecoder.resetState();
+    errDecoder.resetState();
+    logScan.startRun(watchedInputs);
+
+    process->start(program, arguments);
+    if (!process->waitForStarted(StartWaitMs)) {
+        startFailure = ffmpegStartFailureMessage(*process, arguments);
+        abandon();
+        removePartial();
+        checkedPath.clear();
+        destination.clear();
+        return false;
+    }
+    running = true;
+    sinceOutput.start();
+    watchTimer.start();
+    return true;
+}
+
+void ProcessRunner::cancel()
+{
+    if (!running)
+        return;
+    cancelled = true;
+    if (checkProcess->state() != QProcess::NotRunning) {
+        checkProcess->kill();
+        return;
+    }
+    terminateThenKill();
+}
+
+void ProcessRunner::finishWithInput(const QByteArray &command)
+{
+    if (process->state() == QProcess::NotRunning)
+        return;
+    process->write(command);
+    process->closeWriteChannel();
+    graceTimer.start(graceMs);
+}
+
+void ProcessRunner::terminateThenKill()
+{
+    if (process->state() == QProcess::NotRunning)
+        return;
+    process->terminate();
+    graceTimer.start(graceMs);
+}
+
+void ProcessRunner::abandon()
+{
+    watchTimer.stop();
+    graceTimer.stop();
+    // The owner is going (or the start failed): there is no later moment
+    // to hear of the child's end, and a child left running would go on
+    // writing. A killed child ends at once; the wait only reaps it.
+    for (QProcess *child : {process, checkProcess}) {
+        if (child->state() == QProcess::NotRunning)
+            continue;
+        const QSignalBlocker quiet(child);
+        child->kill();
+        child->waitForFinished(ReapWaitMs);
+    }
+    if (std::exchange(running, false))
+        removePartial();
+}
+
+void ProcessRunner::noteOutput()
+{
+    sinceOutput.start();
+}
+
+QString ProcessRunner::endlessLines(QString &pending, const QString &text, QStringList *lines)
+{
+    pending += text;
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < pending.size(); ++i) {
+        const QChar c = pending.at(i);
+        if (c != QLatin1Char('\n') && c != QLatin1Char('\r'))
+            continue;
+        const QString line = pending.mid(from, i - from).trimmed();
+        if (!line.isEmpty())
+            lines->append(shortened(line));
+        from = i + 1;
+    }
+    pending.remove(0, from);
+    // A line without end is kept only in part until its end comes.
+    if (pending.size() > LongestLine)
+        pending.truncate(LongestLine);
+    return pending;
+}
+
+void ProcessRunner::readStandardOutput()
+{
+    const QByteArray data = process->readAllStandardOutput();
+    if (data.isEmpty())
+        return;
+    noteOutput();
+    switch (outputMode) {
+    case OutputMode::Keep:
+        keptOutput += data;
+        return;
+    case OutputMode::Raw:
+        emit outputData(data);
+        return;
+    case OutputMode::Lines:
+        break;
+    }
+    QStringList lines;
+    endlessLines(pendingOut, outDecoder.decode(data), &lines);
+    for (const QString &line : std::as_const(lines))
+        emit progressLine(line);
+}
+
+void ProcessRunner::readErrorOutput()
+{
+    const QByteArray data = process->readAllStandardError();
+    if (data.isEmpty())
+        return;
+    noteOutput();
+    const QString text = errDecoder.decode(data);
+    logScan.add(text);
+    QStringList lines;
+    endlessLines(pendingErr, text, &lines);
+    for (const QString &line : std::as_const(lines))
+        errorLine(line);
+    // ffmpeg would go on repeating a decode error for as long as it is let.
+    if (!logScan.stuckInput().isEmpty())
+        stopStuck();
+}
+
+void ProcessRunner::errorLine(const QString &line)
+{
+    const WriteError found = writeErrorIn(line, checkedPath);
+    if (found.seen && !writeFailed) {
+        writeFailed = true;
+        writeLine = line;
+    }
+    if (found.seen && writeError == 0)
+        writeError = found.systemError;
+    // The running status line is no part of the tail.
+    if (!line.startsWith(QLatin1String("frame=")) && !line.startsWith(QLatin1String("size="))) {
+        tail.append(line);
+        if (tail.size() > TailLines)
+            tail.removeFirst();
+    }
+    emit logLine(line);
+}
+
+void ProcessRunner::checkStuck()
+{
+    if (process->state() == QProcess::NotRunning || graceTimer.isActive())
+        return;
+    if (stuckLimitMs > 0 && sinceOutput.elapsed() >= stuckLimitMs) {
+        stuckSilent = true;
+        terminateThenKill();
+        return;
+    }
+    if (logScan.checkSilence(FfmpegLogScanner::StuckSilenceMs))
+        stopStuck();
+}
+
+void ProcessRunner::stopStuck()
+{
+    // Nothing of a stuck run is worth finishing: it ends at once.
+    if (process->state() != QProcess::NotRunning)
+        process->kill();
+}
+
+void ProcessRunner::childFinished(int exitCode, QProcess::ExitStatus status)
+{
+    watchTimer.stop();
+    graceTimer.stop();
+    readStandardOutput();
+    readErrorOutput();
+    for (QString *pending : {&pendingOut, &pendingErr}) {
+        const QString line = std::exchange(*pending, QString()).trimmed();
+        if (line.isEmpty())
+            continue;
+        if (pending == &pendingOut && outputMode == OutputMode::Lines)
+            emit progressLine(line);
+        else if (pending == &pendingErr)
+            errorLine(line);
+    }
+    lastExitCode = exitCode;
+    const QString why = runFailure(exitCode, status);
+    if (!why.isEmpty()) {
+        fail(why);
+        return;
+    }
+    if (!checkedPath.isEmpty() && !checkedPath.contains(QLatin1Char('%'))) {
+        startOutputCheck();
+        return;
+    }
+    succeed();
+}
+
+QString ProcessRunner::runFailure(int exitCode, QProcess::ExitStatus status) const
+{
+    if (cancelled)
+        return tr("中止しました");
+    if (stuckSilent)
+        return tr("%1秒のあいだ何も出力しなかったため止めました").arg(stuckLimitMs / 1000.0, 0, 'g', 3);
+    if (!logScan.stuckInput().isEmpty())
+        return logScan.failureSentence();
+    if (writeFailed)
+        return writeFailureText(writeError, outputForText, writeLine);
+    if (status != QProcess::NormalExit)
+        return tr("FFmpegが途中で異常終了しました");
+    if (exitCode == 0)
+        return {};
+    const QString sentence = logScan.failureSentence();
+    if (!sentence.isEmpty())
+        return sentence;
+    const QString line = logScan.lastProblemLine();
+    if (!line.isEmpty())
+        return line;
+    return tr("終了コード %1 で終わりました").arg(exitCode);
+}
+
+void ProcessRunner::startOutputCheck()
+{
+    const QFileInfo file(checkedPath);
+    if (!file.isFile() || file.size() <= 0) {
+        fail(tr("書き出したファイルが見つからないか空です（%1）").arg(QDir::toNativeSeparators(outputForText)));
+        return;
+    }
+    checkProcess->start(ffprobeExecutable(), opensAsMediaArguments(checkedPath));
+    if (!checkProcess->waitForStarted(StartWaitMs))
+        fail(tr("書き出したファイルを確かめるffprobeを起動できませんでした"));
+}
+
+void ProcessRunner::outputCheckFinished(int exitCode, QProcess::ExitStatus status)
+{
+    const QString errors = QString::fromUtf8(checkProcess->readAllStandardError()).trimmed();
+    const QByteArray format = checkProcess->readAllStandardOutput().trimmed();
+    if (cancelled) {
+        fail(tr("中止しました"));
+        return;
+    }
+    if (status != QProcess::NormalExit || exitCode != 0 || format.isEmpty()) {
+        const QString detail = errors.section(QLatin1Char('\n'), -1);
+        fail(tr("書き出したファイルが壊れていて開けません（%1）").arg(QDir::toNativeSeparators(outputForText))
+             + (detail.isEmpty() ? QString() : QStringLiteral(": ") + detail));
+        return;
+    }
+    if (!destination.isEmpty()) {
+        QString commitError;
+        if (!commitPartialFile(checkedPath, destination, &commitError)) {
+            fail(commitError);
+            return;
+        }
+    }
+    succeed();
+}
+
+void ProcessRunner::succeed()
+{
+    running = false;
+    checkedPath.clear();
+    destination.clear();
+    emit finished(true, QString());
+}
+
+void ProcessRunner::fail(const QString &why)
+{
+    running = false;
+    removePartial();
+    checkedPath.clear();
+    destination.clear();
+    reason = why;
+    emit finished(false, why);
+    emit failed(why);
+}
+
+void ProcessRunner::removePartial()
+{
+    // Only a partial file of the runner's own making: a checked output
+    // belongs to the caller.
+    if (!destination.isEmpty() && !checkedPath.isEmpty())
+        QFile::remove(checkedPath);
+}
+
+} // namespace vvs

@@ -1,0 +1,154 @@
+#pragma once
+
+#include "media/export/ffmpeglogscan.h"
+#include "media/services/childlifetime.h"
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QObject>
+#include <QProcess>
+#include <QString>
+#include <QStringDecoder>
+#include <QStringList>
+#include <QTimer>
+
+namespace vvs {
+
+// Runs one child program (ffmpeg, ffprobe) at a time, without a shell and
+// without making its owner wait: everything it learns arrives as signals.
+//
+// It passes standard output on line by line (ffmpeg's "-progress pipe:1"),
+// or keeps it whole, or hands it on as it comes; reads the error output as
+// it comes, keeping a short tail and a scanner's verdicts; stops a run that
+// prints nothing for the stuck limit or that is stuck on an input it cannot
+// decode; cancels by asking first (SIGTERM) and killing after the grace
+// period. A run succeeds only when its output is whole: exit code 0, no
+// write error in the log and, for a checked file, an ffprobe that opens
+// it. A committed output is written under a partial name next to its
+// destination and renamed into place only then; otherwise it is removed.
+class ProcessRunner : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class OutputMode {
+        Lines, // each line of standard output as progressLine()
+        Keep,  // kept whole for output()
+        Raw,   // each piece as outputData(), kept nowhere
+    };
+
+    static constexpr int DefaultGraceMs = 3000;
+
+    explicit ProcessRunner(QObject *parent = nullptr);
+    // Kills a run still going and removes its partial file.
+    ~ProcessRunner() override;
+
+    // Settings; each holds for the runs after it.
+    void setGracePeriod(int ms) { graceMs = ms; }
+    // A run that prints nothing on either channel for this long is stopped
+    // and fails; 0 (the default) never stops one for its silence.
+    void setStuckLimit(int ms) { stuckLimitMs = ms; }
+    void setOutputMode(OutputMode mode) { outputMode = mode; }
+    void setOnProgramEnd(OnProgramEnd how);
+    // The run's input files, in order: a run that keeps failing to decode
+    // one of them is stopped and the file named. None (the default) reads
+    // past damage to the end.
+    void setWatchedInputs(const QStringList &paths) { watchedInputs = paths; }
+    // The file the next run writes, checked with ffprobe after a clean
+    // exit; the caller puts it in place. Cleared by every start().
+    void setCheckedOutput(const QString &path);
+    // The next run writes `destination` through a partial file next to it
+    // (the path returned, to go into the arguments); it is renamed into
+    // place only when whole. Cleared by every start().
+    QString setCommittedOutput(const QString &destination);
+
+    // False when the program could not be started, with the reason in
+    // startFailureMessage(); no signal follows then. Otherwise finished()
+    // arrives exactly once.
+    bool start(const QString &program, const QStringList &arguments);
+    bool isRunning() const;
+    // Ends the run: SIGTERM, then SIGKILL after the grace period. The run
+    // fails (finished() still arrives).
+    void cancel();
+    // Writes `command` to the child's input and closes it (ffmpeg's "q"
+    // finishes a file cleanly); a child still there after the grace period
+    // is killed. The run's outcome is judged as usual.
+    void finishWithInput(const QByteArray &command);
+    // Ends the run at once with no finished(), as when its owner goes.
+    void abandon();
+
+    QString startFailureMessage() const { return startFailure; }
+    // The last lines of the error output, progress lines left out.
+    QStringList errorTail() const { return tail; }
+    const FfmpegLogScanner &scan() const { return logScan; }
+    // Standard output of the last run in OutputMode::Keep.
+    QByteArray output() const { return keptOutput; }
+    int exitCode() const { return lastExitCode; }
+    bool wasCancelled() const { return cancelled; }
+    // Why the last run failed; empty after a success.
+    QString failureReason() const { return reason; }
+
+    static constexpr int TailLines = 20;
+
+signals:
+    void progressLine(const QString &line);
+    void logLine(const QString &line);
+    void outputData(const QByteArray &data);
+    void finished(bool ok, const QString &reason);
+    // With finished(false, reason).
+    void failed(const QString &reason);
+
+private:
+    void readStandardOutput();
+    void readErrorOutput();
+    void errorLine(const QString &line);
+    void noteOutput();
+    void checkStuck();
+    void stopStuck();
+    void terminateThenKill();
+    void childFinished(int exitCode, QProcess::ExitStatus status);
+    void startOutputCheck();
+    void outputCheckFinished(int exitCode, QProcess::ExitStatus status);
+    void succeed();
+    void fail(const QString &why);
+    QString runFailure(int exitCode, QProcess::ExitStatus status) const;
+    void removePartial();
+    static QString endlessLines(QString &pending, const QString &text, QStringList *lines);
+
+    QProcess *process = nullptr;
+    QProcess *checkProcess = nullptr;
+    QTimer graceTimer;
+    QTimer watchTimer;
+    QElapsedTimer sinceOutput;
+    int graceMs = DefaultGraceMs;
+    int stuckLimitMs = 0;
+    OutputMode outputMode = OutputMode::Lines;
+    QStringList watchedInputs;
+
+    QString checkedPath; // the file to open with ffprobe after a clean end
+    QString destination; // where a whole committed output goes
+    QString outputForText; // the file named in a write failure
+    QString startFailure;
+    QString reason;
+    QStringDecoder outDecoder{QStringDecoder::Utf8};
+    QStringDecoder errDecoder{QStringDecoder::Utf8};
+    QString pendingOut;
+    QString pendingErr;
+    QByteArray keptOutput;
+    QStringList tail;
+    FfmpegLogScanner logScan;
+    int writeError = 0;
+    bool writeFailed = false;
+    QString writeLine;
+    bool cancelled = false;
+    bool stuckSilent = false;
+    bool running = false;
+    int lastExitCode = 0;
+};
+
+// The ffprobe program and the arguments of the quick look that a file
+// opens as media (used for the whole-output check).
+QString ffprobeExecutable();
+QStringList opensAsMediaArguments(const QString &path);
+
+} // namespace vvs

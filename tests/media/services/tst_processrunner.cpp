@@ -1,0 +1,184 @@
+#include "media/services/processrunner.h"
+
+#include "tests/smallfilesystem.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace vvs;
+
+namespace {
+
+constexpr int LongWaitMs = 60000;
+
+QStringList lavfiClip(const QString &output, const QString &duration = QStringLiteral("0.5"))
+{
+    return {QStringLiteral("-nostdin"), QStringLiteral("-y"), QStringLiteral("-v"), QStringLiteral("error"),
+            QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+            QStringLiteral("testsrc2=s=320x240:r=25:d=%1").arg(duration), QStringLiteral("-c:v"),
+            QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("ultrafast"), output};
+}
+
+// The one outcome of a run, waited for on its signal.
+struct Outcome
+{
+    bool ok = false;
+    QString reason;
+};
+
+Outcome waitForEnd(ProcessRunner &runner, QSignalSpy &spy)
+{
+    if (spy.isEmpty() && !spy.wait(LongWaitMs))
+        return {false, QStringLiteral("no finished() signal")};
+    Q_UNUSED(runner);
+    return {spy.first().at(0).toBool(), spy.first().at(1).toString()};
+}
+
+QStringList leftovers(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+} // namespace
+
+class TestProcessRunner : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void wholeOutputIsCommittedUnderItsName();
+    void runThatIgnoresTerminateEndsAfterGracePeriod();
+    void silentRunIsStoppedAtStuckLimit();
+    void cleanExitWithBrokenOutputFails_data();
+    void cleanExitWithBrokenOutputFails();
+    void fullDiskFailsWithSystemReasonAndLeavesNothing();
+    void errorTailNamesCause();
+    void progressLinesArriveAsTheyCome();
+};
+
+void TestProcessRunner::wholeOutputIsCommittedUnderItsName()
+{
+    QTemporaryDir dir;
+    const QString destination = dir.filePath(QStringLiteral("clip.mp4"));
+    ProcessRunner runner;
+    const QString partial = runner.setCommittedOutput(destination);
+    QVERIFY(QFileInfo(partial).fileName().contains(QLatin1String(".vvs-partial-")));
+    QSignalSpy spy(&runner, &ProcessRunner::finished);
+    QVERIFY(runner.start(QStringLiteral("ffmpeg"), lavfiClip(partial)));
+    const Outcome outcome = waitForEnd(runner, spy);
+    QVERIFY2(outcome.ok, qPrintable(outcome.reason));
+    QCOMPARE(leftovers(dir.path()), QStringList{QStringLiteral("clip.mp4")});
+}
+
+void TestProcessRunner::runThatIgnoresTerminateEndsAfterGracePeriod()
+{
+    ProcessRunner runner;
+    runner.setGracePeriod(200);
+    QSignalSpy spy(&runner, &ProcessRunner::finished);
+    QSignalSpy failed(&runner, &ProcessRunner::failed);
+    // A child that ignores SIGTERM (exec keeps the ignored disposition).
+    QVERIFY(runner.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("trap '' TERM; exec sleep 100")}));
+    runner.cancel();
+    const Outcome outcome = waitForEnd(runner, spy);
+    QVERIFY(!outcome.ok);
+    QVERIFY(runner.wasCancelled());
+    QVERIFY(!runner.isRunning());
+    QCOMPARE(failed.size(), 1);
+}
+
+void TestProcessRunner::silentRunIsStoppedAtStuckLimit()
+{
+    ProcessRunner runner;
+    runner.setStuckLimit(300);
+    runner.setGracePeriod(200);
+    QSignalSpy spy(&runner, &ProcessRunner::finished);
+    QVERIFY(runner.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("exec sleep 100")}));
+    const Outcome outcome = waitForEnd(runner, spy);
+    QVERIFY(!outcome.ok);
+    QVERIFY(!runner.wasCancelled());
+    QVERIFY2(outcome.reason.contains(QLatin1String("0.3")), qPrintable(outcome.reason));
+}
+
+void TestProcessRunner::cleanExitWithBrokenOutputFails_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("reasonPart");
+    // $1 is the partial file. Each exits with 0.
+    QTest::newRow("trailer not written") << QStringLiteral(
+        "head -c 4000 /dev/urandom > \"$1\"; echo \"Error writing trailer of $1: No space left on device\" >&2")
+                                         << QString::fromLocal8Bit(strerror(ENOSPC));
+    QTest::newRow("file does not open") << QStringLiteral("echo not a video > \"$1\"") << QStringLiteral("clip.mp4");
+    QTest::newRow("nothing written") << QStringLiteral("true") << QStringLiteral("clip.mp4");
+}
+
+void TestProcessRunner::cleanExitWithBrokenOutputFails()
+{
+    QFETCH(QString, script);
+    QFETCH(QString, reasonPart);
+    QTemporaryDir dir;
+    ProcessRunner runner;
+    const QString partial = runner.setCommittedOutput(dir.filePath(QStringLiteral("clip.mp4")));
+    QSignalSpy spy(&runner, &ProcessRunner::finished);
+    QVERIFY(runner.start(QStringLiteral("sh"), {QStringLiteral("-c"), script, QStringLiteral("sh"), partial}));
+    const Outcome outcome = waitForEnd(runner, spy);
+    QVERIFY(!outcome.ok);
+    QVERIFY2(outcome.reason.contains(reasonPart), qPrintable(outcome.reason));
+    QCOMPARE(leftovers(dir.path()), QStringList());
+}
+
+void TestProcessRunner::fullDiskFailsWithSystemReasonAndLeavesNothing()
+{
+    SmallFileSystem disk(256 * 1024);
+    if (!disk.isMounted())
+        QSKIP("needs the right to mount a small tmpfs");
+    ProcessRunner runner;
+    const QString destination = disk.filePath(QStringLiteral("clip.mp4"));
+    const QString partial = runner.setCommittedOutput(destination);
+    QSignalSpy spy(&runner, &ProcessRunner::finished);
+    QVERIFY(runner.start(QStringLiteral("ffmpeg"), lavfiClip(partial, QStringLiteral("20"))));
+    const Outcome outcome = waitForEnd(runner, spy);
+    QVERIFY(!outcome.ok);
+    QVERIFY2(outcome.reason.contains(QString::fromLocal8Bit(strerror(ENOSPC))), qPrintable(outcome.reason));
+    QVERIFY2(outcome.reason.contains(QDir::toNativeSeparators(QFileInfo(destination).absolutePath())),
+             qPrintable(outcome.reason));
+    QVERIFY(!QFileInfo::exists(destination));
+    QVERIFY(!QFileInfo::exists(partial));
+}
+
+void TestProcessRunner::errorTailNamesCause()
+{
+    QTemporaryDir dir;
+    const QString missing = dir.filePath(QStringLiteral("missing.mp4"));
+    ProcessRunner runner;
+    QSignalSpy spy(&runner, &ProcessRunner::finished);
+    QVERIFY(runner.start(QStringLiteral("ffmpeg"),
+                         {QStringLiteral("-nostdin"), QStringLiteral("-i"), missing, QStringLiteral("-f"),
+                          QStringLiteral("null"), QStringLiteral("-")}));
+    const Outcome outcome = waitForEnd(runner, spy);
+    QVERIFY(!outcome.ok);
+    QVERIFY2(outcome.reason.contains(QLatin1String("No such file or directory")), qPrintable(outcome.reason));
+    QVERIFY(!runner.errorTail().isEmpty());
+    QVERIFY(runner.errorTail().last().contains(QLatin1String("No such file or directory")));
+}
+
+void TestProcessRunner::progressLinesArriveAsTheyCome()
+{
+    ProcessRunner runner;
+    QStringList lines;
+    connect(&runner, &ProcessRunner::progressLine, this, [&](const QString &line) { lines << line; });
+    QSignalSpy spy(&runner, &ProcessRunner::finished);
+    QVERIFY(runner.start(QStringLiteral("ffmpeg"),
+                         {QStringLiteral("-nostdin"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+                          QStringLiteral("-i"), QStringLiteral("testsrc2=d=0.4"), QStringLiteral("-progress"),
+                          QStringLiteral("pipe:1"), QStringLiteral("-f"), QStringLiteral("null"),
+                          QStringLiteral("-")}));
+    const Outcome outcome = waitForEnd(runner, spy);
+    QVERIFY2(outcome.ok, qPrintable(outcome.reason));
+    QVERIFY(lines.contains(QStringLiteral("progress=end")));
+}
+
+QTEST_GUILESS_MAIN(TestProcessRunner)
+#include "tst_processrunner.moc"
