@@ -2,40 +2,55 @@
 
 #include "media/export/exportprogress.h"
 #include "media/export/filtergraphfile.h"
-#include "media/export/startfailure.h"
-#include "media/export/stuckrunwatch.h"
-#include "media/services/childlifetime.h"
 #include "media/services/ffmpegprogram.h"
+#include "media/services/processrunner.h"
 
 #include <QFile>
 
 namespace vvs {
 
-namespace {
-
-constexpr int StartTimeoutMs = 3000;
-
-} // namespace
-
-ExportProcess::ExportProcess(QObject *parent)
-    : QObject(parent)
-    , process(new QProcess(this))
+ExportProcess::ExportProcess(QObject *parent) : QObject(parent), runner(new ProcessRunner(this))
 {
-    endWithThisProgram(*process);
-    process->setProcessChannelMode(QProcess::MergedChannels);
-    connect(process, &QProcess::readyReadStandardOutput, this, &ExportProcess::readOutput);
-    connect(process, &QProcess::finished, this, &ExportProcess::complete);
-    stuckWatch = new StuckRunWatch(process, &logScan, false, this);
+    connect(runner, &ProcessRunner::progressLine, this, &ExportProcess::progressLine);
+    connect(runner, &ProcessRunner::logLine, this, &ExportProcess::logText);
+    connect(runner, &ProcessRunner::finished, this, [this](bool ok) { complete(ok); });
 }
 
 ExportProcess::~ExportProcess()
 {
-    abandon(0);
+    abandon();
 }
 
 bool ExportProcess::isRunning() const
 {
-    return process->state() != QProcess::NotRunning;
+    return runner->isRunning();
+}
+
+QString ExportProcess::startFailureMessage() const
+{
+    return runner->startFailureMessage();
+}
+
+const FfmpegLogScanner &ExportProcess::scan() const
+{
+    return runner->scan();
+}
+
+void ExportProcess::clearScan()
+{
+    runner->clearScan();
+}
+
+QString ExportProcess::outputFailure() const
+{
+    switch (runner->failure()) {
+    case ProcessRunner::Failure::Stuck:
+    case ProcessRunner::Failure::Write:
+    case ProcessRunner::Failure::Output:
+        return runner->failureReason();
+    default:
+        return {};
+    }
 }
 
 bool ExportProcess::start(const ExportRun &run)
@@ -55,14 +70,12 @@ bool ExportProcess::start(const ExportRun &run)
     if (!graphFilePath.isEmpty())
         emit logText(QStringLiteral("filter_complex (%1 chars) -> %2").arg(run.filterGraph.size()).arg(graphFilePath));
 
-    outputDecoder.resetState();
-    logScan.startRun(FfmpegLogScanner::inputPaths(run.inputArgs));
-    startFailure.clear();
-    process->start(program, args);
-    if (!process->waitForStarted(StartTimeoutMs)) {
-        startFailure = ffmpegStartFailureMessage(*process, args);
-        emit logText(process->errorString());
-        abandon(-1);
+    runner->setWatchedInputs(FfmpegLogScanner::inputPaths(run.inputArgs));
+    runner->setCheckedOutput(run.checkedOutput);
+    runner->setWrittenFile(run.outputArgs.last());
+    if (!runner->start(program, args)) {
+        emit logText(runner->startFailureMessage());
+        removeGraphFile();
         return false;
     }
     return true;
@@ -70,43 +83,32 @@ bool ExportProcess::start(const ExportRun &run)
 
 void ExportProcess::stop(int graceMs)
 {
-    if (!isRunning())
-        return;
-    process->terminate();
-    if (!process->waitForFinished(graceMs))
-        process->kill();
+    runner->setGracePeriod(graceMs);
+    runner->cancel();
 }
 
-void ExportProcess::abandon(int waitMs)
+void ExportProcess::abandon()
 {
-    if (isRunning()) {
-        const QSignalBlocker quiet(process);
-        process->kill();
-        process->waitForFinished(waitMs);
-    }
+    runner->abandon();
     removeGraphFile();
 }
 
-void ExportProcess::readOutput()
+void ExportProcess::progressLine(const QString &line)
 {
-    const QString chunk = outputDecoder.decode(process->readAllStandardOutput());
-    logScan.add(chunk);
-    // ffmpeg would go on repeating the error for as long as it is let.
-    stuckWatch->check();
-    if (!logScan.stuckInput().isEmpty())
+    // A run stuck on an input repeats its error for as long as it is let:
+    // that is left out of the log.
+    if (!runner->scan().stuckInput().isEmpty())
         return;
-    const QString trimmed = chunk.trimmed();
-    if (!trimmed.isEmpty())
-        emit logText(trimmed);
-    const Tick runTime = exportProgressTime(chunk);
+    emit logText(line);
+    const Tick runTime = exportProgressTime(line);
     if (runTime >= 0)
         emit progressed(runTime);
 }
 
-void ExportProcess::complete(int exitCode, QProcess::ExitStatus exitStatus)
+void ExportProcess::complete(bool ok)
 {
     removeGraphFile();
-    emit finished(exitStatus == QProcess::NormalExit && exitCode == 0, exitCode);
+    emit finished(ok, runner->exitCode());
 }
 
 void ExportProcess::removeGraphFile()

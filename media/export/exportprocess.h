@@ -4,14 +4,12 @@
 #include "media/export/ffmpeglogscan.h"
 
 #include <QObject>
-#include <QProcess>
 #include <QString>
-#include <QStringDecoder>
 #include <QStringList>
 
 namespace vvs {
 
-class StuckRunWatch;
+class ProcessRunner;
 
 // One ffmpeg run of an export: the arguments before and after the graph
 // (none for a run without one) and the length of output it writes.
@@ -21,6 +19,9 @@ struct ExportRun
     QString filterGraph;
     QStringList outputArgs;
     Tick duration = 0;
+    // The file the run writes when it is the export's result: it must open
+    // with ffprobe before the run counts as done. Empty for a work file.
+    QString checkedOutput;
 };
 
 // One ffmpeg child of an export at a time: starts a run (a long graph goes
@@ -38,16 +39,22 @@ public:
     // False when ffmpeg could not be started; nothing is left running then,
     // and startFailureMessage() says why.
     bool start(const ExportRun &run);
-    QString startFailureMessage() const { return startFailure; }
+    QString startFailureMessage() const;
     bool isRunning() const;
-    // Ends the run: asks first, then kills. finished() still arrives.
+    // Ends the run: asks first, then kills after the grace period.
+    // finished() still arrives.
     void stop(int graceMs);
     // Ends the run at once without a finished(), as when the export itself goes.
-    void abandon(int waitMs);
+    void abandon();
 
     // Read across every run since the last clearScan().
-    const FfmpegLogScanner &scan() const { return logScan; }
-    void clearScan() { logScan = FfmpegLogScanner(); }
+    const FfmpegLogScanner &scan() const;
+    void clearScan();
+
+    // Why the last run failed, in the user's words, when it failed for a
+    // reason of its own output (a write error, a file that does not open) or
+    // for being stuck; empty when only ffmpeg's log can tell.
+    QString outputFailure() const;
 
 signals:
     // The command line as it was started, then the output as it comes.
@@ -57,16 +64,12 @@ signals:
     void finished(bool ok, int exitCode);
 
 private:
-    void readOutput();
-    void complete(int exitCode, QProcess::ExitStatus exitStatus);
+    void progressLine(const QString &line);
+    void complete(bool ok);
     void removeGraphFile();
 
-    QProcess *process = nullptr;
+    ProcessRunner *runner = nullptr;
     QString graphFilePath;
-    QString startFailure;
-    QStringDecoder outputDecoder{QStringDecoder::Utf8};
-    FfmpegLogScanner logScan;
-    StuckRunWatch *stuckWatch = nullptr;
 };
 
 } // namespace vvs

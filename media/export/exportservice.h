@@ -2,9 +2,12 @@
 
 #include "document/model.h"
 #include "media/export/exportlog.h"
+#include "media/export/exportoutput.h"
 #include "media/export/exportprocess.h"
 #include "media/export/exportsettings.h"
+#include "media/export/exportwindowplan.h"
 #include "media/export/filtergraphfile.h"
+#include "media/export/sequenceframes.h"
 
 #include <QObject>
 #include <QString>
@@ -46,7 +49,7 @@ public:
     void setKeepExistingFiles(NextFreeName nextName) { nextFreeName = std::move(nextName); }
     // The destination of the last export; after a commit that had to take
     // another name, the name really written.
-    QString destination() const { return outputPath; }
+    QString destination() const { return output.destination(); }
 
     // Graphs longer than this go to ffmpeg through a script file.
     static constexpr qsizetype MaxInlineGraphLength = MaxInlineFilterGraphLength;
@@ -80,10 +83,9 @@ private:
         int exitCode = 0;
         const FfmpegLogScanner *scan = nullptr;
         bool startFailed = false;
+        QString outputFailure; // the run's own output failed (a full disk...)
     };
 
-    bool planWindowedRuns(const Project &project, const ExportSettings &settings, const RenderGraph &whole,
-                          const QString &target, QString *error);
     // Starts every run that may start now; false when ffmpeg would not start.
     bool startReadyRuns();
     bool startNextSoundRun();
@@ -91,16 +93,14 @@ private:
     void showProgress(std::size_t worker, Tick runTime);
     void runFinished(std::size_t worker, bool ok, int exitCode);
     void soundRunFinished(bool ok, int exitCode);
-    void failRun(int exitCode, const FfmpegLogScanner &scan);
+    void failRun(int exitCode, const ExportProcess &process);
     void failToStart();
     void stopRuns();
     // Ends the export once nothing runs or waits any more.
     void settle();
     void finish();
     void log(const QString &line);
-    bool prepareOutputTarget(const ExportSettings &settings, QString *target, QString *error);
-    void removeRunFiles();
-    bool commitOutput(QString *error);
+    QString failureMessage() const;
 
     // Two windows encode faster side by side than one after another: one
     // ffmpeg leaves cores idle while it decodes and while its encoder starts
@@ -120,10 +120,7 @@ private:
     int maxInputsPerRun = MaxInputsPerRun;
     int maxTextStepsPerRun = MaxTextStepsPerRun;
     bool keepsLog = true;
-    QString windowsDir; // hidden work folder of a windowed export
-    QString outputPath;
-    QString partialPath;
-    QString partialFramesDir;
+    ExportOutput output;
     bool cancelled = false;
     bool ended = true;
     std::optional<Failure> failure;
@@ -132,13 +129,5 @@ private:
     NextFreeName nextFreeName;
     ExportLog exportLog;
 };
-
-// The image2 file pattern of a PNG sequence target: the last %d-style
-// number pattern is kept and every other "%" doubled, so the files come out
-// with exactly the chosen names.
-QString pngSequencePattern(const QString &path);
-
-// Inserts "-threads <count>" before every "-i" of an input argument list.
-QStringList withDecoderThreads(const QStringList &inputArgs, int count);
 
 } // namespace vvs

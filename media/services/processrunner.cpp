@@ -74,14 +74,14 @@ void ProcessRunner::setOnProgramEnd(OnProgramEnd how)
 void ProcessRunner::setCheckedOutput(const QString &path)
 {
     checkedPath = path;
-    outputForText = path;
+    writtenFile = path;
 }
 
 QString ProcessRunner::setCommittedOutput(const QString &finalPath)
 {
     destination = finalPath;
     checkedPath = partialOutputPath(finalPath);
-    outputForText = finalPath;
+    writtenFile = checkedPath;
     return checkedPath;
 }
 
@@ -101,6 +101,7 @@ bool ProcessRunner::start(const QString &program, const QStringList &arguments)
     keptOutput.clear();
     tail.clear();
     reason.clear();
+    failureKind = Failure::None;
     startFailure.clear();
     writeError = 0;
     writeFailed = false;
@@ -215,8 +216,11 @@ void ProcessRunner::readStandardOutput()
     case OutputMode::Lines:
         break;
     }
+    // Progress lines tell the scanner that the output moves on.
+    const QString text = outDecoder.decode(data);
+    logScan.add(text);
     QStringList lines;
-    endlessLines(pendingOut, outDecoder.decode(data), &lines);
+    endlessLines(pendingOut, text, &lines);
     for (const QString &line : std::as_const(lines))
         emit progressLine(line);
 }
@@ -240,7 +244,7 @@ void ProcessRunner::readErrorOutput()
 
 void ProcessRunner::errorLine(const QString &line)
 {
-    const WriteError found = writeErrorIn(line, checkedPath);
+    const WriteError found = writeErrorIn(line, writtenFile);
     if (found.seen && !writeFailed) {
         writeFailed = true;
         writeLine = line;
@@ -292,32 +296,39 @@ void ProcessRunner::childFinished(int exitCode, QProcess::ExitStatus status)
             errorLine(line);
     }
     lastExitCode = exitCode;
-    const QString why = runFailure(exitCode, status);
-    if (!why.isEmpty()) {
-        fail(why);
+    Failure kind = Failure::None;
+    const QString why = runFailure(exitCode, status, &kind);
+    if (kind != Failure::None) {
+        fail(kind, why);
         return;
     }
-    if (!checkedPath.isEmpty() && !checkedPath.contains(QLatin1Char('%'))) {
+    if (!checkedPath.isEmpty()) {
         startOutputCheck();
         return;
     }
     succeed();
 }
 
-QString ProcessRunner::runFailure(int exitCode, QProcess::ExitStatus status) const
+QString ProcessRunner::runFailure(int exitCode, QProcess::ExitStatus status, Failure *kind) const
 {
+    *kind = Failure::Cancelled;
     if (cancelled)
         return tr("中止しました");
+    *kind = Failure::Stuck;
     if (stuckSilent)
         return tr("%1秒のあいだ何も出力しなかったため止めました").arg(stuckLimitMs / 1000.0, 0, 'g', 3);
     if (!logScan.stuckInput().isEmpty())
         return logScan.failureSentence();
+    *kind = Failure::Write;
     if (writeFailed)
-        return writeFailureText(writeError, outputForText, writeLine);
+        return writeFailureText(writeError, writtenFile, writeLine);
+    *kind = Failure::Exit;
     if (status != QProcess::NormalExit)
         return tr("FFmpegが途中で異常終了しました");
+    *kind = Failure::None;
     if (exitCode == 0)
         return {};
+    *kind = Failure::Exit;
     const QString sentence = logScan.failureSentence();
     if (!sentence.isEmpty())
         return sentence;
@@ -331,12 +342,12 @@ void ProcessRunner::startOutputCheck()
 {
     const QFileInfo file(checkedPath);
     if (!file.isFile() || file.size() <= 0) {
-        fail(tr("書き出したファイルが見つからないか空です（%1）").arg(QDir::toNativeSeparators(outputForText)));
+        fail(Failure::Output, tr("書き出したファイルが見つからないか空です（%1）").arg(QDir::toNativeSeparators(writtenFile)));
         return;
     }
     checkProcess->start(ffprobeExecutable(), opensAsMediaArguments(checkedPath));
     if (!checkProcess->waitForStarted(StartWaitMs))
-        fail(tr("書き出したファイルを確かめるffprobeを起動できませんでした"));
+        fail(Failure::Output, tr("書き出したファイルを確かめるffprobeを起動できませんでした"));
 }
 
 void ProcessRunner::outputCheckFinished(int exitCode, QProcess::ExitStatus status)
@@ -344,19 +355,19 @@ void ProcessRunner::outputCheckFinished(int exitCode, QProcess::ExitStatus statu
     const QString errors = QString::fromUtf8(checkProcess->readAllStandardError()).trimmed();
     const QByteArray format = checkProcess->readAllStandardOutput().trimmed();
     if (cancelled) {
-        fail(tr("中止しました"));
+        fail(Failure::Cancelled, tr("中止しました"));
         return;
     }
     if (status != QProcess::NormalExit || exitCode != 0 || format.isEmpty()) {
         const QString detail = errors.section(QLatin1Char('\n'), -1);
-        fail(tr("書き出したファイルが壊れていて開けません（%1）").arg(QDir::toNativeSeparators(outputForText))
+        fail(Failure::Output, tr("書き出したファイルが壊れていて開けません（%1）").arg(QDir::toNativeSeparators(writtenFile))
              + (detail.isEmpty() ? QString() : QStringLiteral(": ") + detail));
         return;
     }
     if (!destination.isEmpty()) {
         QString commitError;
         if (!commitPartialFile(checkedPath, destination, &commitError)) {
-            fail(commitError);
+            fail(Failure::Write, commitError);
             return;
         }
     }
@@ -371,9 +382,10 @@ void ProcessRunner::succeed()
     emit finished(true, QString());
 }
 
-void ProcessRunner::fail(const QString &why)
+void ProcessRunner::fail(Failure kind, const QString &why)
 {
     running = false;
+    failureKind = kind;
     removePartial();
     checkedPath.clear();
     destination.clear();

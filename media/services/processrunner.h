@@ -37,6 +37,16 @@ public:
         Raw,   // each piece as outputData(), kept nowhere
     };
 
+    // What ended a run that failed.
+    enum class Failure {
+        None,
+        Cancelled,
+        Stuck,  // silent for the stuck limit, or stuck on an input it cannot decode
+        Write,  // the output could not be written (a full disk, a name too long...)
+        Output, // exit 0, but the file is missing or does not open
+        Exit,   // a non-zero exit or a crash
+    };
+
     static constexpr int DefaultGraceMs = 3000;
 
     explicit ProcessRunner(QObject *parent = nullptr);
@@ -54,6 +64,9 @@ public:
     // one of them is stopped and the file named. None (the default) reads
     // past damage to the end.
     void setWatchedInputs(const QStringList &paths) { watchedInputs = paths; }
+    // The file the next runs write, named in a write failure. Set by the
+    // two below as well.
+    void setWrittenFile(const QString &path) { writtenFile = path; }
     // The file the next run writes, checked with ffprobe after a clean
     // exit; the caller puts it in place. Cleared by every start().
     void setCheckedOutput(const QString &path);
@@ -80,13 +93,16 @@ public:
     QString startFailureMessage() const { return startFailure; }
     // The last lines of the error output, progress lines left out.
     QStringList errorTail() const { return tail; }
+    // Read across every run since the last clearScan().
     const FfmpegLogScanner &scan() const { return logScan; }
+    void clearScan() { logScan = FfmpegLogScanner(); }
     // Standard output of the last run in OutputMode::Keep.
     QByteArray output() const { return keptOutput; }
     int exitCode() const { return lastExitCode; }
     bool wasCancelled() const { return cancelled; }
     // Why the last run failed; empty after a success.
     QString failureReason() const { return reason; }
+    Failure failure() const { return failureKind; }
 
     static constexpr int TailLines = 20;
 
@@ -110,8 +126,8 @@ private:
     void startOutputCheck();
     void outputCheckFinished(int exitCode, QProcess::ExitStatus status);
     void succeed();
-    void fail(const QString &why);
-    QString runFailure(int exitCode, QProcess::ExitStatus status) const;
+    void fail(Failure kind, const QString &why);
+    QString runFailure(int exitCode, QProcess::ExitStatus status, Failure *kind) const;
     void removePartial();
     static QString endlessLines(QString &pending, const QString &text, QStringList *lines);
 
@@ -127,9 +143,10 @@ private:
 
     QString checkedPath; // the file to open with ffprobe after a clean end
     QString destination; // where a whole committed output goes
-    QString outputForText; // the file named in a write failure
+    QString writtenFile; // the file named in a write failure
     QString startFailure;
     QString reason;
+    Failure failureKind = Failure::None;
     QStringDecoder outDecoder{QStringDecoder::Utf8};
     QStringDecoder errDecoder{QStringDecoder::Utf8};
     QString pendingOut;

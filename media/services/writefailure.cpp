@@ -33,9 +33,13 @@ QString systemReason(int systemError)
     return QString::fromLocal8Bit(std::strerror(systemError));
 }
 
+// The user's folder: a hidden work folder of ours inside it is not named.
 QString folderOf(const QString &path)
 {
-    return QDir::toNativeSeparators(QFileInfo(path).absolutePath());
+    QFileInfo folder(QFileInfo(path).absolutePath());
+    if (folder.fileName().startsWith(QLatin1String(".vvs-partial-")))
+        folder = QFileInfo(folder.absolutePath());
+    return QDir::toNativeSeparators(folder.absoluteFilePath());
 }
 
 } // namespace

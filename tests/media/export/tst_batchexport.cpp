@@ -7,6 +7,7 @@
 #include "exportfixture.h"
 #include "tests/media/services/mediafixture.h"
 #include "media/services/wholevideo.h"
+#include "tests/smallfilesystem.h"
 
 #include <QDir>
 #include <QFile>
@@ -92,6 +93,7 @@ private slots:
     void twoBatchesIntoOneFolderKeepBothFiles_data();
     void twoBatchesIntoOneFolderKeepBothFiles();
     void replacedSourceIsExportedAsItIsNow();
+    void jobMeetingFullDiskFailsAndLeavesNoFile();
 
 private:
     // A saved project of `seconds` of the test clip on a canvas of that size.
@@ -491,3 +493,25 @@ void TestBatchExport::replacedSourceIsExportedAsItIsNow()
 
 QTEST_GUILESS_MAIN(TestBatchExport)
 #include "tst_batchexport.moc"
+
+void TestBatchExport::jobMeetingFullDiskFailsAndLeavesNoFile()
+{
+    SmallFileSystem disk(400 * 1024);
+    if (!disk.isMounted())
+        QSKIP("needs the right to mount a small tmpfs");
+    const QString folder = QFileInfo(disk.filePath(QStringLiteral("x"))).absolutePath();
+    BatchExportService service;
+    QSignalSpy finished(&service, &BatchExportService::finished);
+    QString error;
+    QVERIFY2(service.start({job(shortProject, QStringLiteral("Small")), job(longProject, QStringLiteral("Large"))},
+                           folder, &error),
+             qPrintable(error));
+    QVERIFY(finished.wait(BatchWaitMs));
+    QCOMPARE(statuses(service), (QList<BatchJobStatus>{BatchJobStatus::Done, BatchJobStatus::Failed}));
+    const QString message = service.jobs().at(1).message;
+    QVERIFY2(message.contains(QString::fromLocal8Bit(strerror(ENOSPC))), qPrintable(message));
+    QVERIFY2(message.contains(QDir::toNativeSeparators(folder)), qPrintable(message));
+    QVERIFY(testing::probeDuration(testing::probeJson(service.jobs().at(0).outputPath)) > 0.5);
+    // Only the first job's file: no partial, no broken second file.
+    QCOMPARE(folderEntries(folder), QStringList{QFileInfo(service.jobs().at(0).outputPath).fileName()});
+}

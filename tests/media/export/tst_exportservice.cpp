@@ -10,6 +10,8 @@
 
 #include "exportfixture.h"
 
+#include "tests/smallfilesystem.h"
+
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -163,6 +165,9 @@ private slots:
     void secondStartIsRefusedWhileRunning();
     void cancelLeavesDestinationUntouched();
     void ffmpegFailureNamesTheLog();
+    void unwritableDestinationIsNamedInWords_data();
+    void unwritableDestinationIsNamedInWords();
+    void fullDiskFailsWithTheDiskNamed();
     void missingFfmpegIsRefused();
     void longGraphGoesThroughAFile();
 
@@ -720,3 +725,45 @@ void TestExportService::longGraphGoesThroughAFile()
 
 QTEST_GUILESS_MAIN(TestExportService)
 #include "tst_exportservice.moc"
+
+void TestExportService::unwritableDestinationIsNamedInWords_data()
+{
+    QTest::addColumn<QString>("destinationName");
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("name too long") << QString(300, QLatin1Char('a')) + QStringLiteral(".mp4")
+                                   << QStringLiteral("ファイル名が長すぎて");
+    QTest::newRow("missing folder") << QStringLiteral("gone/out.mp4") << QStringLiteral("がありません");
+}
+
+void TestExportService::unwritableDestinationIsNamedInWords()
+{
+    QFETCH(QString, destinationName);
+    QFETCH(QString, cause);
+    QTemporaryDir dir;
+    Project project;
+    buildTimeline(project, 1, TicksPerSecond);
+    const Outcome outcome = exportTo(project, dir.filePath(destinationName), ExportSettings{});
+    QVERIFY(!outcome.started);
+    QVERIFY2(outcome.startError.contains(cause), qPrintable(outcome.startError));
+    // Not the guess that fits every failure.
+    QVERIFY2(!outcome.startError.contains(QStringLiteral("空き容量")), qPrintable(outcome.startError));
+    QCOMPARE(folderEntries(dir.path()), QStringList());
+}
+
+void TestExportService::fullDiskFailsWithTheDiskNamed()
+{
+    SmallFileSystem disk(256 * 1024);
+    if (!disk.isMounted())
+        QSKIP("needs the right to mount a small tmpfs");
+    QVERIFY(disk.leaveFree(8 * 1024));
+    Project project;
+    buildTimeline(project, 3, TicksPerSecond);
+    const QString destination = disk.filePath(QStringLiteral("out.mp4"));
+    const Outcome outcome = exportTo(project, destination, ExportSettings{});
+    QVERIFY(outcome.started);
+    QVERIFY(!outcome.ok);
+    QVERIFY2(outcome.message.contains(QString::fromLocal8Bit(strerror(ENOSPC))), qPrintable(outcome.message));
+    QVERIFY2(outcome.message.contains(QDir::toNativeSeparators(QFileInfo(destination).absolutePath())),
+             qPrintable(outcome.message));
+    QCOMPARE(folderEntries(QFileInfo(destination).absolutePath()), QStringList{QStringLiteral("ballast")});
+}
