@@ -411,6 +411,7 @@ private:
     SourceRecheck *sourceRecheck = nullptr;
     ImportTally importTally;
     ProxyService *proxyService = nullptr;
+    QStringList proxyFailures; // "file: reason" of this proxy run's failed assets
     FilmstripService *filmstripService = nullptr;
     ExportService *exportService = nullptr;
     StabilizationService *stabilizationService = nullptr;

@@ -28,6 +28,8 @@
 #include <QStatusBar>
 #include <QTimer>
 
+#include <utility>
+
 namespace vvs {
 
 // The connections are made in this order on purpose: where several share a
@@ -68,6 +70,10 @@ void MainWindow::connectServices()
     connect(cacheFileRestorer, &CacheFileRestorer::restored, this, &MainWindow::onCacheFilesRestored);
 
     connect(proxyService, &ProxyService::progress, this, &MainWindow::onProxyProgress);
+    connect(proxyService, &ProxyService::failed, this,
+            [this](const QUuid &, const QString &sourceName, const QString &reason) {
+                proxyFailures << QStringLiteral("%1: %2").arg(sourceName, reason);
+            });
     connect(proxyService, &ProxyService::finished, this, &MainWindow::onProxiesFinished);
 
     connectViews();
@@ -268,7 +274,16 @@ void MainWindow::onCacheFilesRestored(const QUuid &assetId, const QString &thumb
 void MainWindow::onProxiesFinished(bool cancelled)
 {
     jobBar->finish(proxyService);
-    statusBar()->showMessage(cancelled ? tr("Proxy generation cancelled") : tr("Proxy generation complete"), 3000);
+    const QStringList failures = std::exchange(proxyFailures, QStringList());
+    if (cancelled)
+        statusBar()->showMessage(tr("Proxy generation cancelled"), 3000);
+    else if (!failures.isEmpty())
+        // Left up until the next message: the user must read which failed.
+        statusBar()->showMessage(vvs::tr("プロキシを作れなかった素材があります（%1本）: %2")
+                                     .arg(failures.size())
+                                     .arg(failures.join(QStringLiteral(" / "))));
+    else
+        statusBar()->showMessage(tr("Proxy generation complete"), 3000);
     resumePreparationAfterJob();
 }
 

@@ -1,11 +1,10 @@
 #include "media/services/proxyservice.h"
 
+#include "app/text/translation.h"
 #include "document/project.h"
 #include "media/export/outputcommit.h"
-#include "media/export/stuckrunwatch.h"
-#include "media/services/childlifetime.h"
 #include "media/services/ffmpegprogram.h"
-#include "media/services/toollocator.h"
+#include "media/services/processrunner.h"
 #include "media/services/wholevideo.h"
 #include "media/services/workfolder.h"
 
@@ -18,23 +17,16 @@
 namespace vvs {
 
 ProxyService::ProxyService(Project *project, QObject *parent)
-    : QObject(parent), project(project), process(new QProcess(this))
+    : QObject(parent), project(project), runner(new ProcessRunner(this))
 {
-    endWithThisProgram(*process);
-    connect(process, &QProcess::finished, this, &ProxyService::onProcessFinished);
-    // Error output is read as it comes, keeping a few lines, rather than
-    // gathered until the run ends.
-    new StuckRunWatch(process, &errorScan, true, this);
+    connect(runner, &ProcessRunner::finished, this, &ProxyService::onStepFinished);
 }
 
 ProxyService::~ProxyService()
 {
     // A proxy cut short must not be left where a later start could find it.
-    process->disconnect(this);
-    if (process->state() != QProcess::NotRunning) {
-        process->kill();
-        process->waitForFinished(2000);
-    }
+    runner->disconnect(this);
+    runner->abandon();
     if (!runningPartial.isEmpty())
         QFile::remove(runningPartial);
 }
@@ -51,7 +43,7 @@ QStringList ProxyService::proxyArguments(const QString &source, const QString &o
 
 void ProxyService::start(const QString &folder)
 {
-    if (process->state() != QProcess::NotRunning || !queue.isEmpty())
+    if (runner->isRunning() || !queue.isEmpty())
         return;
     QDir().mkpath(folder);
     if (!workFolder || QFileInfo(workFolder->path()).dir() != QDir(folder))
@@ -90,20 +82,22 @@ void ProxyService::runNext()
         if (startStep(job))
             return;
         // Not started (no ffprobe or ffmpeg): a file that cannot be looked
-        // at is made again; a job that cannot run is dropped quietly, so
+        // at is made again; a job that cannot run fails with the reason, so
         // the queue drains fast and ends with finished(false).
         if (job.step == ProxyJob::Step::CheckExisting) {
             job.step = ProxyJob::Step::Make;
             continue;
         }
-        finishJob(JobEnd::NoProxy);
+        finishJob(JobEnd::NoProxy, runner->startFailureMessage());
     }
 }
 
 bool ProxyService::startStep(const ProxyJob &job)
 {
-    QString program = toolExecutable(QStringLiteral("ffprobe"));
+    QString program = ffprobeExecutable();
     QStringList arguments;
+    runner->setOutputMode(ProcessRunner::OutputMode::Keep);
+    runner->setWrittenFile(QString());
     switch (job.step) {
     case ProxyJob::Step::CheckExisting:
         arguments = wholeVideoProbeArguments(job.target);
@@ -113,32 +107,31 @@ bool ProxyService::startStep(const ProxyJob &job)
         runningPartial = QDir(workFolder->path()).filePath(QFileInfo(job.target).fileName());
         program = ffmpegExecutable();
         arguments = proxyArguments(job.source, runningPartial);
+        runner->setOutputMode(ProcessRunner::OutputMode::Lines);
+        runner->setWrittenFile(runningPartial);
         break;
     case ProxyJob::Step::CheckMade:
         arguments = wholeVideoProbeArguments(runningPartial);
         break;
     }
-    // With no input named, errors never stop a run: it reads past a
-    // damaged stretch to the source's end, with no output time to show it
-    // is moving on.
-    errorScan.startRun({});
-    process->start(program, arguments);
-    stepRunning = process->waitForStarted(2000);
+    // No input is watched: errors never stop a run, which reads past a
+    // damaged stretch to the source's end.
+    stepRunning = runner->start(program, arguments);
     return stepRunning;
 }
 
-void ProxyService::onProcessFinished(int exitCode, QProcess::ExitStatus exitStatus)
+void ProxyService::onStepFinished(bool clean, const QString &reason)
 {
     if (!std::exchange(stepRunning, false))
         return; // the failed start already handled this step
-    const QByteArray output = process->readAllStandardOutput();
+    const QByteArray output = runner->output();
     if (queue.isEmpty()) { // cancelled
         finishJob(JobEnd::NoProxy);
         runNext();
         return;
     }
     ProxyJob &job = queue.first();
-    const bool clean = exitStatus == QProcess::NormalExit && exitCode == 0;
+    QString commitError;
     switch (job.step) {
     case ProxyJob::Step::CheckExisting:
         if (clean && probeSaysWholeVideo(output, job.duration)) {
@@ -152,18 +145,21 @@ void ProxyService::onProcessFinished(int exitCode, QProcess::ExitStatus exitStat
         if (clean)
             job.step = ProxyJob::Step::CheckMade;
         else
-            finishJob(JobEnd::NoProxy);
+            finishJob(JobEnd::NoProxy, reason);
         break;
     case ProxyJob::Step::CheckMade:
-        finishJob(clean && probeSaysWholeVideo(output, job.duration) && commitPartialFile(runningPartial, job.target)
-                      ? JobEnd::Made
-                      : JobEnd::NoProxy);
+        if (!clean || !probeSaysWholeVideo(output, job.duration))
+            finishJob(JobEnd::NoProxy, tr("作ったプロキシが元の長さの動画になっていません"));
+        else if (!commitPartialFile(runningPartial, job.target, &commitError))
+            finishJob(JobEnd::NoProxy, commitError);
+        else
+            finishJob(JobEnd::Made);
         break;
     }
     runNext();
 }
 
-void ProxyService::finishJob(JobEnd end)
+void ProxyService::finishJob(JobEnd end, const QString &reason)
 {
     if (!runningPartial.isEmpty())
         QFile::remove(runningPartial);
@@ -171,8 +167,11 @@ void ProxyService::finishJob(JobEnd end)
     if (queue.isEmpty())
         return;
     const ProxyJob job = queue.takeFirst();
-    if (end == JobEnd::NoProxy)
+    if (end == JobEnd::NoProxy) {
+        if (!cancelled)
+            emit failed(job.assetId, QFileInfo(job.source).fileName(), reason);
         return;
+    }
     // Writing proxy paths is bookkeeping, not an edit: no undo step.
     MediaAsset *asset = project ? project->asset(job.assetId) : nullptr;
     if (asset && asset->proxyPath != job.target) {
@@ -188,8 +187,7 @@ void ProxyService::cancel()
 {
     cancelled = true;
     queue.clear();
-    if (process->state() != QProcess::NotRunning)
-        process->kill();
+    runner->cancel();
 }
 
 } // namespace vvs

@@ -1,11 +1,9 @@
 #pragma once
 
 #include "document/model.h"
-#include "media/export/ffmpeglogscan.h"
 
 #include <QList>
 #include <QObject>
-#include <QProcess>
 #include <QString>
 #include <QUuid>
 
@@ -14,6 +12,7 @@
 namespace vvs {
 
 class Project;
+class ProcessRunner;
 class WorkFolder;
 
 struct ProxyJob
@@ -59,20 +58,23 @@ public:
 signals:
     void progress(int completed, int total, const QString &current);
     void assetReady(const QUuid &assetId, const QString &proxyPath);
+    // No proxy was made for this asset; `reason` says why in words (a
+    // full disk names the disk). Comes before finished().
+    void failed(const QUuid &assetId, const QString &sourceName, const QString &reason);
     void finished(bool cancelled);
 
 private:
     void runNext();
     bool startStep(const ProxyJob &job);
-    void onProcessFinished(int exitCode, QProcess::ExitStatus exitStatus);
+    void onStepFinished(bool ok, const QString &reason);
     // Ends the first job. A proxy found whole or made goes into its asset;
-    // only a made one is announced by assetReady().
+    // only a made one is announced by assetReady(), and a failed one by
+    // failed() with `reason`.
     enum class JobEnd { NoProxy, FoundWhole, Made };
-    void finishJob(JobEnd end);
+    void finishJob(JobEnd end, const QString &reason = QString());
 
     Project *project = nullptr;
-    QProcess *process = nullptr;
-    FfmpegLogScanner errorScan; // the running step's error output, a few lines of it
+    ProcessRunner *runner = nullptr;
     std::unique_ptr<WorkFolder> workFolder; // of the folder given to the last start
     QList<ProxyJob> queue; // the running job stays first until its process ends
     QString runningPartial; // partial file of the running job, empty when none

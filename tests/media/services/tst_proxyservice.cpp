@@ -3,8 +3,10 @@
 #include "media/services/wholevideo.h"
 #include "media/services/workfolder.h"
 #include "mediafixture.h"
+#include "tests/smallfilesystem.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
@@ -28,6 +30,7 @@ private slots:
     void abandonedWorkFoldersAreRemoved();
     void startWhileRunningIsIgnored();
     void cancelLeavesNothingToAdopt();
+    void fullDiskReportsFailureAndLeavesNoProxy();
 
 private:
     MediaAsset asset(const QString &file, MediaKind kind) const;
@@ -282,3 +285,36 @@ void TestProxyService::cancelLeavesNothingToAdopt()
 
 QTEST_GUILESS_MAIN(TestProxyService)
 #include "tst_proxyservice.moc"
+
+void TestProxyService::fullDiskReportsFailureAndLeavesNoProxy()
+{
+    SmallFileSystem disk(512 * 1024);
+    if (!disk.isMounted())
+        QSKIP("needs the right to mount a small tmpfs");
+    QVERIFY(disk.leaveFree(64 * 1024));
+    Project project;
+    MediaAsset video = asset("long.mp4", MediaKind::Video);
+    video.duration = 30 * TicksPerSecond;
+    project.assets << video;
+    ProxyService service(&project);
+    QSignalSpy ready(&service, &ProxyService::assetReady);
+    QSignalSpy failed(&service, &ProxyService::failed);
+    QSignalSpy finished(&service, &ProxyService::finished);
+    const QString folder = disk.filePath(QStringLiteral("Proxies"));
+    service.start(folder);
+    QVERIFY(finished.wait(60000));
+    QCOMPARE(finished.first().first().toBool(), false);
+    QCOMPARE(ready.size(), 0);
+    QCOMPARE(failed.size(), 1);
+    QCOMPARE(failed.first().at(0).toUuid(), video.id);
+    QCOMPARE(failed.first().at(1).toString(), QStringLiteral("long.mp4"));
+    const QString reason = failed.first().at(2).toString();
+    QVERIFY2(reason.contains(QString::fromLocal8Bit(strerror(ENOSPC))), qPrintable(reason));
+    QVERIFY(project.assets.first().proxyPath.isEmpty());
+    QStringList files;
+    // The work folder's lock stays while the service lives; no video does.
+    for (QDirIterator it(folder, {QStringLiteral("*.mp4")}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+         it.hasNext();)
+        files << it.next();
+    QVERIFY2(files.isEmpty(), qPrintable(files.join(QLatin1Char(' '))));
+}
