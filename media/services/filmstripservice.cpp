@@ -1,9 +1,8 @@
 #include "media/services/filmstripservice.h"
 
-#include "media/export/stuckrunwatch.h"
 #include "media/render/filternumbers.h"
-#include "media/services/childlifetime.h"
 #include "media/services/ffmpegprogram.h"
+#include "media/services/processrunner.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -14,23 +13,17 @@
 
 namespace vvs {
 
-FilmstripService::FilmstripService(QObject *parent) : QObject(parent), process(new QProcess(this))
+FilmstripService::FilmstripService(QObject *parent) : QObject(parent), runner(new ProcessRunner(this))
 {
-    endWithThisProgram(*process);
-    connect(process, &QProcess::finished, this, &FilmstripService::onProcessFinished);
-    // Error output is read as it comes, keeping a few lines, rather than
-    // gathered until the run ends. No input is named to it, so errors never
-    // stop a run: it reads past a damaged stretch to the source's end.
-    new StuckRunWatch(process, &errorScan, true, this);
+    // No input is watched, so errors never stop a run: it reads past a
+    // damaged stretch to the source's end.
+    connect(runner, &ProcessRunner::finished, this, &FilmstripService::onRunFinished);
 }
 
 FilmstripService::~FilmstripService()
 {
-    process->disconnect(this);
-    if (process->state() != QProcess::NotRunning) {
-        process->kill();
-        process->waitForFinished(2000);
-    }
+    runner->disconnect(this);
+    runner->abandon();
 }
 
 QString FilmstripService::stripPathFor(const QUuid &assetId, const QString &folder)
@@ -45,11 +38,14 @@ void FilmstripService::request(const MediaAsset &asset, const QString &folder)
     const QString target = stripPathFor(asset.id, folder);
     if (QFileInfo::exists(target) || current.assetId == asset.id)
         return;
+    const auto failure = failedAt.constFind(asset.id);
+    if (failure != failedAt.constEnd() && !failure->hasExpired(RetryAfterMs))
+        return;
     if (std::any_of(queue.cbegin(), queue.cend(), [&](const FilmstripJob &job) { return job.assetId == asset.id; }))
         return;
     QDir().mkpath(folder);
     queue.append({asset.id, asset.path, target, asset.duration, asset.width, asset.height});
-    if (process->state() == QProcess::NotRunning)
+    if (!runner->isRunning())
         runNext();
 }
 
@@ -57,19 +53,28 @@ void FilmstripService::runNext()
 {
     while (!queue.isEmpty()) {
         current = queue.takeFirst();
-        process->start(ffmpegExecutable(), filmstripArguments(current));
-        if (process->waitForStarted(2000))
+        FilmstripJob run = current;
+        run.target = runner->setCommittedOutput(current.target);
+        if (runner->start(ffmpegExecutable(), filmstripArguments(run)))
             return;
+        failedAt[current.assetId].start();
+        emit failed(current.assetId, runner->startFailureMessage());
         current = FilmstripJob();
     }
 }
 
-void FilmstripService::onProcessFinished(int exitCode, QProcess::ExitStatus exitStatus)
+void FilmstripService::onRunFinished(bool ok, const QString &reason)
 {
     const FilmstripJob job = std::exchange(current, FilmstripJob());
-    if (!job.assetId.isNull() && exitStatus == QProcess::NormalExit && exitCode == 0
-        && QFileInfo::exists(job.target))
-        emit ready(job.assetId, job.target);
+    if (!job.assetId.isNull()) {
+        if (ok) {
+            failedAt.remove(job.assetId);
+            emit ready(job.assetId, job.target);
+        } else {
+            failedAt[job.assetId].start();
+            emit failed(job.assetId, reason);
+        }
+    }
     runNext();
 }
 

@@ -1,16 +1,18 @@
 #pragma once
 
 #include "document/model.h"
-#include "media/export/ffmpeglogscan.h"
 
+#include <QElapsedTimer>
+#include <QHash>
 #include <QList>
 #include <QObject>
-#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QUuid>
 
 namespace vvs {
+
+class ProcessRunner;
 
 struct FilmstripJob
 {
@@ -24,7 +26,9 @@ struct FilmstripJob
 
 // Makes one strip picture per video asset on request: 60 tiles of 64 x 36
 // in one row, spread over the whole asset, which the timeline draws inside
-// its clips. One ffmpeg at a time; requests queue behind it.
+// its clips. One ffmpeg at a time; requests queue behind it. The strip is
+// written under a partial name and renamed into place only when it opens,
+// so a strip cut short (a full disk) never stands under its final name.
 class FilmstripService : public QObject
 {
     Q_OBJECT
@@ -38,17 +42,22 @@ public:
     // Where the strip of an asset lives in `folder`.
     static QString stripPathFor(const QUuid &assetId, const QString &folder);
 
+    // A strip that failed is asked for again only after this long: the
+    // timeline asks at every paint, and the cause (a full disk) may last.
+    static constexpr qint64 RetryAfterMs = 60000;
+
 signals:
     void ready(const QUuid &assetId, const QString &stripPath);
+    void failed(const QUuid &assetId, const QString &reason);
 
 private:
     void runNext();
-    void onProcessFinished(int exitCode, QProcess::ExitStatus exitStatus);
+    void onRunFinished(bool ok, const QString &reason);
 
-    QProcess *process = nullptr;
-    FfmpegLogScanner errorScan; // the running job's error output, a few lines of it
+    ProcessRunner *runner = nullptr;
     QList<FilmstripJob> queue;
     FilmstripJob current; // null assetId while idle
+    QHash<QUuid, QElapsedTimer> failedAt;
 };
 
 constexpr int FilmstripTileCount = 60;

@@ -1,5 +1,6 @@
 #include "media/services/filmstripservice.h"
 #include "mediafixture.h"
+#include "tests/smallfilesystem.h"
 
 #include <QDir>
 #include <QFile>
@@ -58,6 +59,7 @@ private slots:
     void sparseKeyFramesFillEveryTileNearItsTime();
     void tilesTakeTheShownShape();
     void requestsThatDoNothing();
+    void fullDiskLeavesNoStripUnderItsName();
 
 private:
     MediaAsset videoAsset(const QString &file, Tick duration) const;
@@ -256,6 +258,30 @@ void TestFilmstripService::requestsThatDoNothing()
     for (const MediaAsset &a : {audio, image, offline, unreadable})
         QVERIFY(!QFileInfo::exists(FilmstripService::stripPathFor(a.id, folder())));
     QCOMPARE(QFileInfo(existing.fileName()).size(), 0);
+}
+
+void TestFilmstripService::fullDiskLeavesNoStripUnderItsName()
+{
+    SmallFileSystem disk(256 * 1024);
+    if (!disk.isMounted())
+        QSKIP("needs the right to mount a small tmpfs");
+    // The strip of a flat picture packs into a few KB: no room at all.
+    QVERIFY(disk.leaveFree(0));
+    const QString stripFolder = QFileInfo(disk.filePath(QStringLiteral("x"))).absolutePath();
+    FilmstripService service;
+    QSignalSpy ready(&service, &FilmstripService::ready);
+    QSignalSpy failed(&service, &FilmstripService::failed);
+    const MediaAsset asset = videoAsset("short.mp4", 2000000);
+    service.request(asset, stripFolder);
+    QVERIFY(failed.wait(30000));
+    QCOMPARE(ready.size(), 0);
+    QCOMPARE(failed.first().first().toUuid(), asset.id);
+    const QString reason = failed.first().at(1).toString();
+    QVERIFY2(reason.contains(QString::fromLocal8Bit(strerror(ENOSPC))), qPrintable(reason));
+    QCOMPARE(QDir(stripFolder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("ballast")});
+    // Asked again at once (the timeline asks at every paint): not run again.
+    service.request(asset, stripFolder);
+    QCOMPARE(failed.size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestFilmstripService)
