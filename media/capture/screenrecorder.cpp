@@ -3,8 +3,8 @@
 #include "app/text/translation.h"
 #include "media/capture/capturedevices.h"
 #include "media/services/analysisprocess.h"
-#include "media/services/childlifetime.h"
 #include "media/services/ffmpegprogram.h"
+#include "media/services/processrunner.h"
 #include "media/services/wholevideo.h"
 
 #include <QDir>
@@ -17,8 +17,10 @@ namespace vvs {
 
 namespace {
 
-constexpr qsizetype LogLimit = 8000;
-constexpr qsizetype LogKeep = 4000;
+// ffmpeg finishing a file after "q" (the last fragment, the index) takes
+// well under this.
+constexpr int FinishGraceMs = 10000;
+constexpr int FinishOnExitMs = 3000;
 
 } // namespace
 
@@ -58,27 +60,24 @@ QStringList screenCaptureArguments(const ScreenRecordingOptions &options, const 
     return arguments;
 }
 
-ScreenRecorder::ScreenRecorder(QObject *parent) : QObject(parent), process(new QProcess(this))
+ScreenRecorder::ScreenRecorder(QObject *parent)
+    : QObject(parent), runner(new ProcessRunner(this)), remainsProbe(new ProcessRunner(this))
 {
-    endWithThisProgram(*process, OnProgramEnd::Finish);
-    process->setProcessChannelMode(QProcess::MergedChannels);
-    connect(process, &QProcess::readyReadStandardOutput, this, &ScreenRecorder::onOutput);
-    connect(process, &QProcess::finished, this, &ScreenRecorder::onProcessFinished);
+    // The program ending asks ffmpeg to close the file the user keeps.
+    runner->setOnProgramEnd(OnProgramEnd::Finish);
+    runner->setGracePeriod(FinishGraceMs);
+    connect(runner, &ProcessRunner::finished, this, &ScreenRecorder::onRunFinished);
+    remainsProbe->setOutputMode(ProcessRunner::OutputMode::Keep);
+    connect(remainsProbe, &ProcessRunner::finished, this, &ScreenRecorder::onRemainsProbed);
 }
 
 ScreenRecorder::~ScreenRecorder()
 {
-    process->disconnect(this);
+    runner->disconnect(this);
+    remainsProbe->disconnect(this);
     // Let ffmpeg close the file it has (the program may be ending on a
     // signal); only one that does not react is killed.
-    if (isRecording()) {
-        process->write("q");
-        process->closeWriteChannel();
-        if (!process->waitForFinished(3000)) {
-            process->kill();
-            process->waitForFinished(2000);
-        }
-    }
+    runner->abandonWithInput("q", FinishOnExitMs);
 }
 
 bool ScreenRecorder::start(const ScreenRecordingOptions &options, QString *error)
@@ -90,56 +89,48 @@ bool ScreenRecorder::start(const ScreenRecordingOptions &options, QString *error
         return refuse(vvs::tr("保存先を決めてください"));
 
     // No "-nostdin": stop asks ffmpeg to finish by writing "q" to its input.
+    // The recording is written in place (fragmented: what was recorded
+    // before a failure stays playable), so it is checked, not committed.
     const QStringList arguments = screenCaptureArguments(options, qEnvironmentVariable("DISPLAY"));
-    outputPath = options.outputPath;
-    log.clear();
     stopRequested = false;
-    process->start(ffmpegExecutable(), arguments);
-    if (!process->waitForStarted(3000)) {
-        outputPath.clear();
+    failure.clear();
+    runner->setCheckedOutput(options.outputPath);
+    if (!runner->start(ffmpegExecutable(), arguments))
         return refuse(vvs::tr("FFmpegを起動できませんでした"));
-    }
+    outputPath = options.outputPath;
     emit started();
     return true;
 }
 
-void ScreenRecorder::onOutput()
-{
-    log += QString::fromUtf8(process->readAllStandardOutput());
-    if (log.size() > LogLimit)
-        log = log.right(LogKeep);
-}
-
 void ScreenRecorder::stop()
 {
-    if (!isRecording())
+    if (!runner->isRunning())
         return;
     stopRequested = true;
-    process->write("q");
-    process->closeWriteChannel();
-    if (!process->waitForFinished(10000)) {
-        process->kill();
-        process->waitForFinished(2000);
-    }
+    runner->finishWithInput("q");
 }
 
-void ScreenRecorder::onProcessFinished(int exitCode, QProcess::ExitStatus exitStatus)
+void ScreenRecorder::onRunFinished(bool ok, const QString &reason)
 {
-    onOutput();
-    const QString path = std::exchange(outputPath, QString());
     const bool requested = std::exchange(stopRequested, false);
-    if (requested && exitStatus == QProcess::NormalExit && exitCode == 0 && QFileInfo::exists(path)) {
-        emit finished(path);
+    if (ok && requested) {
+        emit finished(std::exchange(outputPath, QString()));
         return;
     }
-    // The last two lines of ffmpeg's output say what went wrong.
-    const QString tail = log.trimmed();
-    const qsizetype lastBreak = tail.lastIndexOf(QLatin1Char('\n'));
-    const qsizetype breakBefore = lastBreak > 0 ? tail.lastIndexOf(QLatin1Char('\n'), lastBreak - 1) : -1;
-    const QString lines = tail.mid(breakBefore + 1);
-    QString message = lines.isEmpty() ? vvs::tr("画面の録画に失敗しました")
-                                      : vvs::tr("画面の録画に失敗しました: %1").arg(lines);
-    if (videoStreamSeconds(path) > 0)
+    // A recording that ended by itself failed, whatever ffmpeg's exit code.
+    failure = ok ? vvs::tr("録画が途中で終わりました") : reason;
+    // What was recorded up to the failure may still play: look, without
+    // waiting for it here.
+    if (!remainsProbe->start(ffprobeExecutable(), wholeVideoProbeArguments(outputPath)))
+        onRemainsProbed();
+}
+
+void ScreenRecorder::onRemainsProbed()
+{
+    const QString path = std::exchange(outputPath, QString());
+    QString message = failure.isEmpty() ? vvs::tr("画面の録画に失敗しました")
+                                        : vvs::tr("画面の録画に失敗しました: %1").arg(failure);
+    if (probeSaysWholeVideo(remainsProbe->output(), 0))
         message += QLatin1Char('\n')
                    + vvs::tr("止まるまでに録画した分は次のファイルに残っています: %1").arg(QDir::toNativeSeparators(path));
     emit failed(message);

@@ -1,12 +1,13 @@
 #pragma once
 
 #include <QObject>
-#include <QProcess>
 #include <QRect>
 #include <QString>
 #include <QStringList>
 
 namespace vvs {
+
+class ProcessRunner;
 
 struct ScreenRecordingOptions
 {
@@ -30,9 +31,11 @@ public:
     ~ScreenRecorder() override;
 
     bool start(const ScreenRecordingOptions &options, QString *error = nullptr);
-    // Asks ffmpeg to finish the file; blocks up to 10 s, then kills it.
+    // Asks ffmpeg to finish the file; one that has not ended 10 s later is
+    // killed. finished() or failed() follows.
     void stop();
-    bool isRecording() const { return process->state() != QProcess::NotRunning; }
+    // From start() until finished() or failed().
+    bool isRecording() const { return !outputPath.isEmpty(); }
 
     // The sound sources for the recording dialog; blocks up to 11 s.
     static QStringList listAudioDevices();
@@ -43,12 +46,13 @@ signals:
     void failed(const QString &message);
 
 private:
-    void onOutput();
-    void onProcessFinished(int exitCode, QProcess::ExitStatus exitStatus);
+    void onRunFinished(bool ok, const QString &reason);
+    void onRemainsProbed();
 
-    QProcess *process = nullptr;
+    ProcessRunner *runner = nullptr;
+    ProcessRunner *remainsProbe = nullptr; // how much of a failed recording is left
     QString outputPath; // empty while idle
-    QString log;        // the tail of ffmpeg's output
+    QString failure;    // why the recording failed, while its remains are looked at
     bool stopRequested = false;
 };
 

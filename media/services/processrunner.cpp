@@ -175,6 +175,19 @@ void ProcessRunner::abandon()
         removePartial();
 }
 
+void ProcessRunner::abandonWithInput(const QByteArray &command, int waitMs)
+{
+    if (process->state() != QProcess::NotRunning) {
+        // The owner is going, and with it the only moment left to let the
+        // child finish the user's file: a bounded wait, then the kill.
+        const QSignalBlocker quiet(process);
+        process->write(command);
+        process->closeWriteChannel();
+        process->waitForFinished(waitMs);
+    }
+    abandon();
+}
+
 void ProcessRunner::noteOutput()
 {
     sinceOutput.start();

@@ -89,6 +89,9 @@ public:
     void finishWithInput(const QByteArray &command);
     // Ends the run at once with no finished(), as when its owner goes.
     void abandon();
+    // The same for a child that must close its file (a recording): writes
+    // `command` and waits up to waitMs for it to end before killing it.
+    void abandonWithInput(const QByteArray &command, int waitMs);
 
     QString startFailureMessage() const { return startFailure; }
     // The last lines of the error output, progress lines left out.

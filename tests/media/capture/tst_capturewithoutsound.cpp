@@ -60,6 +60,7 @@ void TestCaptureWithoutSound::screenWithoutSoundStillRecords()
     QVERIFY(recorder.start(options));
     QTest::qWait(1500);
     recorder.stop();
+    QVERIFY(finished.wait(30000) || !failed.isEmpty());
     QVERIFY2(failed.isEmpty(), qPrintable(failed.value(0).value(0).toString()));
     QCOMPARE(finished.size(), 1);
     const QJsonObject probe = probeJson(options.outputPath);

@@ -3,6 +3,7 @@
 #include "media/capture/screenrecorder.h"
 #include "media/services/wholevideo.h"
 #include "tests/childprocesses.h"
+#include "tests/smallfilesystem.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -29,6 +30,7 @@ private slots:
     void refusals();
     void unknownSoundSourceFails();
     void killedRecordingStaysPlayable();
+    void fullDiskNamesTheSystemsReason();
 
 private:
     QTemporaryDir m_dir;
@@ -139,6 +141,7 @@ void TestScreenRecorder::recordsARegionWithSound()
     QTest::qWait(4000);
     QVERIFY2(recorder.isRecording(), "the capture ended by itself");
     recorder.stop();
+    QVERIFY(finished.wait(30000) || !failed.isEmpty());
     QVERIFY(!recorder.isRecording());
     QVERIFY2(failed.isEmpty(), qPrintable(failed.value(0).value(0).toString()));
     QCOMPARE(finished.size(), 1);
@@ -209,6 +212,29 @@ void TestScreenRecorder::killedRecordingStaysPlayable()
     QVERIFY2(message.contains(options.outputPath), qPrintable(message));
     const double seconds = videoStreamSeconds(options.outputPath);
     QVERIFY2(seconds >= 2.0, qPrintable(QString::number(seconds)));
+}
+
+void TestScreenRecorder::fullDiskNamesTheSystemsReason()
+{
+    SmallFileSystem disk(256 * 1024);
+    if (!disk.isMounted())
+        QSKIP("needs the right to mount a small tmpfs");
+    QVERIFY(disk.leaveFree(0));
+    ScreenRecorder recorder;
+    QSignalSpy finished(&recorder, &ScreenRecorder::finished);
+    QSignalSpy failed(&recorder, &ScreenRecorder::failed);
+    ScreenRecordingOptions options;
+    options.frameRate = 15;
+    options.region = QRect(0, 0, 320, 180);
+    options.outputPath = disk.filePath(QStringLiteral("full.mp4"));
+    QVERIFY(recorder.start(options));
+    QVERIFY(failed.wait(30000));
+    QCOMPARE(finished.size(), 0);
+    const QString message = failed.first().first().toString();
+    // The system's reason, not ffmpeg's closing "Conversion failed!".
+    QVERIFY2(message.contains(QString::fromLocal8Bit(strerror(ENOSPC))), qPrintable(message));
+    QVERIFY2(!message.contains(QStringLiteral("Conversion failed")), qPrintable(message));
+    QVERIFY(!recorder.isRecording());
 }
 
 QTEST_MAIN(TestScreenRecorder)
