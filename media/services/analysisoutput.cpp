@@ -1,17 +1,12 @@
 #include "media/services/analysisoutput.h"
 
-#include "media/export/stuckrunwatch.h"
-
-#include <QProcess>
+#include "media/services/processrunner.h"
 
 #include <utility>
 
 namespace vvs {
 
 namespace {
-
-// A line longer than any result line is cut here until its end comes.
-constexpr qsizetype LongestLine = 4096;
 
 bool isResultLine(QStringView line)
 {
@@ -20,48 +15,35 @@ bool isResultLine(QStringView line)
 
 } // namespace
 
-AnalysisOutput::AnalysisOutput(QProcess *process)
-    : process(process), watch(new StuckRunWatch(process, &scan, false, process))
+AnalysisOutput::AnalysisOutput(ProcessRunner *runner) : runner(runner)
 {
+    const auto keepLine = [this](const QString &line) { keep(line); };
+    QObject::connect(runner, &ProcessRunner::progressLine, runner, keepLine);
+    QObject::connect(runner, &ProcessRunner::logLine, runner, keepLine);
 }
 
 void AnalysisOutput::start(const QString &inputPath)
 {
-    scan.startRun({inputPath});
+    runner->setWatchedInputs({inputPath});
     kept.clear();
-    partial.clear();
-}
-
-void AnalysisOutput::read()
-{
-    const QString text = QString::fromUtf8(process->readAllStandardOutput());
-    if (text.isEmpty())
-        return;
-    scan.add(text);
-    partial += text;
-    qsizetype from = 0;
-    for (qsizetype end = partial.indexOf(QLatin1Char('\n')); end >= 0;
-         end = partial.indexOf(QLatin1Char('\n'), from)) {
-        keep(QStringView(partial).mid(from, end - from + 1));
-        from = end + 1;
-    }
-    partial.remove(0, from);
-    if (partial.size() > LongestLine)
-        partial.truncate(LongestLine);
-    watch->check();
 }
 
 QString AnalysisOutput::take()
 {
-    keep(partial);
-    partial.clear();
     return std::exchange(kept, QString());
+}
+
+QString AnalysisOutput::stuckInput() const
+{
+    return runner->scan().stuckInput();
 }
 
 void AnalysisOutput::keep(QStringView line)
 {
-    if (isResultLine(line))
+    if (isResultLine(line)) {
         kept += line;
+        kept += QLatin1Char('\n');
+    }
 }
 
 } // namespace vvs

@@ -2,33 +2,29 @@
 
 #include "media/render/filternumbers.h"
 #include "media/render/sourcepreroll.h"
-#include "media/services/childlifetime.h"
 #include "media/services/ffmpegprogram.h"
-
-#include <QProcess>
 
 namespace vvs {
 
-QProcess *makeAnalysisProcess(QObject *owner)
+bool startAnalysisProcess(ProcessRunner *runner, const QStringList &arguments)
 {
-    auto *process = new QProcess(owner);
-    endWithThisProgram(*process);
-    process->setProcessChannelMode(QProcess::MergedChannels);
-    return process;
+    return runner->start(ffmpegExecutable(), arguments);
 }
 
-bool startAnalysisProcess(QProcess *process, const QStringList &arguments)
+void stopAnalysisProcess(ProcessRunner *runner)
 {
-    process->start(ffmpegExecutable(), arguments);
-    return process->waitForStarted(3000);
+    runner->stopNow();
 }
 
-void stopAnalysisProcess(QProcess *process)
+QString analysisFailure(const ProcessRunner &runner, const QString &message)
 {
-    if (process->state() == QProcess::NotRunning)
-        return;
-    process->kill();
-    process->waitForFinished(2000);
+    switch (runner.failure()) {
+    case ProcessRunner::Failure::Stuck:
+    case ProcessRunner::Failure::Write:
+        return runner.failureReason();
+    default:
+        return message;
+    }
 }
 
 bool refuseStart(QString *error, const QString &message)

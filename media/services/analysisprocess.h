@@ -1,8 +1,8 @@
 #pragma once
 
 #include "document/model.h"
+#include "media/services/processrunner.h"
 
-#include <QProcess>
 #include <QString>
 #include <QStringList>
 
@@ -10,29 +10,30 @@ namespace vvs {
 
 // What the clip analysis services share about running ffmpeg.
 
-// A process owned by `owner` whose standard error is merged into its output.
-QProcess *makeAnalysisProcess(QObject *owner);
-
-// The same, with its output and end delivered to the service's handlers.
+// A runner owned by the service, its end delivered to the service's handler.
 template <typename Service>
-QProcess *makeAnalysisProcess(Service *owner, void (Service::*onOutput)(),
-                              void (Service::*onFinished)(int, QProcess::ExitStatus))
+ProcessRunner *makeAnalysisRunner(Service *owner, void (Service::*onFinished)(bool, const QString &))
 {
-    QProcess *process = makeAnalysisProcess(static_cast<QObject *>(owner));
-    QObject::connect(process, &QProcess::readyReadStandardOutput, owner, onOutput);
-    QObject::connect(process, &QProcess::finished, owner, onFinished);
-    return process;
+    auto *runner = new ProcessRunner(owner);
+    QObject::connect(runner, &ProcessRunner::finished, owner, onFinished);
+    return runner;
 }
 
 // Writes a refused start's reason where the caller asked for it; false.
 bool refuseStart(QString *error, const QString &message);
 
-// Starts ffmpeg with the arguments; false when it did not start in 3 s.
-bool startAnalysisProcess(QProcess *process, const QStringList &arguments);
+// Starts ffmpeg with the arguments; false when it did not start.
+bool startAnalysisProcess(ProcessRunner *runner, const QStringList &arguments);
 
-// Kills a running process and waits up to 2 s (its finished signal is
-// delivered within that wait).
-void stopAnalysisProcess(QProcess *process);
+// Ends a running analysis at once, its end handled before this returns: the
+// window counts on a stopped analysis being over (a killed child is only
+// reaped, which takes a moment).
+void stopAnalysisProcess(ProcessRunner *runner);
+
+// The message of a failed analysis: the service's own words, with the
+// runner's reason when it names one the user can act on (a full disk, a
+// damaged source).
+QString analysisFailure(const ProcessRunner &runner, const QString &message);
 
 // Ticks as seconds with six decimals, for -ss and -t.
 QString secondsArgument(Tick ticks);

@@ -13,14 +13,19 @@ namespace vvs {
 
 AnalysisService::AnalysisService(Project *project, QObject *parent)
     : QObject(parent), project(project),
-      process(makeAnalysisProcess(this, &AnalysisService::onOutput, &AnalysisService::onProcessFinished))
+      runner(makeAnalysisRunner(this, &AnalysisService::onRunFinished))
 {
 }
 
 AnalysisService::~AnalysisService()
 {
-    process->disconnect(this);
-    stopAnalysisProcess(process);
+    runner->disconnect(this);
+    stopAnalysisProcess(runner);
+}
+
+bool AnalysisService::isBusy() const
+{
+    return runner->isRunning();
 }
 
 QStringList detectionArguments(const Clip &clip, const MediaAsset &asset, int mode, double level, double minSilence)
@@ -64,26 +69,19 @@ bool AnalysisService::analyze(const QUuid &id, int analysisMode, double level, d
     parameter = silence ? minSilence : level;
     output.start(asset->path);
     emit started(clip->name);
-    if (!startAnalysisProcess(process, detectionArguments(*clip, *asset, mode, level, minSilence))) {
+    if (!startAnalysisProcess(runner, detectionArguments(*clip, *asset, mode, level, minSilence))) {
         clipId = QUuid();
         return refuse(tr("FFmpeg could not be started."));
     }
     return true;
 }
 
-void AnalysisService::onOutput()
+void AnalysisService::onRunFinished(bool ok, const QString &)
 {
-    output.read();
-}
-
-void AnalysisService::onProcessFinished(int exitCode, QProcess::ExitStatus exitStatus)
-{
-    onOutput();
     const QUuid id = std::exchange(clipId, QUuid());
     const QString text = output.take();
-    if (exitStatus != QProcess::NormalExit || exitCode != 0) {
-        const QString stuck = output.stuckInput();
-        emit failed(stuck.isEmpty() ? tr("The analysis did not finish.") : undecodableInputMessage(stuck));
+    if (!ok) {
+        emit failed(analysisFailure(*runner, tr("The analysis did not finish.")));
         return;
     }
     const Clip *clip = project ? project->findClip(id) : nullptr;
@@ -109,7 +107,7 @@ void AnalysisService::onProcessFinished(int exitCode, QProcess::ExitStatus exitS
 
 void AnalysisService::cancel()
 {
-    stopAnalysisProcess(process);
+    stopAnalysisProcess(runner);
     output.take();
     clipId = QUuid();
 }

@@ -5,7 +5,6 @@
 
 #include <QList>
 #include <QObject>
-#include <QProcess>
 #include <QString>
 #include <QUuid>
 
@@ -14,6 +13,7 @@
 namespace vvs {
 
 class Project;
+class ProcessRunner;
 
 // The `mode` of an analysis, passed as its int value.
 enum class AnalysisMode : int { Silence = 0, SceneChanges = 1 };
@@ -32,7 +32,7 @@ public:
     // minimum scene score (0 to 100) and minSilence is not used.
     bool analyze(const QUuid &clipId, int mode, double level, double minSilence, QString *error = nullptr);
     void cancel();
-    bool isBusy() const { return process->state() != QProcess::NotRunning; }
+    bool isBusy() const;
 
 signals:
     void started(const QString &clipName);
@@ -41,15 +41,14 @@ signals:
     void failed(const QString &message);
 
 private:
-    void onOutput();
-    void onProcessFinished(int exitCode, QProcess::ExitStatus exitStatus);
+    void onRunFinished(bool ok, const QString &reason);
 
     Project *project = nullptr;
-    QProcess *process = nullptr;
+    ProcessRunner *runner = nullptr;
     QUuid clipId;
     int mode = int(AnalysisMode::Silence);
     double parameter = 0.0; // minimum silence length, or minimum scene score
-    AnalysisOutput output{process};
+    AnalysisOutput output{runner};
 };
 
 // The ffmpeg arguments of one detection run over the clip's source range.

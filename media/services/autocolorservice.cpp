@@ -14,14 +14,19 @@ namespace vvs {
 
 AutoColorService::AutoColorService(Project *project, QObject *parent)
     : QObject(parent), project(project),
-      process(makeAnalysisProcess(this, &AutoColorService::onOutput, &AutoColorService::onProcessFinished))
+      runner(makeAnalysisRunner(this, &AutoColorService::onRunFinished))
 {
 }
 
 AutoColorService::~AutoColorService()
 {
-    process->disconnect(this);
-    stopAnalysisProcess(process);
+    runner->disconnect(this);
+    stopAnalysisProcess(runner);
+}
+
+bool AutoColorService::isBusy() const
+{
+    return runner->isRunning();
 }
 
 QString AutoColorService::measurementFilter()
@@ -73,29 +78,21 @@ bool AutoColorService::analyze(const QUuid &id, QString *error)
               << QStringLiteral("-progress") << QStringLiteral("pipe:1") << QStringLiteral("-f") << QStringLiteral("null")
               << QStringLiteral("-");
     emit started(clip->name);
-    if (!startAnalysisProcess(process, arguments)) {
+    if (!startAnalysisProcess(runner, arguments)) {
         clipId = QUuid();
         return refuse(vvs::tr("FFmpegを起動できませんでした"));
     }
     return true;
 }
 
-void AutoColorService::onOutput()
-{
-    output.read();
-}
-
-void AutoColorService::onProcessFinished(int exitCode, QProcess::ExitStatus exitStatus)
+void AutoColorService::onRunFinished(bool ok, const QString &)
 {
     const QUuid id = std::exchange(clipId, QUuid());
-    if (exitStatus != QProcess::NormalExit || exitCode != 0) {
-        output.read();
-        const QString stuck = output.stuckInput();
+    if (!ok) {
         output.take();
-        emit failed(stuck.isEmpty() ? vvs::tr("色の解析に失敗しました") : undecodableInputMessage(stuck));
+        emit failed(analysisFailure(*runner, vvs::tr("色の解析に失敗しました")));
         return;
     }
-    onOutput(); // what arrived together with the end
     const ColorMeasurement measurement = measurementFromLog(output.take());
     if (measurement.isValid())
         emit finished(id, measurement);
@@ -105,7 +102,7 @@ void AutoColorService::onProcessFinished(int exitCode, QProcess::ExitStatus exit
 
 void AutoColorService::cancel()
 {
-    stopAnalysisProcess(process);
+    stopAnalysisProcess(runner);
     output.take();
     clipId = QUuid();
 }

@@ -4,13 +4,13 @@
 #include "media/services/analysisoutput.h"
 
 #include <QObject>
-#include <QProcess>
 #include <QString>
 #include <QUuid>
 
 namespace vvs {
 
 class Project;
+class ProcessRunner;
 
 // Measures a clip's levels and colour cast with ffmpeg's signalstats (two
 // frames a second at 320 pixels wide) for the automatic colour correction.
@@ -24,7 +24,7 @@ public:
 
     bool analyze(const QUuid &clipId, QString *error = nullptr);
     void cancel();
-    bool isBusy() const { return process->state() != QProcess::NotRunning; }
+    bool isBusy() const;
 
     // The picture chain that prints every measured frame's statistics.
     // Deeper sources are brought to 8 bits first, so the values stay on the
@@ -37,13 +37,12 @@ signals:
     void failed(const QString &message);
 
 private:
-    void onOutput();
-    void onProcessFinished(int exitCode, QProcess::ExitStatus exitStatus);
+    void onRunFinished(bool ok, const QString &reason);
 
     Project *project = nullptr;
-    QProcess *process = nullptr;
+    ProcessRunner *runner = nullptr;
     QUuid clipId;
-    AnalysisOutput output{process};
+    AnalysisOutput output{runner};
 };
 
 // The measurement that signalstats lines of a log give.

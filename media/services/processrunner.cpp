@@ -175,6 +175,25 @@ void ProcessRunner::abandon()
         removePartial();
 }
 
+void ProcessRunner::stopNow()
+{
+    if (!running)
+        return;
+    cancelled = true;
+    watchTimer.stop();
+    graceTimer.stop();
+    // A killed child ends at once; the wait reaps it and delivers its end
+    // (and so finished()) before this returns.
+    for (QProcess *child : {process, checkProcess}) {
+        if (child->state() == QProcess::NotRunning)
+            continue;
+        child->kill();
+        child->waitForFinished(ReapWaitMs);
+    }
+    if (running) // not reaped in time: ended all the same
+        fail(Failure::Cancelled, tr("中止しました"));
+}
+
 void ProcessRunner::abandonWithInput(const QByteArray &command, int waitMs)
 {
     if (process->state() != QProcess::NotRunning) {

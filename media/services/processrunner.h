@@ -87,6 +87,9 @@ public:
     // finishes a file cleanly); a child still there after the grace period
     // is killed. The run's outcome is judged as usual.
     void finishWithInput(const QByteArray &command);
+    // Ends the run at once: kills the child and delivers finished(false)
+    // before returning, for owners whose stop must be over when it returns.
+    void stopNow();
     // Ends the run at once with no finished(), as when its owner goes.
     void abandon();
     // The same for a child that must close its file (a recording): writes

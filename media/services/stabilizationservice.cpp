@@ -20,15 +20,21 @@ namespace vvs {
 
 StabilizationService::StabilizationService(Project *project, QObject *parent)
     : QObject(parent), project(project),
-      process(makeAnalysisProcess(this, &StabilizationService::onOutput, &StabilizationService::onProcessFinished))
+      runner(makeAnalysisRunner(this, &StabilizationService::onRunFinished))
 {
+    connect(runner, &ProcessRunner::progressLine, this, &StabilizationService::onProgressLine);
+}
+
+bool StabilizationService::isBusy() const
+{
+    return runner->isRunning();
 }
 
 StabilizationService::~StabilizationService()
 {
-    process->disconnect(this);
+    runner->disconnect(this);
     if (isBusy()) {
-        stopAnalysisProcess(process);
+        stopAnalysisProcess(runner);
         QFile::remove(workPathFor(dataPath));
     }
 }
@@ -76,35 +82,35 @@ bool StabilizationService::analyze(const QUuid &id, QString *error)
               << prerollPictureStep(lead) + QStringLiteral("vidstabdetect=shakiness=6:accuracy=15:result=%1").arg(result)
               << QStringLiteral("-an") << QStringLiteral("-f") << QStringLiteral("null") << QStringLiteral("-progress")
               << QStringLiteral("pipe:1") << QStringLiteral("-nostats") << QStringLiteral("-");
+    runner->setWatchedInputs({asset->path});
+    runner->setWrittenFile(workPathFor(dataPath));
     emit started(clip->name);
-    if (!startAnalysisProcess(process, arguments)) {
+    if (!startAnalysisProcess(runner, arguments)) {
         clipId = QUuid();
         return refuse(vvs::tr("FFmpegを起動できません。ffmpegが実行フォルダーにあるか確認してください。"));
     }
     return true;
 }
 
-void StabilizationService::onOutput()
+void StabilizationService::onProgressLine(const QString &line)
 {
     static const QRegularExpression pattern(QStringLiteral("out_time_us=(\\d+)"));
-    const QString text = QString::fromUtf8(process->readAllStandardOutput());
-    const QRegularExpressionMatch match = pattern.match(text);
+    const QRegularExpressionMatch match = pattern.match(line);
     if (!match.hasMatch() || rangeDuration <= 0)
         return;
     const qint64 percent = match.captured(1).toLongLong() * 100 / rangeDuration;
     emit progress(int(std::clamp<qint64>(percent, 0, 100)));
 }
 
-void StabilizationService::onProcessFinished(int exitCode, QProcess::ExitStatus exitStatus)
+void StabilizationService::onRunFinished(bool ok, const QString &)
 {
     const QUuid id = std::exchange(clipId, QUuid());
     const QString work = workPathFor(dataPath);
-    bool ok = exitStatus == QProcess::NormalExit && exitCode == 0 && QFileInfo::exists(work);
-    if (ok)
-        ok = commitPartialFile(work, dataPath);
-    if (!ok) {
+    QString commitError;
+    if (!ok || !QFileInfo::exists(work) || !commitPartialFile(work, dataPath, &commitError)) {
         QFile::remove(work);
-        emit failed(vvs::tr("手ぶれ補正の解析に失敗しました"));
+        emit failed(analysisFailure(*runner, ok && !commitError.isEmpty() ? commitError
+                                                                         : vvs::tr("手ぶれ補正の解析に失敗しました")));
         return;
     }
     // Bookkeeping written past the undo history, like proxy paths.
@@ -126,7 +132,7 @@ void StabilizationService::cancel()
     // to is never touched here.
     if (!isBusy())
         return;
-    stopAnalysisProcess(process);
+    stopAnalysisProcess(runner);
     QFile::remove(workPathFor(dataPath));
     clipId = QUuid();
 }

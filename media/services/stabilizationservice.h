@@ -3,13 +3,13 @@
 #include "document/model.h"
 
 #include <QObject>
-#include <QProcess>
 #include <QString>
 #include <QUuid>
 
 namespace vvs {
 
 class Project;
+class ProcessRunner;
 
 // Runs ffmpeg's camera-shake detection over a clip's source range, keeps the
 // motion data in the user cache and writes its path and range into the
@@ -26,7 +26,7 @@ public:
 
     bool analyze(const QUuid &clipId, QString *error = nullptr);
     void cancel();
-    bool isBusy() const { return process->state() != QProcess::NotRunning; }
+    bool isBusy() const;
 
     // The data file of an asset's source range in the "Stabilize" cache.
     static QString dataPathFor(const QString &assetPath, Tick sourceIn, Tick sourceOut);
@@ -40,11 +40,11 @@ signals:
     void failed(const QString &message);
 
 private:
-    void onOutput();
-    void onProcessFinished(int exitCode, QProcess::ExitStatus exitStatus);
+    void onProgressLine(const QString &line);
+    void onRunFinished(bool ok, const QString &reason);
 
     Project *project = nullptr;
-    QProcess *process = nullptr;
+    ProcessRunner *runner = nullptr;
     QUuid clipId;
     QString dataPath;
     Tick rangeIn = 0;
