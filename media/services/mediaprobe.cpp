@@ -1,20 +1,19 @@
 #include "media/services/mediaprobe.h"
 
 #include "media/export/ffmpeglogscan.h"
-#include "media/services/blockingrun.h"
-#include "media/services/childlifetime.h"
+#include "media/export/outputcommit.h"
 #include "media/services/imagefilename.h"
 #include "media/services/mediacache.h"
 #include "media/services/mediarefusal.h"
 #include "media/services/mediasuffixes.h"
 #include "media/services/probeoutput.h"
+#include "media/services/processrunner.h"
 #include "media/services/toollocator.h"
 #include "media/services/waveformpeaks.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QFutureWatcher>
-#include <QProcess>
 #include <QSaveFile>
 #include <QThread>
 #include <QThreadPool>
@@ -31,11 +30,6 @@ constexpr int ThumbnailTimeoutMs = 30000;
 constexpr int WaveformTimeoutMs = 120000;
 constexpr Tick ImageDuration = 5000000;
 
-bool endedCleanly(const QProcess &process)
-{
-    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
-
 QStringList pictureNameOptions(const MediaAsset &asset)
 {
     return asset.kind == MediaKind::Image ? literalImageNameOptions(asset.path) : QStringList();
@@ -44,21 +38,18 @@ QStringList pictureNameOptions(const MediaAsset &asset)
 // Returns false when ffprobe did not end in time (or never started).
 bool runProbe(MediaAsset &asset)
 {
-    QProcess process;
-    endWithThisProgram(process);
-    process.start(toolExecutable(QStringLiteral("ffprobe")),
-                  QStringList{QStringLiteral("-v"), QStringLiteral("error"),
-                   QStringLiteral("-show_entries"), probeShowEntries(),
-                   QStringLiteral("-of"), QStringLiteral("json")}
-                      + pictureNameOptions(asset) + QStringList{asset.path});
-    // Its error output is only kept short: with no input named, a run of
+    // Its error output is only kept short: with no input watched, a run of
     // decode errors never stops a probe that may still finish.
-    FfmpegLogScanner scan;
-    QByteArray json;
-    if (!waitReadingOutput(process, scan, ProbeTimeoutMs, [&json](const QByteArray &bytes) { json += bytes; }))
+    ProcessRunner runner;
+    runner.setOutputMode(ProcessRunner::OutputMode::Keep);
+    if (!runToEnd(runner, ffprobeExecutable(),
+                  QStringList{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+                              probeShowEntries(), QStringLiteral("-of"), QStringLiteral("json")}
+                      + pictureNameOptions(asset) + QStringList{asset.path},
+                  ProbeTimeoutMs))
         return false;
     // The exit code does not matter: whatever JSON came out is used.
-    applyProbeOutput(asset, json);
+    applyProbeOutput(asset, runner.output());
     return true;
 }
 
@@ -103,17 +94,22 @@ QStringList codecThreadArguments(int threads)
     return {QStringLiteral("-threads"), QString::number(threads)};
 }
 
-// Starts ffmpeg; `scan` learns the run's inputs, to read its error output.
-// The run's output time comes with it, which tells a run reading past damage
-// from one stuck on it.
-void startFfmpeg(QProcess &process, FfmpegLogScanner &scan, int threads, const QStringList &arguments)
+// The full arguments of an ffmpeg run, whose inputs the runner watches. The
+// run's output time comes with its error output, which tells a run reading
+// past damage from one stuck on it.
+QStringList ffmpegArguments(ProcessRunner &runner, int threads, const QStringList &arguments)
 {
-    endWithThisProgram(process);
     const QStringList all = QStringList{QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
                                         QStringLiteral("-progress"), QStringLiteral("pipe:2")}
                             + filterThreadArguments(threads) + arguments;
-    scan.startRun(FfmpegLogScanner::inputPaths(all));
-    process.start(toolExecutable(QStringLiteral("ffmpeg")), all);
+    runner.setWatchedInputs(FfmpegLogScanner::inputPaths(all));
+    return all;
+}
+
+bool runFfmpeg(ProcessRunner &runner, const QStringList &arguments, int timeoutMs)
+{
+    return runToEnd(runner, toolExecutable(QStringLiteral("ffmpeg")), arguments, timeoutMs)
+           && runner.failure() == ProcessRunner::Failure::None;
 }
 
 // True when an earlier probe already made `target`; it is then the result.
@@ -148,12 +144,15 @@ void makeThumbnail(MediaAsset &asset, int threads)
     const QString target = thumbnailCachePath(asset.path);
     if (takeCached(target, asset.thumbnailPath))
         return;
-    QProcess process;
-    FfmpegLogScanner scan;
-    startFfmpeg(process, scan, threads,
-                thumbnailInput(asset, threads) + QStringList{QStringLiteral("-i"), asset.path}
-                    + thumbnailOutput(asset, target, threads));
-    if (waitReadingOutput(process, scan, ThumbnailTimeoutMs) && endedCleanly(process) && QFileInfo::exists(target))
+    // Written under a partial name and put in place only when it opens: a
+    // picture cut short (a full disk) would otherwise be taken as made.
+    ProcessRunner runner;
+    const QString partial = runner.setCommittedOutput(target);
+    if (runFfmpeg(runner,
+                  ffmpegArguments(runner, threads,
+                                  thumbnailInput(asset, threads) + QStringList{QStringLiteral("-i"), asset.path}
+                                      + thumbnailOutput(asset, partial, threads)),
+                  ThumbnailTimeoutMs))
         asset.thumbnailPath = target;
 }
 
@@ -178,12 +177,11 @@ void makeWaveform(MediaAsset &asset, int threads)
     const QString target = waveformCachePath(asset.path);
     if (takeCached(target, asset.waveformPath))
         return;
-    QProcess process;
-    FfmpegLogScanner scan;
-    startFfmpeg(process, scan, threads,
-                codecThreadArguments(threads) + QStringList{QStringLiteral("-i"), asset.path}
-                    + waveformOutputArguments());
-    storeWaveform(asset, target, collectWaveformPeaks(process, scan, WaveformTimeoutMs));
+    ProcessRunner runner;
+    const QStringList arguments = ffmpegArguments(
+        runner, threads, codecThreadArguments(threads) + QStringList{QStringLiteral("-i"), asset.path} + waveformOutputArguments());
+    storeWaveform(asset, target,
+                  collectWaveformPeaks(runner, toolExecutable(QStringLiteral("ffmpeg")), arguments, WaveformTimeoutMs));
 }
 
 // The thumbnail and the waveform of a video with sound from one FFmpeg run:
@@ -199,18 +197,23 @@ bool makeThumbnailAndWaveform(MediaAsset &asset, int threads)
     const QString waveform = waveformCachePath(asset.path);
     if (QFileInfo::exists(thumbnail) || QFileInfo::exists(waveform))
         return false;
-    QProcess process;
-    FfmpegLogScanner scan;
-    startFfmpeg(process, scan, threads,
-                thumbnailInput(asset, threads)
-                    + QStringList{QStringLiteral("-discard:a"), QStringLiteral("all"), QStringLiteral("-i"), asset.path}
-                    + codecThreadArguments(threads)
-                    + QStringList{QStringLiteral("-discard:v"), QStringLiteral("all"), QStringLiteral("-i"), asset.path}
-                    + thumbnailOutput(asset, thumbnail, threads) + waveformOutputArguments());
+    ProcessRunner runner;
+    // The picture goes in place only with the peaks, and only when it opens.
+    const QString partial = partialOutputPath(thumbnail);
+    runner.setWrittenFile(partial);
+    const QStringList arguments = ffmpegArguments(
+        runner, threads,
+        thumbnailInput(asset, threads)
+            + QStringList{QStringLiteral("-discard:a"), QStringLiteral("all"), QStringLiteral("-i"), asset.path}
+            + codecThreadArguments(threads)
+            + QStringList{QStringLiteral("-discard:v"), QStringLiteral("all"), QStringLiteral("-i"), asset.path}
+            + thumbnailOutput(asset, partial, threads) + waveformOutputArguments());
     // Empty unless the run ended cleanly in time.
-    const QByteArray samples = collectWaveformPeaks(process, scan, ThumbnailTimeoutMs + WaveformTimeoutMs);
-    if (samples.isEmpty() || scan.printedLog() || !QFileInfo::exists(thumbnail)) {
-        QFile::remove(thumbnail);
+    const QByteArray samples = collectWaveformPeaks(runner, toolExecutable(QStringLiteral("ffmpeg")), arguments,
+                                                    ThumbnailTimeoutMs + WaveformTimeoutMs);
+    if (samples.isEmpty() || runner.scan().printedLog() || !QFileInfo::exists(partial)
+        || !commitPartialFile(partial, thumbnail)) {
+        QFile::remove(partial);
         return false;
     }
     asset.thumbnailPath = thumbnail;

@@ -7,6 +7,7 @@
 #include "media/services/writefailure.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 
@@ -41,6 +42,28 @@ QStringList opensAsMediaArguments(const QString &path)
 {
     return {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
             QStringLiteral("format=format_name"), QStringLiteral("-of"), QStringLiteral("default=nw=1:nk=1"), path};
+}
+
+bool runToEnd(ProcessRunner &runner, const QString &program, const QStringList &arguments, int timeoutMs)
+{
+    QEventLoop loop;
+    bool ended = false;
+    const QMetaObject::Connection end = QObject::connect(&runner, &ProcessRunner::finished, &loop, [&] {
+        ended = true;
+        loop.quit();
+    });
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+    if (runner.start(program, arguments)) {
+        deadline.start(timeoutMs);
+        if (!ended)
+            loop.exec();
+    }
+    QObject::disconnect(end);
+    if (!ended)
+        runner.abandon();
+    return ended;
 }
 
 ProcessRunner::ProcessRunner(QObject *parent)

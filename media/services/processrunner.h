@@ -169,6 +169,13 @@ private:
     int lastExitCode = 0;
 };
 
+// For a thread without an event loop of its own (a pool task; never the
+// window's thread): starts the run and turns a local event loop until it
+// ends, or until timeoutMs pass, when it is ended at once. True when it
+// started and ended by itself in time; whether it succeeded is then
+// runner.failure() == Failure::None.
+bool runToEnd(ProcessRunner &runner, const QString &program, const QStringList &arguments, int timeoutMs);
+
 // The ffprobe program and the arguments of the quick look that a file
 // opens as media (used for the whole-output check).
 QString ffprobeExecutable();

@@ -1,6 +1,6 @@
 #include "media/services/waveformpeaks.h"
 
-#include "media/services/blockingrun.h"
+#include "media/services/processrunner.h"
 
 #include <QProcess>
 
@@ -142,12 +142,16 @@ QStringList waveformOutputArguments()
             QStringLiteral("wav"), QStringLiteral("pipe:1")};
 }
 
-QByteArray collectWaveformPeaks(QProcess &process, FfmpegLogScanner &scan, int timeoutMs)
+QByteArray collectWaveformPeaks(ProcessRunner &runner, const QString &program, const QStringList &arguments,
+                                int timeoutMs)
 {
     WaveformPeakReducer reducer;
-    const bool ended =
-        waitReadingOutput(process, scan, timeoutMs, [&reducer](const QByteArray &bytes) { reducer.feed(bytes); });
-    if (!ended || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+    runner.setOutputMode(ProcessRunner::OutputMode::Raw);
+    const QMetaObject::Connection feed = QObject::connect(&runner, &ProcessRunner::outputData, &runner,
+                                                          [&reducer](const QByteArray &bytes) { reducer.feed(bytes); });
+    const bool ended = runToEnd(runner, program, arguments, timeoutMs);
+    QObject::disconnect(feed);
+    if (!ended || runner.failure() != ProcessRunner::Failure::None)
         return {};
     return reducer.finish();
 }

@@ -3,11 +3,11 @@
 #include <QByteArray>
 #include <QStringList>
 
-class QProcess;
+
 
 namespace vvs {
 
-class FfmpegLogScanner;
+class ProcessRunner;
 
 // The values of a waveform cache file: for every 5 ms of the sound, the peak
 // magnitude of its samples as a signed 16-bit little-endian number. Made
@@ -47,9 +47,10 @@ private:
 // standard output, every channel kept (the peak takes the loudest).
 QStringList waveformOutputArguments();
 
-// Reads a started waveform run's output as it comes until it ends or
-// timeoutMs pass (it is then killed), its error output into `scan`. The
-// values, or empty unless the run ended cleanly with sound.
-QByteArray collectWaveformPeaks(QProcess &process, FfmpegLogScanner &scan, int timeoutMs);
+// Runs a waveform run (on a pool thread; see runToEnd) reading its output
+// as it comes until it ends or timeoutMs pass. The values, or empty unless
+// the run ended cleanly with sound.
+QByteArray collectWaveformPeaks(ProcessRunner &runner, const QString &program, const QStringList &arguments,
+                                int timeoutMs);
 
 } // namespace vvs

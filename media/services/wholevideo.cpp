@@ -1,9 +1,6 @@
 #include "media/services/wholevideo.h"
 
-#include "media/services/childlifetime.h"
-#include "media/services/toollocator.h"
-
-#include <QProcess>
+#include "media/services/processrunner.h"
 
 #include <algorithm>
 #include <cmath>
@@ -43,17 +40,12 @@ VideoLengths readLengths(const QByteArray &output)
 // ffprobe's output, empty when it failed or did not end in time.
 QByteArray runProbe(const QString &path)
 {
-    QProcess probe;
-    endWithThisProgram(probe);
-    probe.start(toolExecutable(QStringLiteral("ffprobe")), wholeVideoProbeArguments(path));
-    if (!probe.waitForFinished(ProbeTimeoutMs)) {
-        probe.kill();
-        probe.waitForFinished(2000);
+    ProcessRunner probe;
+    probe.setOutputMode(ProcessRunner::OutputMode::Keep);
+    if (!runToEnd(probe, ffprobeExecutable(), wholeVideoProbeArguments(path), ProbeTimeoutMs)
+        || probe.failure() != ProcessRunner::Failure::None)
         return {};
-    }
-    if (probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
-        return {};
-    return probe.readAllStandardOutput();
+    return probe.output();
 }
 
 } // namespace

@@ -17,12 +17,13 @@ namespace vvs {
 QStringList wholeVideoProbeArguments(const QString &path);
 bool probeSaysWholeVideo(const QByteArray &ffprobeOutput, Tick expectedDuration);
 
-// The same with one blocking ffprobe run.
+// The same with one blocking ffprobe run (not on the window's thread).
 bool isWholeVideo(const QString &path, Tick expectedDuration);
 
 // Seconds of the file's first video stream as ffprobe reads it (the
 // container's length when the stream states none); -1 when there is no
-// video stream or ffprobe fails. Blocks for one ffprobe run.
+// video stream or ffprobe fails. Blocks for one ffprobe run (not on the
+// window's thread).
 double videoStreamSeconds(const QString &path);
 
 } // namespace vvs
