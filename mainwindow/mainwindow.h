@@ -368,6 +368,7 @@ private:
     void onNarrationFinished(const QString &path, double durationSeconds);
     void onNarrationFailed(const QString &message);
     void toggleScreenRecording();
+    void askAndStartScreenRecording(const QStringList &soundSources);
     void onScreenRecordingStarted();
     void onScreenRecordingFinished(const QString &path);
     void onScreenRecordingFailed(const QString &message);

@@ -102,7 +102,18 @@ void MainWindow::toggleScreenRecording()
         screenRecorder->stop();
         return;
     }
-    ScreenRecordingDialog dialog(ScreenRecorder::listAudioDevices(), this);
+    // The sound sources come from an ffmpeg run; the dialog opens when
+    // they are known, the window going on meanwhile.
+    screenRecordingAction->setEnabled(false);
+    ScreenRecorder::listAudioDevices(this, [this](const QStringList &sources) {
+        screenRecordingAction->setEnabled(true);
+        askAndStartScreenRecording(sources);
+    });
+}
+
+void MainWindow::askAndStartScreenRecording(const QStringList &soundSources)
+{
+    ScreenRecordingDialog dialog(soundSources, this);
     if (dialog.exec() != QDialog::Accepted) {
         screenRecordingAction->setChecked(false);
         return;

@@ -1,10 +1,10 @@
 #include "media/capture/capturedevices.h"
 
-#include "media/services/childlifetime.h"
 #include "media/services/ffmpegprogram.h"
+#include "media/services/processrunner.h"
 
-#include <QProcess>
 #include <QRegularExpression>
+#include <QTimer>
 
 namespace vvs {
 
@@ -37,20 +37,24 @@ QStringList parseDshowAudioDevices(const QString &output)
     return names;
 }
 
-QStringList listPulseSources()
+void listPulseSources(QObject *context, std::function<void(const QStringList &)> done)
 {
-    QProcess process;
-    endWithThisProgram(process);
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(ffmpegExecutable(),
-                  {QStringLiteral("-hide_banner"), QStringLiteral("-sources"), QStringLiteral("pulse")});
-    if (!process.waitForStarted(3000))
-        return {};
-    if (!process.waitForFinished(8000)) {
-        process.kill();
-        process.waitForFinished(2000);
-    }
-    return parsePulseSources(QString::fromLocal8Bit(process.readAll()));
+    constexpr int AnswerLimitMs = 8000;
+    auto *runner = new ProcessRunner(context);
+    runner->setOutputMode(ProcessRunner::OutputMode::Keep);
+    // A sound server that never answers stops the listing, not the caller.
+    runner->setStuckLimit(AnswerLimitMs);
+    runner->setGracePeriod(0);
+    QObject::connect(runner, &ProcessRunner::finished, context, [runner, done] {
+        runner->deleteLater();
+        done(parsePulseSources(QString::fromLocal8Bit(runner->output())));
+    });
+    if (runner->start(ffmpegExecutable(),
+                      {QStringLiteral("-hide_banner"), QStringLiteral("-sources"), QStringLiteral("pulse")}))
+        return;
+    // Not started: the answer still comes later, as the caller expects.
+    runner->deleteLater();
+    QTimer::singleShot(0, context, [done] { done({}); });
 }
 
 } // namespace vvs

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QString>
+#include <QObject>
 #include <QStringList>
+
+#include <functional>
 
 namespace vvs {
 
@@ -14,8 +17,10 @@ QStringList parsePulseSources(const QString &output);
 // Device names from a DirectShow device listing ("name" (audio)), each once.
 QStringList parseDshowAudioDevices(const QString &output);
 
-// Asks ffmpeg for the PulseAudio sources; blocks up to 3 s for the start and
-// 8 s for the end. Empty when ffmpeg does not start or no sound server runs.
-QStringList listPulseSources();
+// Asks ffmpeg for the PulseAudio sources without waiting for it: `done`
+// receives them later, in `context`'s thread (not when context is gone
+// first); empty when ffmpeg does not start, no sound server runs or none
+// answers within 8 s.
+void listPulseSources(QObject *context, std::function<void(const QStringList &)> done);
 
 } // namespace vvs

@@ -136,9 +136,9 @@ void ScreenRecorder::onRemainsProbed()
     emit failed(message);
 }
 
-QStringList ScreenRecorder::listAudioDevices()
+void ScreenRecorder::listAudioDevices(QObject *context, std::function<void(const QStringList &)> done)
 {
-    return listPulseSources();
+    listPulseSources(context, std::move(done));
 }
 
 } // namespace vvs

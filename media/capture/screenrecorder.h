@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace vvs {
 
 class ProcessRunner;
@@ -37,8 +39,9 @@ public:
     // From start() until finished() or failed().
     bool isRecording() const { return !outputPath.isEmpty(); }
 
-    // The sound sources for the recording dialog; blocks up to 11 s.
-    static QStringList listAudioDevices();
+    // The sound sources for the recording dialog, given to `done` later in
+    // `context`'s thread (see listPulseSources).
+    static void listAudioDevices(QObject *context, std::function<void(const QStringList &)> done);
 
 signals:
     void started();

@@ -43,14 +43,7 @@ void ExportProcess::clearScan()
 
 QString ExportProcess::outputFailure() const
 {
-    switch (runner->failure()) {
-    case ProcessRunner::Failure::Stuck:
-    case ProcessRunner::Failure::Write:
-    case ProcessRunner::Failure::Output:
-        return runner->failureReason();
-    default:
-        return {};
-    }
+    return runner->failureReasonOr(QString());
 }
 
 bool ExportProcess::start(const ExportRun &run)

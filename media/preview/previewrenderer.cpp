@@ -6,14 +6,11 @@
 #include "document/sourcepresence.h"
 #include "media/export/exportprogress.h"
 #include "media/export/filtergraphfile.h"
-#include "media/export/outputcommit.h"
-#include "media/export/startfailure.h"
 #include "media/render/colorspace.h"
-#include "media/export/stuckrunwatch.h"
 #include "media/preview/windowedpreview.h"
 #include "media/render/rendergraph.h"
-#include "media/services/childlifetime.h"
 #include "media/services/ffmpegprogram.h"
+#include "media/services/processrunner.h"
 #include "media/services/workfolder.h"
 
 #include <QFile>
@@ -26,29 +23,11 @@ namespace vvs {
 
 namespace {
 
-constexpr int StartTimeoutMs = 3000;
-constexpr int StopTimeoutMs = 2000;
-
 void removeFile(QString &path)
 {
     if (!path.isEmpty())
         QFile::remove(path);
     path.clear();
-}
-
-// Starts ffmpeg and waits for it to run; false when it could not start.
-bool startFfmpeg(QProcess *process, const QStringList &args)
-{
-    process->start(ffmpegExecutable(), args);
-    return process->waitForStarted(StartTimeoutMs);
-}
-
-void stopAndWait(QProcess *process)
-{
-    if (process->state() == QProcess::NotRunning)
-        return;
-    process->kill();
-    process->waitForFinished(StopTimeoutMs);
 }
 
 } // namespace
@@ -95,39 +74,37 @@ QStringList previewRenderArguments(const RenderGraph &graph, int height, const Q
 PreviewRenderer::PreviewRenderer(const Project *project, QObject *parent)
     : QObject(parent)
     , project(project)
-    , frameProcess(new QProcess(this))
-    , timelineProcess(new QProcess(this))
+    , frameRunner(new ProcessRunner(this))
+    , timelineRunner(new ProcessRunner(this))
     , debounceTimer(new QTimer(this))
     , windowedPreview(new WindowedPreview(this))
     , workFolder(std::make_unique<WorkFolder>(QStandardPaths::writableLocation(QStandardPaths::CacheLocation)
                                               + QStringLiteral("/Preview")))
     , previewDir(workFolder->path())
 {
-    endWithThisProgram(*frameProcess);
-    endWithThisProgram(*timelineProcess);
+    // A still that is no longer wanted is of no use finished: no grace.
+    frameRunner->setGracePeriod(0);
     framePath = previewDir + QStringLiteral("/frame.png");
     debounceTimer->setSingleShot(true);
     debounceTimer->setInterval(DebounceMs);
     // The debounce decides how soon a still appears; keep it exact.
     debounceTimer->setTimerType(Qt::PreciseTimer);
     connect(debounceTimer, &QTimer::timeout, this, &PreviewRenderer::renderFrame);
-    connect(frameProcess, &QProcess::finished, this, &PreviewRenderer::frameFinished);
-    connect(timelineProcess, &QProcess::readyReadStandardOutput, this, &PreviewRenderer::readTimelineProgress);
-    connect(timelineProcess, &QProcess::finished, this, &PreviewRenderer::timelineFinished);
-    // Error output is read as it comes, so none of it piles up, and a run
-    // stuck on an input it cannot decode is stopped.
-    new StuckRunWatch(frameProcess, &frameScan, true, this);
-    timelineWatch = new StuckRunWatch(timelineProcess, &timelineScan, true, this);
+    // The runners read error output as it comes, so none of it piles up,
+    // and stop a run stuck on an input it cannot decode.
+    connect(frameRunner, &ProcessRunner::finished, this, &PreviewRenderer::frameFinished);
+    connect(timelineRunner, &ProcessRunner::progressLine, this, &PreviewRenderer::readTimelineProgress);
+    connect(timelineRunner, &ProcessRunner::finished, this, &PreviewRenderer::timelineFinished);
     connect(windowedPreview, &WindowedPreview::progress, this, &PreviewRenderer::timelineRenderProgress);
     connect(windowedPreview, &WindowedPreview::finished, this, &PreviewRenderer::windowedFinished);
 }
 
 PreviewRenderer::~PreviewRenderer()
 {
-    frameProcess->disconnect(this);
-    timelineProcess->disconnect(this);
-    stopAndWait(frameProcess);
-    stopAndWait(timelineProcess);
+    frameRunner->disconnect(this);
+    timelineRunner->disconnect(this);
+    frameRunner->abandon();
+    timelineRunner->abandon();
     removeFile(frameGraphFile);
     removeTimelineRunFiles();
 }
@@ -135,18 +112,18 @@ PreviewRenderer::~PreviewRenderer()
 void PreviewRenderer::requestFrame(Tick at)
 {
     requestedTick = std::max<Tick>(at, 0);
-    if (frameProcess->state() == QProcess::NotRunning) {
+    if (!frameRunner->isRunning()) {
         debounceTimer->start();
         return;
     }
-    // The completion of the killed run starts the newest still at once.
+    // The completion of the stopped run starts the newest still at once.
     restartPending = true;
-    frameProcess->kill();
+    frameRunner->cancel();
 }
 
 void PreviewRenderer::renderFrame()
 {
-    if (requestedTick < 0 || frameProcess->state() != QProcess::NotRunning)
+    if (requestedTick < 0 || frameRunner->isRunning())
         return;
     RenderGraph graph;
     QString error;
@@ -175,15 +152,16 @@ void PreviewRenderer::renderFrame()
     workFolder->ensure();
     QFile::remove(framePath);
     emit started();
-    frameScan.startRun(FfmpegLogScanner::inputPaths(args));
-    if (!startFfmpeg(frameProcess, args)) {
+    frameRunner->setWatchedInputs(FfmpegLogScanner::inputPaths(args));
+    frameRunner->setWrittenFile(framePath);
+    if (!frameRunner->start(ffmpegExecutable(), args)) {
         renderingTick = -1;
         removeFile(frameGraphFile);
-        emit failed(ffmpegStartFailureMessage(*frameProcess, args));
+        emit failed(frameRunner->startFailureMessage());
     }
 }
 
-void PreviewRenderer::frameFinished(int exitCode, QProcess::ExitStatus exitStatus)
+void PreviewRenderer::frameFinished(bool ok)
 {
     const Tick instant = renderingTick;
     renderingTick = -1;
@@ -193,9 +171,9 @@ void PreviewRenderer::frameFinished(int exitCode, QProcess::ExitStatus exitStatu
         renderFrame();
         return;
     }
-    if (exitStatus != QProcess::NormalExit || exitCode != 0) {
-        const QString reason = frameScan.failureSentence();
-        emit failed(reason.isEmpty() ? tr("プレビューを生成できませんでした") : reason);
+    if (!ok) {
+        const QString sentence = frameRunner->scan().failureSentence();
+        emit failed(frameRunner->failureReasonOr(sentence.isEmpty() ? tr("プレビューを生成できませんでした") : sentence));
         return;
     }
     const QImage image(framePath);
@@ -225,7 +203,8 @@ void PreviewRenderer::renderTimeline()
     renderingTimelinePath = previewDir + QStringLiteral("/timeline%1.mp4").arg(timelineIndex);
     workFolder->ensure();
     removeTimelineRunFiles();
-    partialTimelinePath = partialOutputPath(renderingTimelinePath);
+    // Written under a partial name, put in place by the runner when whole.
+    partialTimelinePath = timelineRunner->setCommittedOutput(renderingTimelinePath);
 
     const int height = previewHeight(project->height);
     if (windowed) {
@@ -239,13 +218,12 @@ void PreviewRenderer::renderTimeline()
 
     renderedSnapshot = projectSnapshot(*project) + offlineAssetKey(*project);
     timelineCancelled = false;
-    progressDecoder.resetState();
     emit timelineRenderStarted();
-    timelineScan.startRun(FfmpegLogScanner::inputPaths(args));
-    if (!startFfmpeg(timelineProcess, args)) {
+    timelineRunner->setWatchedInputs(FfmpegLogScanner::inputPaths(args));
+    if (!timelineRunner->start(ffmpegExecutable(), args)) {
         renderedSnapshot.clear();
         removeTimelineRunFiles();
-        emit timelineRenderFailed(ffmpegStartFailureMessage(*timelineProcess, args));
+        emit timelineRenderFailed(timelineRunner->startFailureMessage());
     }
 }
 
@@ -275,18 +253,14 @@ void PreviewRenderer::windowedFinished(bool ok, bool cancelled, const QString &m
     completeTimeline(ok, message);
 }
 
-void PreviewRenderer::readTimelineProgress()
+void PreviewRenderer::readTimelineProgress(const QString &line)
 {
-    const QString chunk = progressDecoder.decode(timelineProcess->readAllStandardOutput());
-    // The output time moving on tells a run reading past damage from a stuck one.
-    timelineScan.add(chunk);
-    timelineWatch->check();
-    const int percent = exportProgressPercent(chunk, timelineDurationUs);
+    const int percent = exportProgressPercent(line, timelineDurationUs);
     if (percent >= 0)
         emit timelineRenderProgress(percent);
 }
 
-void PreviewRenderer::timelineFinished(int exitCode, QProcess::ExitStatus exitStatus)
+void PreviewRenderer::timelineFinished(bool ok, const QString &)
 {
     removeFile(timelineGraphFile);
     if (timelineCancelled) {
@@ -296,11 +270,10 @@ void PreviewRenderer::timelineFinished(int exitCode, QProcess::ExitStatus exitSt
         emit timelineRenderCancelled();
         return;
     }
-    const bool ok = exitStatus == QProcess::NormalExit && exitCode == 0
-                    && commitPartialFile(partialTimelinePath, renderingTimelinePath);
     if (ok)
         partialTimelinePath.clear();
-    completeTimeline(ok, timelineScan.failureSentence());
+    const QString sentence = timelineRunner->scan().failureSentence();
+    completeTimeline(ok, timelineRunner->failureReasonOr(sentence));
 }
 
 void PreviewRenderer::completeTimeline(bool ok, const QString &failure)
@@ -328,8 +301,9 @@ void PreviewRenderer::cancelTimelineRender()
 {
     if (isTimelineRendering()) {
         timelineCancelled = true;
-        // Only this process is waited on; a still keeps its own process.
-        stopAndWait(timelineProcess);
+        // Over when this returns (the window counts on it); a still keeps
+        // its own run.
+        timelineRunner->stopNow();
         windowedPreview->cancel();
     }
     renderedSnapshot.clear();
@@ -337,7 +311,7 @@ void PreviewRenderer::cancelTimelineRender()
 
 bool PreviewRenderer::isTimelineRendering() const
 {
-    return timelineProcess->state() != QProcess::NotRunning || windowedPreview->isRunning();
+    return timelineRunner->isRunning() || windowedPreview->isRunning();
 }
 
 bool PreviewRenderer::isTimelinePreviewCurrent() const

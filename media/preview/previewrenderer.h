@@ -1,14 +1,11 @@
 #pragma once
 
 #include "document/model.h"
-#include "media/export/ffmpeglogscan.h"
 
 #include <QByteArray>
 #include <QImage>
 #include <QObject>
-#include <QProcess>
 #include <QString>
-#include <QStringDecoder>
 #include <QStringList>
 
 #include <memory>
@@ -21,7 +18,7 @@ class Project;
 class WorkFolder;
 struct RenderGraph;
 class WindowedPreview;
-class StuckRunWatch;
+class ProcessRunner;
 
 // Renders what the editor previews with the same graph the export uses:
 // stills of one instant (debounced; an overtaken still is killed and
@@ -71,22 +68,19 @@ signals:
 
 private:
     void renderFrame();
-    void frameFinished(int exitCode, QProcess::ExitStatus exitStatus);
-    void readTimelineProgress();
-    void timelineFinished(int exitCode, QProcess::ExitStatus exitStatus);
+    void frameFinished(bool ok);
+    void readTimelineProgress(const QString &line);
+    void timelineFinished(bool ok, const QString &reason);
     void startWindowedTimeline(int height);
     void windowedFinished(bool ok, bool cancelled, const QString &message);
     void completeTimeline(bool ok, const QString &failure);
     void removeTimelineRunFiles();
 
     const Project *project;
-    QProcess *frameProcess;
-    QProcess *timelineProcess;
+    ProcessRunner *frameRunner;
+    ProcessRunner *timelineRunner;
     QTimer *debounceTimer;
     WindowedPreview *windowedPreview; // long timelines, in windows like their export
-    FfmpegLogScanner frameScan;
-    FfmpegLogScanner timelineScan;
-    StuckRunWatch *timelineWatch;
     std::unique_ptr<WorkFolder> workFolder;
     QString framePath;
     QString previewDir;
@@ -102,7 +96,6 @@ private:
     Tick renderingTick = -1;
     bool restartPending = false;
     bool timelineCancelled = false;
-    QStringDecoder progressDecoder{QStringDecoder::Utf8};
 };
 
 // Lines of a composed preview: half the canvas height, 360..720.

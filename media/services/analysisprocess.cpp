@@ -16,16 +16,6 @@ void stopAnalysisProcess(ProcessRunner *runner)
     runner->stopNow();
 }
 
-QString analysisFailure(const ProcessRunner &runner, const QString &message)
-{
-    switch (runner.failure()) {
-    case ProcessRunner::Failure::Stuck:
-    case ProcessRunner::Failure::Write:
-        return runner.failureReason();
-    default:
-        return message;
-    }
-}
 
 bool refuseStart(QString *error, const QString &message)
 {

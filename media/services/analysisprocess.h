@@ -30,11 +30,6 @@ bool startAnalysisProcess(ProcessRunner *runner, const QStringList &arguments);
 // reaped, which takes a moment).
 void stopAnalysisProcess(ProcessRunner *runner);
 
-// The message of a failed analysis: the service's own words, with the
-// runner's reason when it names one the user can act on (a full disk, a
-// damaged source).
-QString analysisFailure(const ProcessRunner &runner, const QString &message);
-
 // Ticks as seconds with six decimals, for -ss and -t.
 QString secondsArgument(Tick ticks);
 

@@ -81,7 +81,7 @@ void AnalysisService::onRunFinished(bool ok, const QString &)
     const QUuid id = std::exchange(clipId, QUuid());
     const QString text = output.take();
     if (!ok) {
-        emit failed(analysisFailure(*runner, tr("The analysis did not finish.")));
+        emit failed(runner->failureReasonOr(tr("The analysis did not finish.")));
         return;
     }
     const Clip *clip = project ? project->findClip(id) : nullptr;

@@ -90,7 +90,7 @@ void AutoColorService::onRunFinished(bool ok, const QString &)
     const QUuid id = std::exchange(clipId, QUuid());
     if (!ok) {
         output.take();
-        emit failed(analysisFailure(*runner, vvs::tr("色の解析に失敗しました")));
+        emit failed(runner->failureReasonOr(vvs::tr("色の解析に失敗しました")));
         return;
     }
     const ColorMeasurement measurement = measurementFromLog(output.take());

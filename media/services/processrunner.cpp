@@ -89,6 +89,18 @@ ProcessRunner::~ProcessRunner()
     abandon();
 }
 
+QString ProcessRunner::failureReasonOr(const QString &fallback) const
+{
+    switch (failureKind) {
+    case Failure::Stuck:
+    case Failure::Write:
+    case Failure::Output:
+        return reason;
+    default:
+        return fallback;
+    }
+}
+
 void ProcessRunner::setOnProgramEnd(OnProgramEnd how)
 {
     endWithThisProgram(*process, how);

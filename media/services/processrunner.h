@@ -109,6 +109,10 @@ public:
     // Why the last run failed; empty after a success.
     QString failureReason() const { return reason; }
     Failure failure() const { return failureKind; }
+    // failureReason() when the run failed for a cause of its own (stuck,
+    // its output not written or not whole), else `fallback`: a service's
+    // own words for a run that merely failed.
+    QString failureReasonOr(const QString &fallback) const;
 
     static constexpr int TailLines = 20;
 

@@ -109,7 +109,7 @@ void StabilizationService::onRunFinished(bool ok, const QString &)
     QString commitError;
     if (!ok || !QFileInfo::exists(work) || !commitPartialFile(work, dataPath, &commitError)) {
         QFile::remove(work);
-        emit failed(analysisFailure(*runner, ok && !commitError.isEmpty() ? commitError
+        emit failed(runner->failureReasonOr(ok && !commitError.isEmpty() ? commitError
                                                                          : vvs::tr("手ぶれ補正の解析に失敗しました")));
         return;
     }

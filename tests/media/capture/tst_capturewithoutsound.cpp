@@ -45,7 +45,9 @@ void TestCaptureWithoutSound::noMicrophone()
 
 void TestCaptureWithoutSound::noSoundSources()
 {
-    QCOMPARE(ScreenRecorder::listAudioDevices(), QStringList());
+    QStringList sources{QStringLiteral("not answered")};
+    ScreenRecorder::listAudioDevices(this, [&](const QStringList &found) { sources = found; });
+    QTRY_COMPARE_WITH_TIMEOUT(sources, QStringList(), 20000);
 }
 
 void TestCaptureWithoutSound::screenWithoutSoundStillRecords()

@@ -113,7 +113,13 @@ void TestScreenRecorder::deviceListings()
 
 void TestScreenRecorder::listsTheSoundServersSources()
 {
-    const QStringList sources = ScreenRecorder::listAudioDevices();
+    QStringList sources;
+    bool answered = false;
+    ScreenRecorder::listAudioDevices(this, [&](const QStringList &found) {
+        sources = found;
+        answered = true;
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(answered, 20000);
     QVERIFY2(sources.contains("vvs_sine") && sources.contains("vvs_null.monitor"), qPrintable(sources.join(", ")));
 }
 
