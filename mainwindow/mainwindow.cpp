@@ -128,8 +128,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
     if (narrationRecorder->isRecording())
         narrationRecorder->stop();
     // A killed recording leaves an unplayable file: let FFmpeg finish it.
-    if (screenRecorder->isRecording())
-        screenRecorder->stop();
+    screenRecorder->stopBeforeExit();
 
     if (!maybeSave()) {
         event->ignore();

@@ -110,6 +110,16 @@ void ScreenRecorder::stop()
     runner->finishWithInput("q");
 }
 
+void ScreenRecorder::stopBeforeExit()
+{
+    if (!isRecording())
+        return;
+    // The window is closing: there is no later moment to finish the file.
+    runner->abandonWithInput("q", FinishGraceMs);
+    remainsProbe->abandon();
+    outputPath.clear();
+}
+
 void ScreenRecorder::onRunFinished(bool ok, const QString &reason)
 {
     const bool requested = std::exchange(stopRequested, false);

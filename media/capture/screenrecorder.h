@@ -36,6 +36,9 @@ public:
     // Asks ffmpeg to finish the file; one that has not ended 10 s later is
     // killed. finished() or failed() follows.
     void stop();
+    // As the program closes: lets ffmpeg finish the file, waiting up to
+    // 10 s for it, with no signal after.
+    void stopBeforeExit();
     // From start() until finished() or failed().
     bool isRecording() const { return !outputPath.isEmpty(); }
 

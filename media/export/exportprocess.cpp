@@ -74,10 +74,11 @@ bool ExportProcess::start(const ExportRun &run)
     return true;
 }
 
-void ExportProcess::stop(int graceMs)
+void ExportProcess::stop()
 {
-    runner->setGracePeriod(graceMs);
-    runner->cancel();
+    // The window counts on a stopped export being over when cancel returns;
+    // a killed child is only reaped, which takes a moment.
+    runner->stopNow();
 }
 
 void ExportProcess::abandon()

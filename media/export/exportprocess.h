@@ -41,9 +41,9 @@ public:
     bool start(const ExportRun &run);
     QString startFailureMessage() const;
     bool isRunning() const;
-    // Ends the run: asks first, then kills after the grace period.
-    // finished() still arrives.
-    void stop(int graceMs);
+    // Ends the run at once; finished() arrives before this returns. Nothing
+    // of a stopped export is kept, so there is nothing to let ffmpeg finish.
+    void stop();
     // Ends the run at once without a finished(), as when the export itself goes.
     void abandon();
 

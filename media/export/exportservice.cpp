@@ -17,8 +17,6 @@ namespace vvs {
 
 namespace {
 
-constexpr int TerminateTimeoutMs = 2000;
-
 // A damaged source still exports (ffmpeg reads past what it can); the
 // user must know the result may hold black or silent stretches.
 QString damageWarning(const std::vector<const FfmpegLogScanner *> &scans)
@@ -219,8 +217,8 @@ void ExportService::cancel()
 void ExportService::stopRuns()
 {
     for (ExportProcess *worker : workers)
-        worker->stop(TerminateTimeoutMs);
-    soundProcess->stop(TerminateTimeoutMs);
+        worker->stop();
+    soundProcess->stop();
 }
 
 void ExportService::showProgress(std::size_t worker, Tick runTime)

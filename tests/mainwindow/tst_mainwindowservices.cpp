@@ -155,6 +155,11 @@ private slots:
         row("proxies cancelled", {u"proxy 1 of 4"_s, u"proxies cancelled"_s}, false, {}, 0, 0,
             u"Proxy generation cancelled"_s);
         row("proxies done", {u"proxy 1 of 4"_s, u"proxies done"_s}, false, {}, 0, 0, u"Proxy generation complete"_s);
+        // Never "complete" when a proxy was not made; the next run starts afresh.
+        row("proxy failed", {u"proxy 1 of 4"_s, u"proxy failed"_s, u"proxies done"_s}, false, {}, 0, 0,
+            u"プロキシを作れなかった素材があります（1本）: pier.mp4: disk full"_s);
+        row("failure not carried over", {u"proxy failed"_s, u"proxies done"_s, u"proxy 1 of 4"_s, u"proxies done"_s},
+            false, {}, 0, 0, u"Proxy generation complete"_s);
         // Another job's signals leave the bar to the job that shows it.
         row("render progress", {u"analysis started"_s, u"render 70"_s}, true, u"「pier」を解析中"_s, 0, 0, {});
         row("render cancelled", {u"analysis started"_s, u"render 70"_s, u"render cancelled"_s}, true,
@@ -188,6 +193,8 @@ private slots:
             {u"proxy 3 of 0"_s, [&] { emit window.proxyService->progress(3, 0, u"pier.mp4"_s); }},
             {u"proxies cancelled"_s, [&] { emit window.proxyService->finished(true); }},
             {u"proxies done"_s, [&] { emit window.proxyService->finished(false); }},
+            {u"proxy failed"_s,
+             [&] { emit window.proxyService->failed(QUuid::createUuid(), u"pier.mp4"_s, u"disk full"_s); }},
             {u"render 70"_s, [&] { emit window.previewRenderer->timelineRenderProgress(70); }},
             {u"render cancelled"_s, [&] { emit window.previewRenderer->timelineRenderCancelled(); }},
             {u"export 55"_s, [&] { emit window.exportService->progress(55); }},
