@@ -409,7 +409,8 @@ void ProcessRunner::startOutputCheck()
 {
     const QFileInfo file(checkedPath);
     if (!file.isFile() || file.size() <= 0) {
-        fail(Failure::Output, tr("書き出したファイルが見つからないか空です（%1）").arg(QDir::toNativeSeparators(writtenFile)));
+        fail(Failure::Output,
+             tr("書き出したファイルが見つからないか空です（%1）").arg(QDir::toNativeSeparators(shownFile())));
         return;
     }
     checkProcess->start(ffprobeExecutable(), opensAsMediaArguments(checkedPath));
@@ -427,7 +428,7 @@ void ProcessRunner::outputCheckFinished(int exitCode, QProcess::ExitStatus statu
     }
     if (status != QProcess::NormalExit || exitCode != 0 || format.isEmpty()) {
         const QString detail = errors.section(QLatin1Char('\n'), -1);
-        fail(Failure::Output, tr("書き出したファイルが壊れていて開けません（%1）").arg(QDir::toNativeSeparators(writtenFile))
+        fail(Failure::Output, tr("書き出したファイルが壊れていて開けません（%1）").arg(QDir::toNativeSeparators(shownFile()))
              + (detail.isEmpty() ? QString() : QStringLiteral(": ") + detail));
         return;
     }
@@ -439,6 +440,12 @@ void ProcessRunner::outputCheckFinished(int exitCode, QProcess::ExitStatus statu
         }
     }
     succeed();
+}
+
+QString ProcessRunner::shownFile() const
+{
+    // A partial name of ours means nothing to the user: the destination does.
+    return destination.isEmpty() ? checkedPath : destination;
 }
 
 void ProcessRunner::succeed()

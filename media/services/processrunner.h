@@ -139,6 +139,7 @@ private:
     void fail(Failure kind, const QString &why);
     QString runFailure(int exitCode, QProcess::ExitStatus status, Failure *kind) const;
     void removePartial();
+    QString shownFile() const;
     static QString endlessLines(QString &pending, const QString &text, QStringList *lines);
 
     QProcess *process = nullptr;

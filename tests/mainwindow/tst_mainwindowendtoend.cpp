@@ -232,7 +232,10 @@ private slots:
             dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
         });
         window.screenRecordingAction->setChecked(true);
+        // The dialog opens once the sound sources are known.
+        QSignalSpy started(window.screenRecorder, &ScreenRecorder::started);
         window.toggleScreenRecording();
+        QVERIFY(started.wait(30000));
         QVERIFY(window.screenRecorder->isRecording());
         QCOMPARE(window.screenRecordingAction->text(), QStringLiteral("Stop recording"));
         QTest::qWait(1500);
