@@ -108,7 +108,7 @@ QString offlineSourcesNote(const Project &project)
             if (!asset || !asset->missing || clip.hidden || seen.contains(asset->id))
                 continue;
             seen.insert(asset->id);
-            names << (asset->displayName.isEmpty() ? QFileInfo(asset->path).fileName() : asset->displayName);
+            names << QFileInfo(asset->path).fileName();
         }
     }
     if (names.isEmpty())
@@ -286,6 +286,13 @@ void BatchExportService::onSourcesRead()
     runNextJob();
 }
 
+QString BatchExportService::withOfflineNote(const QString &message) const
+{
+    if (offlineNote.isEmpty())
+        return message;
+    return message.isEmpty() ? offlineNote : message + QLatin1Char('\n') + offlineNote;
+}
+
 bool BatchExportService::startLoadedExport()
 {
     // The export no longer needs the project once it has started.
@@ -299,7 +306,7 @@ bool BatchExportService::startLoadedExport()
     QString refusal;
     if (exporter->start(*project, job.outputPath, &refusal, batchExportSettings(exportPresets().at(job.presetIndex))))
         return true;
-    setJob(BatchJobStatus::Failed, refusal);
+    setJob(BatchJobStatus::Failed, withOfflineNote(refusal));
     return false;
 }
 
@@ -336,8 +343,8 @@ void BatchExportService::jobFinished(bool ok, const QString &message)
                         .arg(QFileInfo(job.outputPath).fileName());
     }
     // Offline clips came out black: the row says which files were missing.
-    if (!stopRequested && !offlineNote.isEmpty())
-        result += QLatin1Char('\n') + offlineNote;
+    if (!stopRequested)
+        result = withOfflineNote(result);
     setJob(ok ? BatchJobStatus::Done : BatchJobStatus::Failed, result);
     ++currentIndex;
     // A stop ends the batch as stopped, also when it hit the last job.

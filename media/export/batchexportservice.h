@@ -69,6 +69,7 @@ private:
     // Starts the export of the loaded project; false (the job Failed) when
     // a source is unusable or the export was refused.
     bool startLoadedExport();
+    QString withOfflineNote(const QString &message) const;
     void jobProgress(int percent);
     void jobFinished(bool ok, const QString &message);
     void finishStopped();
