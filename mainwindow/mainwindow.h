@@ -106,6 +106,7 @@ private:
     friend class MainWindowServicesTest;
     friend class MainWindowJobsTest;
     friend class MainWindowLivenessTest;
+    friend class MainWindowJobsBench;
 
     // ---- Workspace and timeline dock (mainwindow_workspace.cpp) ----------
     void buildWorkspace();
