@@ -151,24 +151,36 @@ public:
         window.project.height = 90;
         const double probesMs = plainProbesMs(sources);
 
-        QEventLoop loop;
-        QElapsedTimer sinceExport;
-        double firstProgressMs = -1;
-        QObject::connect(window.exportService, &ExportService::progress, &loop, [&] {
-            if (firstProgressMs < 0)
-                firstProgressMs = double(sinceExport.nsecsElapsed()) / 1e6;
-            loop.quit();
-        });
-        StallWatch stalls;
-        sinceExport.start();
-        window.startExport(dir.filePath(QStringLiteral("out.mp4")), ExportSettings());
-        QTimer::singleShot(600000, &loop, &QEventLoop::quit);
-        loop.exec();
-        window.exportService->cancel();
-        std::printf("export on 6 touched one-hour sources: first progress %.0f ms; 6 plain ffprobe runs %.0f ms; "
-                    "budget (1 s + probes) %.0f ms; ratio to the probes %.2f; longest event-loop stop %lld ms\n",
-                    firstProgressMs, probesMs, 1000 + probesMs, firstProgressMs / probesMs,
-                    static_cast<long long>(stalls.worst));
+        // Export to the first progress line: first on the touched sources,
+        // then again on the same sources, now known, with no check at all.
+        const auto firstProgress = [&](qint64 *worstStop) {
+            QEventLoop loop;
+            QElapsedTimer sinceExport;
+            double ms = -1;
+            const auto connection = QObject::connect(window.exportService, &ExportService::progress, &loop, [&] {
+                if (ms < 0)
+                    ms = double(sinceExport.nsecsElapsed()) / 1e6;
+                loop.quit();
+            });
+            StallWatch stalls;
+            sinceExport.start();
+            window.startExport(dir.filePath(QStringLiteral("out.mp4")), ExportSettings());
+            QTimer::singleShot(600000, &loop, &QEventLoop::quit);
+            loop.exec();
+            QObject::disconnect(connection);
+            window.exportService->cancel();
+            *worstStop = stalls.worst;
+            return ms;
+        };
+        qint64 checkedStop = 0;
+        qint64 knownStop = 0;
+        const double checkedMs = firstProgress(&checkedStop);
+        const double knownMs = firstProgress(&knownStop);
+        std::printf("export on 6 touched one-hour sources: first progress %.0f ms (longest event-loop stop %lld ms); "
+                    "the same export with nothing to check %.0f ms (stop %lld ms); the check's share %.0f ms; "
+                    "6 plain ffprobe runs one after another %.0f ms; goal for the check: under %.0f ms\n",
+                    checkedMs, static_cast<long long>(checkedStop), knownMs, static_cast<long long>(knownStop),
+                    checkedMs - knownMs, probesMs, 1000 + probesMs);
         // Let the pictures of the changed files be made before the window goes.
         while (window.sourceRecheck->isMakingPictures())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
@@ -187,9 +199,14 @@ public:
         }
         MainWindow window;
         window.show();
-        QEventLoop settle;
-        QTimer::singleShot(500, &settle, &QEventLoop::quit);
-        settle.exec();
+        // The machine's own noise: the same watch on the idle window.
+        {
+            StallWatch idle;
+            QEventLoop settle;
+            QTimer::singleShot(5000, &settle, &QEventLoop::quit);
+            settle.exec();
+            std::printf("idle window for 5 s: longest event-loop stop %lld ms\n", static_cast<long long>(idle.worst));
+        }
 
         QEventLoop loop;
         QElapsedTimer sinceImport;

@@ -57,8 +57,10 @@ void MainWindow::afterSourceCheck(QPointer<SourceCheck> &slot, const QString &te
     slot = check;
     showJob(check, text, true, false);
     connect(check, &SourceCheck::progress, this, [this, check](int percent) { jobBar->setProgress(check, percent); });
-    connect(check, &SourceCheck::finished, this, [this, check, then = std::move(then)] {
+    connect(check, &SourceCheck::finished, this, [this, &slot, check, then = std::move(then)] {
         jobBar->finish(check);
+        if (slot == check)
+            slot = nullptr;
         check->deleteLater();
         then();
     });
