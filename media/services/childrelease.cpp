@@ -11,7 +11,8 @@ void releaseChild(QProcess *process, std::function<void()> afterEnd)
     process->disconnect();
     process->setParent(nullptr);
     if (process->state() == QProcess::NotRunning) {
-        delete process;
+        // Later: this may run inside the process's own finished signal.
+        process->deleteLater();
         if (afterEnd)
             afterEnd();
         return;
