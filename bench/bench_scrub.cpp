@@ -112,12 +112,8 @@ ScrubResult scrub(MainWindow &window, Tick from)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    // The window's settings, autosave and caches stay in the work folder.
     QTemporaryDir dir;
-    for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
-        qputenv(name, dir.filePath(QString::fromLatin1(name)).toUtf8());
+    benchmedia::isolateWindow(dir);
     QApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
     const QString clip = dir.filePath(QStringLiteral("scrub.mp4"));

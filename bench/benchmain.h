@@ -23,6 +23,17 @@ inline QString mediaFolder()
     return folder;
 }
 
+// For a benchmark of the main window, before its QApplication: offscreen
+// unless a platform is named, and the window's settings, autosave and
+// caches in `dir`.
+inline void isolateWindow(const QTemporaryDir &dir)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+        qputenv(name, dir.filePath(QString::fromLatin1(name)).toUtf8());
+}
+
 // Runs the registered benchmarks inside a Qt application without widgets.
 inline int runInCoreApplication(int argc, char **argv)
 {

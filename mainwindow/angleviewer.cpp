@@ -4,6 +4,7 @@
 #include "document/project.h"
 #include "document/snapshotundo.h"
 #include "media/services/childlifetime.h"
+#include "media/services/childrelease.h"
 #include "media/services/ffmpegprogram.h"
 
 #include <QDir>
@@ -80,8 +81,16 @@ AngleViewer::AngleViewer(Project *project, QUndoStack *undoStack, QWidget *paren
     refreshTimer->setInterval(250);
     connect(refreshTimer, &QTimer::timeout, this, &AngleViewer::refreshTiles);
     connect(project, &Project::structureChanged, refreshTimer, qOverload<>(&QTimer::start));
-    endWithThisProgram(process);
-    connect(&process, &QProcess::finished, this, &AngleViewer::onThumbnailFinished);
+    process = new QProcess(this);
+    endWithThisProgram(*process);
+    connect(process, &QProcess::finished, this, &AngleViewer::onThumbnailFinished);
+    // A program that cannot start ends nothing: the next picture is tried.
+    connect(process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return;
+        currentJob = {};
+        runNext();
+    });
     refreshTiles();
 }
 
@@ -90,11 +99,8 @@ AngleViewer::~AngleViewer()
     // A run still going must not start the next job or report into a
     // half-destroyed viewer.
     thumbnailQueue.clear();
-    process.disconnect(this);
-    if (process.state() != QProcess::NotRunning) {
-        process.kill();
-        process.waitForFinished(3000);
-    }
+    // Killed, and its object deleted once it has ended: nobody waits for it.
+    releaseChild(process);
 }
 
 void AngleViewer::setPlayhead(Tick t)
@@ -163,23 +169,21 @@ void AngleViewer::queueThumbnails()
         QDir().mkpath(QFileInfo(outPath).absolutePath());
         thumbnailQueue.append({tile.clipId, asset->path, angleSourceSeconds(*clip, playhead), outPath});
     }
-    if (process.state() == QProcess::NotRunning)
+    if (process->state() == QProcess::NotRunning)
         runNext();
 }
 
 void AngleViewer::runNext()
 {
-    while (!thumbnailQueue.isEmpty()) {
-        currentJob = thumbnailQueue.takeFirst();
-        process.start(ffmpegExecutable(),
-                      {QStringLiteral("-nostdin"), QStringLiteral("-y"), QStringLiteral("-ss"),
-                       QString::number(std::max(0.0, currentJob.seconds), 'f', 3), QStringLiteral("-i"),
-                       currentJob.sourcePath, QStringLiteral("-frames:v"), QStringLiteral("1"), QStringLiteral("-vf"),
-                       QStringLiteral("scale=-2:%1").arg(kThumbnailHeight), currentJob.outPath});
-        if (process.waitForStarted(2000))
-            return;
-        currentJob = {};
-    }
+    if (thumbnailQueue.isEmpty())
+        return;
+    currentJob = thumbnailQueue.takeFirst();
+    // Its end, or its failure to start, runs the next one.
+    process->start(ffmpegExecutable(),
+                   {QStringLiteral("-nostdin"), QStringLiteral("-y"), QStringLiteral("-ss"),
+                    QString::number(std::max(0.0, currentJob.seconds), 'f', 3), QStringLiteral("-i"),
+                    currentJob.sourcePath, QStringLiteral("-frames:v"), QStringLiteral("1"), QStringLiteral("-vf"),
+                    QStringLiteral("scale=-2:%1").arg(kThumbnailHeight), currentJob.outPath});
 }
 
 void AngleViewer::onThumbnailFinished(int exitCode, QProcess::ExitStatus status)

@@ -66,7 +66,7 @@ private:
     QList<AngleTile> tiles;
     QList<AngleThumbJob> thumbnailQueue;
     AngleThumbJob currentJob;
-    QProcess process;
+    QProcess *process = nullptr;
     Tick playhead = 0;
     QWidget *tileArea = nullptr;
 };

@@ -5,6 +5,7 @@
 #include "media/capture/narrationrecorder.h"
 #include "media/capture/screenrecorder.h"
 #include "media/export/exportservice.h"
+#include "media/export/framesavejob.h"
 #include "media/preview/previewrenderer.h"
 #include "media/services/analysisservice.h"
 #include "media/services/autocolorservice.h"
@@ -49,6 +50,7 @@ MainWindow::MainWindow(QWidget *parent)
     proxyService = new ProxyService(&project, this);
     filmstripService = new FilmstripService(this);
     exportService = new ExportService(this);
+    frameSaveJob = new FrameSaveJob(this);
     stabilizationService = new StabilizationService(&project, this);
     autoColorService = new AutoColorService(&project, this);
     screenRecorder = new ScreenRecorder(this);

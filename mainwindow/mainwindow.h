@@ -11,6 +11,7 @@
 #include <QMap>
 #include <QMediaPlayer>
 #include <QPointF>
+#include <QPointer>
 #include <QString>
 #include <QUuid>
 
@@ -58,7 +59,9 @@ class PreviewRenderer;
 class PreviewSurface;
 class ProxyService;
 class ScreenRecorder;
+class SourceCheck;
 class SourceRecheck;
+class FrameSaveJob;
 class StabilizationService;
 class TimelineWidget;
 class VideoScopeWidget;
@@ -102,6 +105,8 @@ private:
     friend class MainWindowMenusTest;
     friend class MainWindowServicesTest;
     friend class MainWindowJobsTest;
+    friend class MainWindowLivenessTest;
+    friend class MainWindowJobsBench;
 
     // ---- Workspace and timeline dock (mainwindow_workspace.cpp) ----------
     void buildWorkspace();
@@ -353,8 +358,13 @@ private:
     void startSourceChecks();
     // Coming back to the window: sources deleted, put back or replaced meanwhile.
     void recheckSources();
-    // The same, waiting for the probes: before an export.
-    void recheckSourcesNow();
+    // Runs `then` once the sources' facts are known as the files are now:
+    // at once when they are, else when a check shown on the job bar ends
+    // (its abort drops `then`). `slot` holds the check meanwhile.
+    void afterSourceCheck(QPointer<SourceCheck> &slot, const QString &text, std::function<void()> then);
+    // The bar's abort on a check: nothing waits for it any more.
+    void stopSourceCheck(QPointer<SourceCheck> &slot);
+    void onSourcePicturesMade(const QUuid &assetId, const vvs::MediaAsset &fresh);
     void onSourceProbed(const QUuid &assetId, const vvs::MediaAsset &fresh);
     void onSourceUnusable(const QUuid &assetId, const QString &path, const QString &reason);
     // An undo or redo brought back a record of a file as it was before.
@@ -378,7 +388,12 @@ private:
     void startExport(const QString &outputPath, const vvs::ExportSettings &settings);
     void exportVideo();
     void exportAudioOnly();
+    // The export once its sources are checked.
+    void beginExport(const QString &outputPath, const vvs::ExportSettings &settings);
     void saveCurrentFrame();
+    // The frame once its sources are checked, written in the background.
+    void writeFrame(const QString &path, vvs::Tick at);
+    void onFrameSaved(bool ok, const QString &message);
     void onExportFinished(bool ok, const QString &message);
 
     // ---- Batch export (mainwindow_export.cpp) -----------------------------
@@ -415,6 +430,10 @@ private:
     QStringList proxyFailures; // "file: reason" of this proxy run's failed assets
     FilmstripService *filmstripService = nullptr;
     ExportService *exportService = nullptr;
+    // The source checks an export or a saved frame waits for, while they run.
+    QPointer<SourceCheck> exportCheck;
+    QPointer<SourceCheck> frameCheck;
+    FrameSaveJob *frameSaveJob = nullptr;
     StabilizationService *stabilizationService = nullptr;
     AutoColorService *autoColorService = nullptr;
     ScreenRecorder *screenRecorder = nullptr;

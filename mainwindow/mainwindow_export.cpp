@@ -7,17 +7,11 @@
 #include "mainwindow/exportsettingsdialog.h"
 #include "media/export/exportformats.h"
 #include "media/export/exportservice.h"
-#include "media/export/filtergraphfile.h"
-#include "media/render/rendergraph.h"
-#include "media/services/childlifetime.h"
-#include "media/services/ffmpegprogram.h"
+#include "media/services/sourcerecheck.h"
 #include "views/timeline/timelinewidget.h"
 
-#include <QFile>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QMessageBox>
-#include <QProcess>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStatusBar>
@@ -35,16 +29,18 @@ bool timelineHasRange(const TimelineWidget *timeline)
 
 void MainWindow::startExport(const QString &outputPath, const ExportSettings &settings)
 {
-    // A source deleted since opening is offline in this run, as on screen,
-    // and one replaced by another file is rendered by what it is now.
-    recheckSourcesNow();
-    // A second export must not take over the bar of the one that runs.
-    if (exportService->isRunning()) {
-        QString error;
-        exportService->start(project, outputPath, &error, settings);
-        QMessageBox::critical(this, tr("Export error"), error, QMessageBox::Ok);
+    // A second export is refused before anything is looked at, and must not
+    // take over the bar of the one that runs (or checks its sources).
+    if (exportService->isRunning() || exportCheck) {
+        QMessageBox::critical(this, tr("Export error"), vvs::tr("すでに書き出しを実行中です"), QMessageBox::Ok);
         return;
     }
+    afterSourceCheck(exportCheck, vvs::tr("書き出す素材を確かめています"),
+                     [this, outputPath, settings] { beginExport(outputPath, settings); });
+}
+
+void MainWindow::beginExport(const QString &outputPath, const ExportSettings &settings)
+{
     holdPreparationForJob();
     showJob(exportService, vvs::tr("書き出し中"), true);
     QString error;
@@ -120,51 +116,6 @@ void MainWindow::exportAudioOnly()
         settings.rangeEnd = timeline->outPoint();
     }
     startExport(path, settings);
-}
-
-void MainWindow::saveCurrentFrame()
-{
-    if (project.duration() <= 0) {
-        statusBar()->showMessage(vvs::tr("タイムラインに素材がありません"), 3000);
-        return;
-    }
-    QString path = QFileDialog::getSaveFileName(this, vvs::tr("現在のフレームを画像で保存"),
-                                                dialogStartFile(project.name + QStringLiteral(".png")),
-                                                vvs::tr("PNG画像 (*.png)"));
-    if (path.isEmpty())
-        return;
-    if (!path.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive))
-        path += QStringLiteral(".png");
-
-    // Rendered from the sources as they are now, like an export.
-    recheckSourcesNow();
-    RenderGraph graph;
-    QString error;
-    if (!buildRenderGraph(project, graph, &error, timeline->playhead(), false, false)) {
-        QMessageBox::warning(this, vvs::tr("画像の保存"), error, QMessageBox::Ok);
-        return;
-    }
-    // Long graphs go through a script file, as the export does.
-    QString graphFile;
-    QStringList arguments{QStringLiteral("-y")};
-    arguments << graph.inputArgs << filterGraphArguments(graph.filterGraph, &graphFile) << QStringLiteral("-map")
-              << QStringLiteral("[%1]").arg(graph.videoLabel) << QStringLiteral("-an") << QStringLiteral("-frames:v")
-              << QStringLiteral("1") << QStringLiteral("-update") << QStringLiteral("1") << path;
-    bool written = false;
-    {
-        QProcess ffmpeg;
-        endWithThisProgram(ffmpeg);
-        ffmpeg.start(ffmpegExecutable(), arguments);
-        written = ffmpeg.waitForFinished(120000) && ffmpeg.exitStatus() == QProcess::NormalExit
-                  && ffmpeg.exitCode() == 0;
-    }
-    if (!graphFile.isEmpty())
-        QFile::remove(graphFile);
-    if (!written) {
-        QMessageBox::warning(this, vvs::tr("画像の保存"), vvs::tr("画像を書き出せませんでした"), QMessageBox::Ok);
-        return;
-    }
-    statusBar()->showMessage(vvs::tr("画像を保存しました: %1").arg(QFileInfo(path).fileName()), 4000);
 }
 
 void MainWindow::showBatchExport()

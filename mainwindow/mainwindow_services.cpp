@@ -6,6 +6,7 @@
 #include "media/capture/narrationrecorder.h"
 #include "media/capture/screenrecorder.h"
 #include "media/export/exportservice.h"
+#include "media/export/framesavejob.h"
 #include "media/preview/previewrenderer.h"
 #include "media/services/analysisservice.h"
 #include "media/services/autocolorservice.h"
@@ -48,6 +49,7 @@ void MainWindow::connectServices()
     connect(&project, &Project::structureChanged, this, &MainWindow::keepConfirmedSourceRecords);
     connect(sourceRecheck, &SourceRecheck::probed, this, &MainWindow::onSourceProbed);
     connect(sourceRecheck, &SourceRecheck::unusable, this, &MainWindow::onSourceUnusable);
+    connect(sourceRecheck, &SourceRecheck::picturesMade, this, &MainWindow::onSourcePicturesMade);
     connect(&project, &Project::structureChanged, mediaLibrary, &MediaLibraryWidget::refresh);
     // After the refresh, so the category and search stay in force for the new items.
     connect(&project, &Project::structureChanged, this, &MainWindow::filterMediaLibrary);
@@ -83,6 +85,7 @@ void MainWindow::connectServices()
     connect(exportService, &ExportService::progress, this,
             [this](int percent) { jobBar->setProgress(exportService, percent); });
     connect(exportService, &ExportService::finished, this, &MainWindow::onExportFinished);
+    connect(frameSaveJob, &FrameSaveJob::finished, this, &MainWindow::onFrameSaved);
 
     autoPreviewTimer->setSingleShot(true);
     autoPreviewTimer->setInterval(3000);
@@ -189,6 +192,12 @@ void MainWindow::stopShownJob()
     } else if (job == analysisService) {
         analysisService->cancel();
         stopped = !analysisService->isBusy();
+    } else if (job == exportCheck || job == frameCheck) {
+        stopSourceCheck(job == exportCheck ? exportCheck : frameCheck);
+        stopped = true;
+    } else if (job == frameSaveJob) {
+        frameSaveJob->cancel();
+        stopped = true;
     } else if (job == previewRenderer) {
         // Playback no longer waits for a render the user stopped.
         playComposedWhenReady = false;

@@ -1,10 +1,12 @@
 #include "mainwindow/mainwindow.h"
 
+#include "app/jobbar.h"
 #include "app/text/translation.h"
 #include "document/sourcefacts.h"
 #include "document/sourcepresence.h"
 #include "media/services/filmstripservice.h"
 #include "media/services/sourcerecheck.h"
+#include "views/library/medialibrarywidget.h"
 #include "views/timeline/timelinewidget.h"
 
 #include <QFile>
@@ -28,6 +30,9 @@ QString MainWindow::filmstripFolder()
 
 void MainWindow::startSourceChecks()
 {
+    // An export or saved frame asked of the project before is not made of this one.
+    stopSourceCheck(exportCheck);
+    stopSourceCheck(frameCheck);
     sourceRecheck->forget();
     sourceRecheck->recheck(project.assets);
 }
@@ -38,10 +43,54 @@ void MainWindow::recheckSources()
     sourceRecheck->recheck(project.assets);
 }
 
-void MainWindow::recheckSourcesNow()
+void MainWindow::afterSourceCheck(QPointer<SourceCheck> &slot, const QString &text, std::function<void()> then)
 {
+    // A source deleted since opening is offline, as on screen, and one
+    // replaced by another file is rendered by what it is now. Only ffprobe's
+    // facts are waited for; the window goes on meanwhile.
     refreshSourcePresence(project);
-    sourceRecheck->recheckNow(project.assets);
+    SourceCheck *check = sourceRecheck->check(project.assets, this);
+    if (!check) {
+        then();
+        return;
+    }
+    slot = check;
+    showJob(check, text, true, false);
+    connect(check, &SourceCheck::progress, this, [this, check](int percent) { jobBar->setProgress(check, percent); });
+    connect(check, &SourceCheck::finished, this, [this, &slot, check, then = std::move(then)] {
+        jobBar->finish(check);
+        if (slot == check)
+            slot = nullptr;
+        check->deleteLater();
+        then();
+    });
+}
+
+void MainWindow::stopSourceCheck(QPointer<SourceCheck> &slot)
+{
+    if (!slot)
+        return;
+    SourceCheck *check = slot;
+    slot = nullptr;
+    check->cancel();
+    jobBar->finish(check);
+    check->deleteLater();
+}
+
+void MainWindow::onSourcePicturesMade(const QUuid &assetId, const vvs::MediaAsset &fresh)
+{
+    MediaAsset *asset = project.asset(assetId);
+    // Only for the record of that file (an undo may have brought back another).
+    if (!asset || asset->path != fresh.path || !sameSourceFacts(*asset, fresh))
+        return;
+    if (asset->thumbnailPath == fresh.thumbnailPath && asset->waveformPath == fresh.waveformPath)
+        return;
+    // Cache names, not an edit: no undo step.
+    asset->thumbnailPath = fresh.thumbnailPath;
+    asset->waveformPath = fresh.waveformPath;
+    timeline->invalidateWaveform(assetId);
+    mediaLibrary->refresh();
+    filterMediaLibrary();
 }
 
 void MainWindow::onSourceProbed(const QUuid &assetId, const vvs::MediaAsset &fresh)

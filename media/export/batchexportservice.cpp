@@ -4,9 +4,11 @@
 #include "document/project.h"
 #include "media/export/exportformats.h"
 #include "media/export/exportservice.h"
+#include "document/sourcefacts.h"
 #include "media/services/sourcerecheck.h"
 
 #include <QDir>
+#include <QSet>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -94,6 +96,29 @@ ExportSettings batchExportSettings(const ExportPreset &preset)
     return settings;
 }
 
+QString offlineSourcesNote(const Project &project)
+{
+    QStringList names;
+    QSet<QUuid> seen;
+    for (const Track &track : project.tracks) {
+        if (track.kind != TrackKind::Video && track.kind != TrackKind::Audio)
+            continue;
+        for (const Clip &clip : track.clips) {
+            const MediaAsset *asset = project.asset(clip.assetId);
+            if (!asset || !asset->missing || clip.hidden || seen.contains(asset->id))
+                continue;
+            seen.insert(asset->id);
+            names << QFileInfo(asset->path).fileName();
+        }
+    }
+    if (names.isEmpty())
+        return {};
+    const QString list = names.join(QStringLiteral(", "));
+    if (names.size() == 1)
+        return vvs::tr("オフラインの素材が1つあります: %1").arg(list);
+    return vvs::tr("オフラインの素材が%1つあります: %2").arg(names.size()).arg(list);
+}
+
 int batchPercent(int jobPercent, int index, int count)
 {
     if (count <= 0)
@@ -105,7 +130,23 @@ int batchPercent(int jobPercent, int index, int count)
 BatchExportService::BatchExportService(QObject *parent)
     : QObject(parent)
     , exporter(new ExportService(this))
+    , sourceRecheck(new SourceRecheck(this))
 {
+    // A batch shows no pictures; only the facts of the files count.
+    sourceRecheck->setMakesPictures(false);
+    connect(sourceRecheck, &SourceRecheck::probed, this, [this](const QUuid &assetId, const MediaAsset &fresh) {
+        MediaAsset *asset = loaded ? loaded->asset(assetId) : nullptr;
+        if (asset && asset->path == fresh.path)
+            takeSourceFacts(*asset, fresh);
+    });
+    // A file replaced by one that is no medium any more is never exported
+    // from its old record.
+    connect(sourceRecheck, &SourceRecheck::unusable, this,
+            [this](const QUuid &assetId, const QString &path, const QString &reason) {
+                if (loaded && loaded->asset(assetId))
+                    unusableSources << vvs::tr("「%1」は使えないファイルに差し替えられています: %2")
+                                           .arg(QFileInfo(path).fileName(), reason);
+            });
     connect(exporter, &ExportService::progress, this, &BatchExportService::jobProgress);
     connect(exporter, &ExportService::finished, this, &BatchExportService::jobFinished);
     // The names were free when the batch began; one taken meanwhile (by
@@ -120,6 +161,8 @@ BatchExportService::BatchExportService(QObject *parent)
         return batchOutputPath(QFileInfo(taken).absolutePath(), job.outputName, job.presetIndex, takenPaths);
     });
 }
+
+BatchExportService::~BatchExportService() = default;
 
 bool BatchExportService::isRunning() const
 {
@@ -199,20 +242,13 @@ void BatchExportService::runNextJob()
             return;
         }
 
-        const BatchJob &job = queue[currentIndex];
-        const auto project = std::make_unique<Project>();
+        loaded = std::make_unique<Project>();
         QString loadError;
-        if (!project->load(job.projectPath, &loadError)) {
+        if (!loaded->load(queue[currentIndex].projectPath, &loadError)) {
+            loaded.reset();
             setJob(BatchJobStatus::Failed, tr("開けませんでした: %1").arg(loadError));
-        } else {
-            // A source replaced since the project was saved is rendered by
-            // what the file is now.
-            readSourcesAgain(*project);
-            QString refusal;
-            if (exporter->start(*project, job.outputPath, &refusal,
-                                batchExportSettings(exportPresets().at(job.presetIndex))))
-                return; // the export no longer needs the project; its end continues the batch
-            setJob(BatchJobStatus::Failed, refusal);
+        } else if (readSources() || startLoadedExport()) {
+            return; // the read's end, or the export's, continues the batch
         }
         ++currentIndex;
     }
@@ -221,6 +257,57 @@ void BatchExportService::runNextJob()
     currentIndex = -1;
     emit progress(100);
     emit finished(done, static_cast<int>(queue.size()) - done, false);
+}
+
+bool BatchExportService::readSources()
+{
+    // A source replaced since the project was saved is rendered by what the
+    // file is now; one that is no medium any more fails the job.
+    unusableSources.clear();
+    sourceRecheck->forget();
+    SourceCheck *check = sourceRecheck->check(loaded->assets, this);
+    if (!check)
+        return false;
+    sourceCheck = check;
+    connect(check, &SourceCheck::finished, this, &BatchExportService::onSourcesRead);
+    return true;
+}
+
+void BatchExportService::onSourcesRead()
+{
+    if (sourceCheck)
+        sourceCheck->deleteLater();
+    sourceCheck = nullptr;
+    if (!isRunning() || !loaded)
+        return;
+    if (startLoadedExport())
+        return;
+    ++currentIndex;
+    runNextJob();
+}
+
+QString BatchExportService::withOfflineNote(const QString &message) const
+{
+    if (offlineNote.isEmpty())
+        return message;
+    return message.isEmpty() ? offlineNote : message + QLatin1Char('\n') + offlineNote;
+}
+
+bool BatchExportService::startLoadedExport()
+{
+    // The export no longer needs the project once it has started.
+    const std::unique_ptr<Project> project = std::move(loaded);
+    if (!unusableSources.isEmpty()) {
+        setJob(BatchJobStatus::Failed, unusableSources.join(QLatin1Char('\n')));
+        return false;
+    }
+    offlineNote = offlineSourcesNote(*project);
+    const BatchJob &job = queue[currentIndex];
+    QString refusal;
+    if (exporter->start(*project, job.outputPath, &refusal, batchExportSettings(exportPresets().at(job.presetIndex))))
+        return true;
+    setJob(BatchJobStatus::Failed, withOfflineNote(refusal));
+    return false;
 }
 
 // Jobs never started stay Queued and count as neither.
@@ -255,6 +342,9 @@ void BatchExportService::jobFinished(bool ok, const QString &message)
                   + tr("書き出している間にほかのファイルが同じ名前を使ったため、「%1」として書き出しました")
                         .arg(QFileInfo(job.outputPath).fileName());
     }
+    // Offline clips came out black: the row says which files were missing.
+    if (!stopRequested)
+        result = withOfflineNote(result);
     setJob(ok ? BatchJobStatus::Done : BatchJobStatus::Failed, result);
     ++currentIndex;
     // A stop ends the batch as stopped, also when it hit the last job.
@@ -270,6 +360,16 @@ void BatchExportService::stop()
     if (!isRunning())
         return;
     stopRequested = true;
+    if (sourceCheck) {
+        // Still reading the job's sources: nothing of it was written.
+        sourceCheck->cancel();
+        sourceCheck->deleteLater();
+        sourceCheck = nullptr;
+        loaded.reset();
+        setJob(BatchJobStatus::Failed, tr("中止しました"));
+        finishStopped();
+        return;
+    }
     exporter->cancel();
 }
 

@@ -4,14 +4,19 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
+#include <memory>
 
 namespace vvs {
 
 class ExportService;
+class Project;
+class SourceCheck;
+class SourceRecheck;
 struct ExportPreset;
 
 enum class BatchJobStatus : std::int32_t { Queued = 0, Running = 1, Done = 2, Failed = 3 };
@@ -37,6 +42,7 @@ class BatchExportService : public QObject
 
 public:
     explicit BatchExportService(QObject *parent = nullptr);
+    ~BatchExportService() override;
 
     // True when the batch began; jobs whose start was refused are already
     // Failed then, and a batch of only such jobs has already finished.
@@ -56,6 +62,14 @@ signals:
 private:
     bool prepareJobs(const QString &folder, QString *error);
     void runNextJob();
+    // The loaded project's sources are read again first, without waiting:
+    // true when that began, and its end starts the export.
+    bool readSources();
+    void onSourcesRead();
+    // Starts the export of the loaded project; false (the job Failed) when
+    // a source is unusable or the export was refused.
+    bool startLoadedExport();
+    QString withOfflineNote(const QString &message) const;
     void jobProgress(int percent);
     void jobFinished(bool ok, const QString &message);
     void finishStopped();
@@ -64,6 +78,13 @@ private:
 
     QList<BatchJob> queue;
     ExportService *exporter;
+    SourceRecheck *sourceRecheck;
+    // The current job's project while its sources are read.
+    std::unique_ptr<Project> loaded;
+    QPointer<SourceCheck> sourceCheck;
+    // What the read found of the current job's sources.
+    QStringList unusableSources;
+    QString offlineNote;
     int currentIndex = -1;
     bool stopRequested = false;
 };
@@ -82,6 +103,10 @@ QString batchOutputPath(const QString &folder, const QString &name, int presetIn
 // The export settings of a batch job: the preset's format, size, rate and
 // quality on the CPU, whole timeline.
 ExportSettings batchExportSettings(const ExportPreset &preset);
+
+// "2 sources offline: a.mp4, b.mp4" for the offline sources the timeline
+// uses (rendered as black or silence); empty when there are none.
+QString offlineSourcesNote(const Project &project);
 
 // Overall percent while job `index` of `count` is at `jobPercent`.
 int batchPercent(int jobPercent, int index, int count);

@@ -1,6 +1,7 @@
 #include "media/services/cachefilerestorer.h"
 
 #include "media/services/mediacache.h"
+#include "media/services/mediapool.h"
 #include "media/services/mediaprobe.h"
 
 #include <QFileInfo>
@@ -51,7 +52,7 @@ void CacheFileRestorer::request(const MediaAsset &asset)
             m_failed.insert(made.id);
         emit restored(made.id, made.thumbnailPath, made.waveformPath);
     });
-    watcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(), &MediaProbe::makeCacheFiles, asset));
+    watcher->setFuture(QtConcurrent::run(mediaWorkPool(), &MediaProbe::makeCacheFiles, asset));
 }
 
 void CacheFileRestorer::forget()

@@ -4,6 +4,7 @@
 #include "media/export/outputcommit.h"
 #include "media/services/imagefilename.h"
 #include "media/services/mediacache.h"
+#include "media/services/mediapool.h"
 #include "media/services/mediarefusal.h"
 #include "media/services/mediasuffixes.h"
 #include "media/services/probeoutput.h"
@@ -254,7 +255,7 @@ void MediaProbe::probeFiles(const QStringList &paths)
         emit batchFinished();
         watcher->deleteLater();
     });
-    watcher->setFuture(QtConcurrent::mapped(QThreadPool::globalInstance(), paths, &MediaProbe::probeFile));
+    watcher->setFuture(QtConcurrent::mapped(mediaWorkPool(), paths, &MediaProbe::probeFile));
 }
 
 namespace {

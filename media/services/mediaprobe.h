@@ -10,7 +10,7 @@ class QFutureWatcher;
 
 namespace vvs {
 
-// Turns media files into asset records on Qt's global thread pool, one
+// Turns media files into asset records on the media work pool, one
 // task per file, and hands each record back on the GUI thread.
 class MediaProbe : public QObject
 {

@@ -1,17 +1,15 @@
 #include "media/services/sourcerecheck.h"
 
-#include "document/project.h"
 #include "document/sourcefacts.h"
 
 #include "media/services/mediacache.h"
+#include "media/services/mediapool.h"
 #include "media/services/mediaprobe.h"
 #include "media/services/mediarefusal.h"
 
 #include <QDateTime>
 #include <QFileInfo>
 #include <QFutureWatcher>
-#include <QThreadPool>
-#include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace vvs {
@@ -25,6 +23,10 @@ SourceRecheck::FileStamp stampOf(const QString &path)
     return {info.size(), info.lastModified().toMSecsSinceEpoch()};
 }
 
+// The facts only: the thumbnail and waveform of a file that is not the one
+// the record describes are made afterwards, so an export waits for ffprobe
+// alone. An unchanged file keeps the record's pictures (the cache restorer
+// makes them again when their files are gone).
 SourceRecheck::Result probeSource(const MediaAsset &asset)
 {
     SourceRecheck::Result result;
@@ -32,16 +34,13 @@ SourceRecheck::Result probeSource(const MediaAsset &asset)
     result.stamp = stampOf(asset.path);
     result.fresh = MediaProbe::probeStreams(asset.path);
     result.fresh.id = asset.id;
-    // Pictures are made only for a file that is not the one the record
-    // describes; an unchanged one keeps the record's (the cache restorer
-    // makes them again when their files are gone).
-    if (mediaRefusal(result.fresh).isEmpty()
-        && (!sameSourceFacts(asset, result.fresh) || SourceRecheck::picturesOfAnotherFile(asset, result.fresh))) {
-        result.fresh = MediaProbe::makeCacheFiles(result.fresh);
-    } else {
+    const bool otherPictures = SourceRecheck::picturesOfAnotherFile(asset, result.fresh);
+    if (!otherPictures) {
         result.fresh.thumbnailPath = asset.thumbnailPath;
         result.fresh.waveformPath = asset.waveformPath;
     }
+    result.needsPictures =
+        mediaRefusal(result.fresh).isEmpty() && (otherPictures || !sameSourceFacts(asset, result.fresh));
     return result;
 }
 
@@ -89,36 +88,57 @@ void SourceRecheck::recheck(const QList<MediaAsset> &assets)
         connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
             const Result result = watcher->result();
             watcher->deleteLater();
-            // Taken already by recheckNow, which waited for it.
             if (m_running.value(result.assetId) != watcher)
                 return;
             m_running.remove(result.assetId);
             take(result);
+            // After take(), so the records are corrected before a check ends.
+            // A copy: a check's end may start another one.
+            const QList<QPointer<SourceCheck>> checks = m_checks;
+            for (const QPointer<SourceCheck> &check : checks) {
+                if (check)
+                    check->taken(result.assetId);
+            }
+            m_checks.removeIf([](const QPointer<SourceCheck> &check) { return !check || !check->isWaiting(); });
         });
-        watcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(), probeSource, asset));
+        watcher->setFuture(QtConcurrent::run(sourceCheckPool(), probeSource, asset));
     }
 }
 
-void SourceRecheck::recheckNow(const QList<MediaAsset> &assets)
+SourceCheck *SourceRecheck::check(const QList<MediaAsset> &assets, QObject *parent)
 {
-    QList<MediaAsset> due;
+    recheck(assets);
+    QSet<QUuid> waiting;
     for (const MediaAsset &asset : assets) {
-        // One probed in the background right now is waited for and taken
-        // here (the export cannot wait for a signal), not probed a second
-        // time at once: both runs would write the same cache files, and the
-        // later signal would bring back whatever the other run got.
-        if (QFutureWatcher<Result> *running = m_running.take(asset.id))
-            take(running->future().result());
-        if (needsProbe(asset))
-            due.append(asset);
+        if (m_running.contains(asset.id))
+            waiting.insert(asset.id);
     }
-    if (due.isEmpty())
+    if (waiting.isEmpty())
+        return nullptr;
+    auto *check = new SourceCheck(waiting, parent);
+    m_checks.append(check);
+    return check;
+}
+
+SourceCheck::SourceCheck(const QSet<QUuid> &waiting, QObject *parent)
+    : QObject(parent)
+    , m_waiting(waiting)
+    , m_total(waiting.size())
+{
+}
+
+void SourceCheck::cancel()
+{
+    m_cancelled = true;
+}
+
+void SourceCheck::taken(const QUuid &assetId)
+{
+    if (m_cancelled || !m_waiting.remove(assetId))
         return;
-    // A pool of its own: the shared one may be busy with long imports.
-    QThreadPool pool;
-    const QList<Result> results = QtConcurrent::blockingMapped<QList<Result>>(&pool, due, probeSource);
-    for (const Result &result : results)
-        take(result);
+    emit progress(int((m_total - m_waiting.size()) * 100 / m_total));
+    if (m_waiting.isEmpty())
+        emit finished();
 }
 
 void SourceRecheck::take(const Result &result)
@@ -130,10 +150,34 @@ void SourceRecheck::take(const Result &result)
     const bool toldAlready = before != m_seen.constEnd() && !before->usable && before->path == result.fresh.path
                              && before->stamp == result.stamp;
     m_seen.insert(result.assetId, Seen{result.fresh.path, result.stamp, usable, result.fresh});
-    if (usable)
+    if (usable) {
         emit probed(result.assetId, result.fresh);
-    else if (!toldAlready && result.stamp.size >= 0)
+        if (result.needsPictures && m_makesPictures)
+            makePictures(result);
+    } else if (!toldAlready && result.stamp.size >= 0)
         emit unusable(result.assetId, result.fresh.path, refusal);
+}
+
+void SourceRecheck::makePictures(const Result &result)
+{
+    if (m_picturing.contains(result.assetId))
+        return; // the run under way ends first; the next look starts another
+    m_picturing.insert(result.assetId);
+    auto *watcher = new QFutureWatcher<MediaAsset>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, stamp = result.stamp] {
+        const MediaAsset made = watcher->result();
+        watcher->deleteLater();
+        m_picturing.remove(made.id);
+        // Only for the file as it was probed: a later change is probed anew.
+        const auto seen = m_seen.find(made.id);
+        if (seen == m_seen.end() || !seen->usable || seen->path != made.path || seen->stamp != stamp)
+            return;
+        seen->fresh.thumbnailPath = made.thumbnailPath;
+        seen->fresh.waveformPath = made.waveformPath;
+        emit picturesMade(made.id, made);
+    });
+    // With the import's own work.
+    watcher->setFuture(QtConcurrent::run(mediaWorkPool(), &MediaProbe::makeCacheFiles, result.fresh));
 }
 
 const MediaAsset *SourceRecheck::confirmed(const MediaAsset &asset) const
@@ -154,19 +198,6 @@ bool SourceRecheck::picturesOfAnotherFile(const MediaAsset &record, const MediaA
     const QString name = fileName(record.waveformPath);
     return name != fileName(waveformCachePath(probed.path))
            && name != cacheFileKey(fileIdentityKeyText(probed.path)) + QStringLiteral(".wave");
-}
-
-void readSourcesAgain(Project &project)
-{
-    SourceRecheck recheck;
-    QObject::connect(&recheck, &SourceRecheck::probed, &recheck, [&project](const QUuid &assetId, const MediaAsset &fresh) {
-        MediaAsset *asset = project.asset(assetId);
-        if (!asset || asset->path != fresh.path || !takeSourceFacts(*asset, fresh))
-            return;
-        asset->thumbnailPath = fresh.thumbnailPath;
-        asset->waveformPath = fresh.waveformPath;
-    });
-    recheck.recheckNow(project.assets);
 }
 
 } // namespace vvs

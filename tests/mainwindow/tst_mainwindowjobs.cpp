@@ -7,6 +7,7 @@
 #include "media/export/exportservice.h"
 #include "media/preview/previewrenderer.h"
 #include "media/services/mediaprobe.h"
+#include "media/services/sourcerecheck.h"
 #include "views/timeline/timelinewidget.h"
 
 #include <QAbstractButton>
@@ -278,6 +279,8 @@ private:
         const MediaAsset asset = MediaProbe::probeFile(m_clip);
         QVERIFY(asset.kind == MediaKind::Video);
         window.project.addAsset(asset);
+        // Probed as it is now, as the import's own probe is: no check before an export.
+        window.sourceRecheck->remember(asset);
         window.project.width = 320;
         window.project.height = 180;
         const QUuid track = window.project.tracks.first().id;

@@ -465,9 +465,9 @@ private slots:
         QTRY_COMPARE(window.project.assets.first().waveformPath, probed.waveformPath);
         QCOMPARE(window.project.assets.first().thumbnailPath, probed.thumbnailPath);
         QVERIFY(!window.dirty);
-        // The library shows the picture again, not the placeholder.
+        // The library shows the picture again, not the placeholder, once it is read.
         QCOMPARE(window.mediaLibrary->count(), 1);
-        QVERIFY(window.mediaLibrary->item(0)->icon().availableSizes().contains(QSize(192, 108)));
+        QTRY_VERIFY(window.mediaLibrary->item(0)->icon().availableSizes().contains(QSize(192, 108)));
     }
 
     // A source replaced by another file at the same path, before the
@@ -558,8 +558,13 @@ private slots:
         QSignalSpy finished(window.exportService, &ExportService::finished);
         answerNextDialog([](QDialog *box) { box->accept(); });
         // The export looks at the files first (an open project is looked at
-        // in the background and may not have got that far).
+        // in the background and may not have got that far), as a job.
         window.startExport(output, ExportSettings());
+        if (window.exportCheck) {
+            QSignalSpy checked(window.exportCheck.data(), &SourceCheck::finished);
+            QVERIFY(checked.wait(30000));
+        }
+        QVERIFY(window.exportService->isRunning());
         const MediaAsset &asset = window.project.assets.first();
         QCOMPARE(asset.kind, kind);
         QCOMPARE(QSize(asset.width, asset.height), size);
@@ -573,12 +578,14 @@ private slots:
         QVERIFY2(finished.first().at(0).toBool(), qPrintable(finished.first().at(1).toString()));
         QCOMPARE(streamTypes(output), exported);
 
-        // The new file's pictures: its own thumbnail (or the sound's
-        // placeholder) in the library, and a waveform only with sound.
+        // The new file's pictures, made after the export began: its own
+        // thumbnail (or the sound's placeholder) in the library, and a
+        // waveform only with sound.
+        QTRY_VERIFY_WITH_TIMEOUT(!window.sourceRecheck->isMakingPictures(), 30000);
         if (thumbnail.isValid()) {
             QVERIFY(asset.thumbnailPath != original.thumbnailPath);
             QCOMPARE(QImage(asset.thumbnailPath).size(), thumbnail);
-            QVERIFY(window.mediaLibrary->item(0)->icon().availableSizes().contains(thumbnail));
+            QTRY_VERIFY(window.mediaLibrary->item(0)->icon().availableSizes().contains(thumbnail));
         } else {
             QVERIFY(asset.thumbnailPath.isEmpty());
         }

@@ -5,6 +5,7 @@
 #include "mainwindow/batchexportdialog.h"
 #include "mainwindow/roompages.h"
 #include "media/export/exportservice.h"
+#include "media/export/framesavejob.h"
 #include "media/services/mediaprobe.h"
 #include "views/timeline/timelinewidget.h"
 
@@ -493,7 +494,9 @@ private slots:
         window.timeline->setPlayhead(Second);
         QTemporaryDir out;
         answerFileDialog(QDir(out.path()).filePath(QStringLiteral("still")));
+        QSignalSpy saved(window.frameSaveJob, &FrameSaveJob::finished);
         window.saveCurrentFrame();
+        QVERIFY(saved.wait(60000));
         const QImage still(QDir(out.path()).filePath(QStringLiteral("still.png")));
         QCOMPARE(still.size(), QSize(1920, 1080));
         QCOMPARE(window.statusBar()->currentMessage(), QStringLiteral("画像を保存しました: still.png"));

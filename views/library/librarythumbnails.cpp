@@ -1,48 +1,73 @@
 #include "views/library/librarythumbnails.h"
 
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QImage>
 #include <QPixmap>
-#include <QSet>
-#include <QtConcurrent/QtConcurrentMap>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace vvs {
+
+LibraryThumbnails::LibraryThumbnails(QObject *parent)
+    : QObject(parent)
+{
+    // Two threads keep up with any import: a thumbnail is a small PNG.
+    m_pool.setMaxThreadCount(2);
+}
+
+LibraryThumbnails::~LibraryThumbnails()
+{
+    // Pictures not yet begun are not read; one being read is a few milliseconds.
+    m_pool.clear();
+}
 
 void LibraryThumbnails::load(const QStringList &paths)
 {
     QHash<QString, Entry> kept;
-    QStringList toLoad;
-    QList<Entry> loading;
-    QSet<QString> seen;
+    m_wanted.clear();
     for (const QString &path : paths) {
-        if (seen.contains(path))
+        if (m_wanted.contains(path))
             continue;
-        seen.insert(path);
+        m_wanted.insert(path);
         const QFileInfo info(path);
-        Entry entry{info.lastModified(), info.exists() ? info.size() : -1, QIcon()};
+        const Stamp stamp{info.lastModified(), info.exists() ? info.size() : -1};
         const auto old = m_entries.constFind(path);
-        if (old != m_entries.constEnd() && old->modified == entry.modified && old->size == entry.size) {
+        const bool held = old != m_entries.constEnd();
+        if (held && old->stamp == stamp) {
             kept.insert(path, *old);
-        } else if (entry.size >= 0) {
-            toLoad << path;
-            loading << entry;
-        } else {
-            kept.insert(path, entry); // missing: stays without icon until it appears
+            continue;
         }
-    }
-
-    // Decoding is the slow part and QImage may be read on any thread; the
-    // pixmaps are made here, on the GUI thread.
-    const QList<QImage> images = QtConcurrent::blockingMapped(toLoad, [](const QString &path) {
-        return QImage(path);
-    });
-    for (qsizetype i = 0; i < toLoad.size(); ++i) {
-        Entry entry = loading.at(i);
-        if (!images.at(i).isNull())
-            entry.icon = QIcon(QPixmap::fromImage(images.at(i)));
-        kept.insert(toLoad.at(i), entry);
+        if (stamp.size < 0) {
+            kept.insert(path, Entry{stamp, QIcon()}); // missing: no icon until it appears
+            continue;
+        }
+        // A picture remade on disk keeps showing the earlier one until the new one is read.
+        if (held)
+            kept.insert(path, *old);
+        if (!m_loading.contains(path) || m_loading.value(path) != stamp)
+            startLoading(path, stamp);
     }
     m_entries = kept;
+}
+
+void LibraryThumbnails::startLoading(const QString &path, const Stamp &stamp)
+{
+    m_loading.insert(path, stamp);
+    auto *watcher = new QFutureWatcher<QImage>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, path, stamp] {
+        const QImage image = watcher->result();
+        watcher->deleteLater();
+        // A later start for a newer file is the one that counts.
+        if (m_loading.value(path) != stamp)
+            return;
+        m_loading.remove(path);
+        if (!m_wanted.contains(path))
+            return;
+        // Pixmaps are made here, on the GUI thread; QImage may be read on any.
+        m_entries.insert(path, Entry{stamp, image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image))});
+        emit loaded(path);
+    });
+    watcher->setFuture(QtConcurrent::run(&m_pool, [path] { return QImage(path); }));
 }
 
 QIcon LibraryThumbnails::icon(const QString &path) const

@@ -19,6 +19,7 @@ namespace {
 
 const QString kAssetIdsMimeType = QStringLiteral("application/x-velmvideo-asset-ids");
 const QSize kIconSize(96, 54);
+constexpr int ThumbnailPathRole = Qt::UserRole + 1;
 
 QString placeholderWord(MediaKind kind)
 {
@@ -108,6 +109,20 @@ MediaLibraryWidget::MediaLibraryWidget(Project *project, QWidget *parent)
             emit addAssetToTimeline(QUuid::fromString(item->data(Qt::UserRole).toString()));
     });
     addAction(addToTimeline);
+    connect(&m_thumbnails, &LibraryThumbnails::loaded, this, &MediaLibraryWidget::showLoadedThumbnail);
+}
+
+void MediaLibraryWidget::showLoadedThumbnail(const QString &path)
+{
+    const QIcon icon = m_thumbnails.icon(path);
+    if (!icon.isNull()) {
+        for (int row = 0; row < count(); ++row) {
+            QListWidgetItem *entry = item(row);
+            if (entry->data(ThumbnailPathRole).toString() == path)
+                entry->setIcon(icon);
+        }
+    }
+    emit thumbnailLoaded(path);
 }
 
 void MediaLibraryWidget::refresh()
@@ -128,6 +143,7 @@ void MediaLibraryWidget::refresh()
     for (const MediaAsset &asset : std::as_const(m_project->assets)) {
         auto *item = new QListWidgetItem(asset.displayName);
         item->setData(Qt::UserRole, asset.id.toString(QUuid::WithBraces));
+        item->setData(ThumbnailPathRole, asset.thumbnailPath);
 
         QIcon icon = asset.thumbnailPath.isEmpty() ? QIcon() : m_thumbnails.icon(asset.thumbnailPath);
         if (icon.isNull()) {

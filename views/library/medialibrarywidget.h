@@ -34,6 +34,9 @@ signals:
     void filesDropped(QStringList paths);
     void assetActivated(QUuid id);
     void addAssetToTimeline(QUuid id);
+    // A thumbnail picture was read in the background and its items show it
+    // (or keep their placeholder, when it did not load).
+    void thumbnailLoaded(const QString &path);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -44,6 +47,7 @@ protected:
 
 private:
     void paintEmptyHint();
+    void showLoadedThumbnail(const QString &path);
 
     Project *m_project = nullptr;
     LibraryThumbnails m_thumbnails;

@@ -1,11 +1,13 @@
 // Batches of saved projects exported through real ffmpeg runs, and the
 // naming of their output files.
+#include "app/text/translation.h"
 #include "document/project.h"
 #include "media/export/batchexportservice.h"
 #include "media/export/exportformats.h"
 
 #include "exportfixture.h"
 #include "tests/media/services/mediafixture.h"
+#include "media/services/mediaprobe.h"
 #include "media/services/wholevideo.h"
 #include "tests/smallfilesystem.h"
 
@@ -94,6 +96,8 @@ private slots:
     void twoBatchesIntoOneFolderKeepBothFiles();
     void replacedSourceIsExportedAsItIsNow();
     void jobMeetingFullDiskFailsAndLeavesNoFile();
+    void sourcesThatCannotBeRead_data();
+    void sourcesThatCannotBeRead();
 
 private:
     // A saved project of `seconds` of the test clip on a canvas of that size.
@@ -489,6 +493,60 @@ void TestBatchExport::replacedSourceIsExportedAsItIsNow()
     QVERIFY(testing::probeStream(probe, QStringLiteral("audio")).isEmpty());
     // The saved project is left as it was.
     QCOMPARE(readFile(project), text);
+}
+
+void TestBatchExport::sourcesThatCannotBeRead_data()
+{
+    QTest::addColumn<bool>("unreadable"); // else missing
+    QTest::newRow("replaced by an unreadable file") << true;
+    QTest::newRow("missing") << false;
+}
+
+// A source replaced by a file that is no medium fails its job, named, with
+// nothing written; a missing one is rendered black and named in the row.
+// The next job goes on either way.
+void TestBatchExport::sourcesThatCannotBeRead()
+{
+    QFETCH(bool, unreadable);
+    QTemporaryDir folder;
+    const QString source = folder.filePath(QStringLiteral("gone clip.mp4"));
+    // A second of the good clip, then a second of the other source.
+    QVERIFY(QFile::copy(clip, source));
+    Project film;
+    film.width = 160;
+    film.height = 90;
+    film.frameRate = 30;
+    const QUuid track = film.tracks.first().id;
+    for (const QString &path : {clip, source}) {
+        MediaAsset asset = MediaProbe::probeStreams(path);
+        QVERIFY(film.addAsset(asset));
+        const QUuid placed = film.addClip(track, asset.id, film.duration());
+        film.findClip(placed)->sourceOut = Second;
+    }
+    const QString project = folder.filePath(QStringLiteral("damaged.vvp"));
+    QVERIFY(film.save(project));
+    QFile::remove(source);
+    if (unreadable)
+        writeFile(source, QByteArray(4096, 'x'));
+    const QString out = folder.filePath(QStringLiteral("out"));
+
+    BatchExportService service;
+    QSignalSpy finished(&service, &BatchExportService::finished);
+    QVERIFY(service.start({job(project, QStringLiteral("Damaged")), job(shortProject, QStringLiteral("Fine"))}, out));
+    QVERIFY(finished.wait(BatchWaitMs));
+    const BatchJob &damaged = service.jobs().at(0);
+    QVERIFY2(damaged.message.contains(QStringLiteral("gone clip.mp4")), qPrintable(damaged.message));
+    if (unreadable) {
+        QCOMPARE(finished.first(), (QList<QVariant>{1, 1, false}));
+        QCOMPARE(damaged.status, BatchJobStatus::Failed);
+        QCOMPARE(folderEntries(out), QStringList{QStringLiteral("Fine.mp4")});
+    } else {
+        QCOMPARE(finished.first(), (QList<QVariant>{2, 0, false}));
+        QCOMPARE(damaged.status, BatchJobStatus::Done);
+        QVERIFY(damaged.message.endsWith(vvs::tr("オフラインの素材が1つあります: %1").arg(QStringLiteral("gone clip.mp4"))));
+        QCOMPARE(folderEntries(out), (QStringList{QStringLiteral("Damaged.mp4"), QStringLiteral("Fine.mp4")}));
+    }
+    QVERIFY(!service.jobs().at(1).message.contains(QStringLiteral("gone clip.mp4")));
 }
 
 QTEST_GUILESS_MAIN(TestBatchExport)

@@ -30,6 +30,18 @@ bool replaceWith(const QString &path, const QStringList &arguments)
     return QFile::remove(path) && QFile::rename(made, path);
 }
 
+// Runs a check of these records to its end; false when it did not end.
+bool checkAndWait(SourceRecheck &recheck, const QList<MediaAsset> &records)
+{
+    SourceCheck *check = recheck.check(records, nullptr);
+    if (!check)
+        return true;
+    QSignalSpy finished(check, &SourceCheck::finished);
+    const bool ended = finished.wait(30000);
+    delete check;
+    return ended;
+}
+
 } // namespace
 
 class TestSourceRecheck : public QObject
@@ -81,6 +93,7 @@ void TestSourceRecheck::replacedFileGivesItsOwnRecord()
 
     SourceRecheck recheck;
     QSignalSpy probed(&recheck, &SourceRecheck::probed);
+    QSignalSpy pictures(&recheck, &SourceRecheck::picturesMade);
     recheck.remember(record);
     QVERIFY(replaceWith(path, replacement));
 
@@ -98,16 +111,22 @@ void TestSourceRecheck::replacedFileGivesItsOwnRecord()
     QVERIFY(!sameSourceFacts(record, fresh));
     QVERIFY(SourceRecheck::picturesOfAnotherFile(record, fresh));
 
-    // The pictures are the new file's, made anew; the old ones stay for the old file.
+    // The facts come without the earlier file's pictures; the new file's
+    // own come afterwards, made anew. The old ones stay for the old file.
+    QVERIFY(fresh.thumbnailPath.isEmpty() && fresh.waveformPath.isEmpty());
+    QVERIFY(pictures.size() == 1 || pictures.wait(30000));
+    const MediaAsset drawn = pictures.first().at(1).value<MediaAsset>();
+    QCOMPARE(pictures.first().at(0).toUuid(), record.id);
     QVERIFY(QFile::exists(record.thumbnailPath));
     if (thumbnail.isValid()) {
-        QVERIFY(fresh.thumbnailPath != record.thumbnailPath);
-        QCOMPARE(QImage(fresh.thumbnailPath).size(), thumbnail);
+        QVERIFY(drawn.thumbnailPath != record.thumbnailPath);
+        QCOMPARE(QImage(drawn.thumbnailPath).size(), thumbnail);
     } else {
-        QVERIFY(fresh.thumbnailPath.isEmpty());
+        QVERIFY(drawn.thumbnailPath.isEmpty());
     }
-    QCOMPARE(fresh.waveformPath.isEmpty(), !hasAudio);
-    QVERIFY(fresh.waveformPath != record.waveformPath);
+    QCOMPARE(drawn.waveformPath.isEmpty(), !hasAudio);
+    QVERIFY(drawn.waveformPath != record.waveformPath);
+    QCOMPARE(recheck.confirmed(record)->thumbnailPath, drawn.thumbnailPath);
 
     // Taken into the record, the facts are the file's; what the asset is stays.
     MediaAsset corrected = record;
@@ -123,7 +142,7 @@ void TestSourceRecheck::replacedFileGivesItsOwnRecord()
     // The same file is not probed again; the export's waiting look finds nothing to do.
     recheck.recheck({corrected});
     QVERIFY(!recheck.isBusy());
-    recheck.recheckNow({corrected});
+    QVERIFY(!recheck.check({corrected}, nullptr));
     QCOMPARE(probed.size(), 1);
 }
 
@@ -136,7 +155,7 @@ void TestSourceRecheck::unchangedFileIsNotProbedAgain()
     // A project just opened knows nothing of its files: each is probed once.
     SourceRecheck recheck;
     QSignalSpy probed(&recheck, &SourceRecheck::probed);
-    recheck.recheckNow({record});
+    QVERIFY(checkAndWait(recheck, {record}));
     QCOMPARE(probed.size(), 1);
     const MediaAsset fresh = probed.first().at(1).value<MediaAsset>();
     QVERIFY(sameSourceFacts(record, fresh));
@@ -150,7 +169,7 @@ void TestSourceRecheck::unchangedFileIsNotProbedAgain()
     QVERIFY(file.open(QIODevice::ReadWrite));
     QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
     file.close();
-    recheck.recheckNow({record});
+    QVERIFY(checkAndWait(recheck, {record}));
     QCOMPARE(probed.size(), 2);
     const MediaAsset touched = probed.last().at(1).value<MediaAsset>();
     QVERIFY(sameSourceFacts(record, touched));
@@ -181,12 +200,12 @@ void TestSourceRecheck::unusableReplacementIsToldOnce()
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(QByteArray(4096, 'x'));
     file.close();
-    recheck.recheckNow({record});
+    QVERIFY(checkAndWait(recheck, {record}));
     QCOMPARE(unusable.size(), 1);
     QCOMPARE(unusable.first().at(1).toString(), record.path);
     QVERIFY(!unusable.first().at(2).toString().isEmpty());
     QVERIFY(!recheck.confirmed(record));
-    recheck.recheckNow({record});
+    QVERIFY(checkAndWait(recheck, {record}));
     QCOMPARE(unusable.size(), 1);
     QCOMPARE(probed.size(), 0);
 }

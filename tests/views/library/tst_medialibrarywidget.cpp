@@ -109,7 +109,11 @@ private slots:
         vvs::Project project;
         project.assets << asset;
         vvs::MediaLibraryWidget list(&project);
+        QSignalSpy loaded(&list, &vvs::MediaLibraryWidget::thumbnailLoaded);
         list.refresh();
+        // A picture is read in the background and shows when it comes.
+        if (!thumbnail.isEmpty())
+            QVERIFY(loaded.wait(5000));
         QCOMPARE(list.count(), 1);
         const QListWidgetItem *item = list.item(0);
         QCOMPARE(item->text(), u"clip one.mp4"_s);
@@ -155,15 +159,20 @@ private slots:
             return icon.pixel(icon.width() / 2, icon.height() / 2);
         };
 
+        QSignalSpy loaded(&list, &vvs::MediaLibraryWidget::thumbnailLoaded);
         writeThumbnail(QSize(192, 108), qRgb(0, 200, 0));
         list.refresh();
+        QVERIFY(loaded.wait(5000));
         QCOMPARE(shownCentre(), qRgb(0, 200, 0));
+        // Held: shown at once by the next rebuild, not read again.
         list.refresh();
         QCOMPARE(shownCentre(), qRgb(0, 200, 0));
+        QCOMPARE(loaded.size(), 1);
 
-        // Remade by the probe: the new picture, not the one seen before.
+        // Remade by the probe: the earlier picture until the new one is read.
         writeThumbnail(QSize(160, 90), qRgb(200, 0, 0));
         list.refresh();
+        QVERIFY(loaded.wait(5000));
         QCOMPARE(shownCentre(), qRgb(200, 0, 0));
 
         QVERIFY(QFile::remove(asset.thumbnailPath));
