@@ -5,6 +5,7 @@
 #include "media/export/stuckrunwatch.h"
 #include "media/services/childlifetime.h"
 #include "media/services/ffmpegprogram.h"
+#include "media/services/mediacache.h"
 #include "media/services/toollocator.h"
 #include "media/services/wholevideo.h"
 #include "media/services/workfolder.h"
@@ -41,12 +42,29 @@ ProxyService::~ProxyService()
 
 QStringList ProxyService::proxyArguments(const QString &source, const QString &output)
 {
+    // 720 lines, or the source's own height when that is less: a proxy never
+    // holds more pixels than its source. Even, as 4:2:0 H.264 needs.
     return {QStringLiteral("-nostdin"), QStringLiteral("-y"), QStringLiteral("-i"), source,
-            QStringLiteral("-vf"), QStringLiteral("scale=-2:720"), QStringLiteral("-c:v"),
+            QStringLiteral("-vf"), QStringLiteral("scale=-2:'trunc(min(720,ih)/2)*2'"), QStringLiteral("-c:v"),
             QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("veryfast"),
             QStringLiteral("-crf"), QStringLiteral("25"), QStringLiteral("-c:a"), QStringLiteral("aac"),
             QStringLiteral("-b:a"), QStringLiteral("128k"), QStringLiteral("-movflags"),
             QStringLiteral("+faststart"), output};
+}
+
+QString ProxyService::proxyPathFor(const QString &source, const QString &folder)
+{
+    if (source.isEmpty() || !QFileInfo(source).isFile())
+        return QString();
+    return QDir(folder).filePath(derivedFileName(source, QStringLiteral("proxy"), QStringLiteral(".mp4")));
+}
+
+bool ProxyService::isProxyOf(const QString &proxy, const QString &source)
+{
+    if (proxy.isEmpty())
+        return false;
+    const QFileInfo info(proxy);
+    return proxyPathFor(source, info.path()) == QDir(info.path()).filePath(info.fileName());
 }
 
 void ProxyService::start(const QString &folder)
@@ -59,12 +77,13 @@ void ProxyService::start(const QString &folder)
     cancelled = false;
     queue.clear();
 
-    const QDir dir(folder);
     if (project) {
         for (const MediaAsset &asset : std::as_const(project->assets)) {
             if (asset.kind != MediaKind::Video || asset.missing)
                 continue;
-            const QString target = dir.filePath(asset.id.toString(QUuid::WithoutBraces) + QStringLiteral(".mp4"));
+            const QString target = proxyPathFor(asset.path, folder);
+            if (target.isEmpty())
+                continue;
             // A file there may be cut short or written by two runs at once.
             const ProxyJob::Step step =
                 QFileInfo::exists(target) ? ProxyJob::Step::CheckExisting : ProxyJob::Step::Make;
@@ -155,7 +174,9 @@ void ProxyService::onProcessFinished(int exitCode, QProcess::ExitStatus exitStat
             finishJob(JobEnd::NoProxy);
         break;
     case ProxyJob::Step::CheckMade:
-        finishJob(clean && probeSaysWholeVideo(output, job.duration) && commitPartialFile(runningPartial, job.target)
+        // A source replaced while it was read gave a proxy of neither file.
+        finishJob(clean && probeSaysWholeVideo(output, job.duration) && isProxyOf(job.target, job.source)
+                          && commitPartialFile(runningPartial, job.target)
                       ? JobEnd::Made
                       : JobEnd::NoProxy);
         break;
@@ -175,7 +196,7 @@ void ProxyService::finishJob(JobEnd end)
         return;
     // Writing proxy paths is bookkeeping, not an edit: no undo step.
     MediaAsset *asset = project ? project->asset(job.assetId) : nullptr;
-    if (asset && asset->proxyPath != job.target) {
+    if (asset && asset->path == job.source && asset->proxyPath != job.target) {
         asset->proxyPath = job.target;
         project->markModified();
         emit project->structureChanged();
