@@ -126,7 +126,8 @@ QGroupBox *cacheGroup(QDialog *dialog, const std::function<void()> &cacheEmptied
     empty->setToolTip(vvs::tr("Thumbnails and previews are built again when they are next needed. "
                               "Projects and recordings are not touched."));
     QObject::connect(empty, &QPushButton::clicked, usage, [usage, cacheEmptied] {
-        usage->setText(emptyCache() + QLatin1Char(' ') + cacheUsageText());
+        const QString freed = emptyCache();
+        usage->setText(freed + QLatin1Char(' ') + cacheUsageText());
         if (cacheEmptied)
             cacheEmptied();
     });

@@ -24,6 +24,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUndoStack>
@@ -146,13 +147,19 @@ private slots:
         QVERIFY(makeTake(clip, u"red"_s));
         QCOMPARE(QFileInfo(clip).size(), size);
 
+        // With the cache emptied as well, the pictures made again are not
+        // taken for the saved record's: the file is still found replaced.
+        emptyPictureCache();
         {
             MainWindow b;
             b.openProject(pathB);
             QCOMPARE(b.project.asset(id)->proxyPath, blueProxy); // as saved, but not shown
             QVERIFY(shownFile(b, id) != blueProxy);
-            QTRY_VERIFY_WITH_TIMEOUT(!b.sourceRecheck->isBusy(), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(!b.sourceRecheck->isBusy() && !b.cacheFileRestorer->isBusy(), 30000);
+            QCOMPARE(b.statusBar()->currentMessage(),
+                     vvs::tr("「%1」は別のファイルに差し替えられていたため、読み込み直しました").arg(u"clip.avi"_s));
             QVERIFY(b.project.asset(id)->proxyPath.isEmpty());
+            QVERIFY(QFileInfo::exists(b.project.asset(id)->thumbnailPath));
             const QString redProxy = makeProxies(b, id);
             QVERIFY(redProxy != blueProxy);
             QVERIFY(isRed(testing::frameOf(redProxy).pixel(80, 45)));
@@ -173,10 +180,7 @@ private slots:
     {
         QTemporaryDir folder;
         const QString clip = folder.filePath(u"clip.mp4"_s);
-        QVERIFY(testing::makeMedia({u"-f"_s, u"lavfi"_s, u"-i"_s, u"testsrc2=size=160x90:rate=25:duration=1"_s,
-                                    u"-f"_s, u"lavfi"_s, u"-i"_s, u"sine=frequency=440:duration=1"_s, u"-c:v"_s,
-                                    u"libx264"_s, u"-pix_fmt"_s, u"yuv420p"_s, u"-c:a"_s, u"aac"_s, u"-shortest"_s,
-                                    clip}));
+        QVERIFY(testing::makeClipWithSound(clip));
         const MediaAsset probed = MediaProbe::probeFile(clip);
         MediaAsset saved = probed;
         saved.waveformPath = folder.filePath(u"older.wave"_s); // a name of an older form, not there
@@ -219,10 +223,7 @@ private slots:
     {
         QTemporaryDir folder;
         const QString clip = folder.filePath(u"clip.mp4"_s);
-        QVERIFY(testing::makeMedia({u"-f"_s, u"lavfi"_s, u"-i"_s, u"testsrc2=size=160x90:rate=25:duration=1"_s,
-                                    u"-f"_s, u"lavfi"_s, u"-i"_s, u"sine=frequency=440:duration=1"_s, u"-c:v"_s,
-                                    u"libx264"_s, u"-pix_fmt"_s, u"yuv420p"_s, u"-c:a"_s, u"aac"_s, u"-shortest"_s,
-                                    clip}));
+        QVERIFY(testing::makeClipWithSound(clip));
         const MediaAsset probed = MediaProbe::probeFile(clip);
         Project project;
         QVERIFY(project.addAsset(probed));
