@@ -113,7 +113,7 @@ QGroupBox *filesGroup(QDialog *dialog, QLineEdit **folderEdit)
     return group;
 }
 
-QGroupBox *cacheGroup(QDialog *dialog)
+QGroupBox *cacheGroup(QDialog *dialog, const std::function<void()> &cacheEmptied)
 {
     auto *group = new QGroupBox(vvs::tr("Cache"), dialog);
     auto *layout = new QVBoxLayout(group);
@@ -125,9 +125,11 @@ QGroupBox *cacheGroup(QDialog *dialog)
     auto *empty = new QPushButton(vvs::tr("Empty the cache"), group);
     empty->setToolTip(vvs::tr("Thumbnails and previews are built again when they are next needed. "
                               "Projects and recordings are not touched."));
-    QObject::connect(empty, &QPushButton::clicked, usage, [usage] {
+    QObject::connect(empty, &QPushButton::clicked, usage, [usage, cacheEmptied] {
         const QString freed = emptyCache();
         usage->setText(freed + QLatin1Char(' ') + cacheUsageText());
+        if (cacheEmptied)
+            cacheEmptied();
     });
     layout->addWidget(empty, 0, Qt::AlignLeft);
     return group;
@@ -168,7 +170,7 @@ QString emptyCache()
     return vvs::tr("Freed %1.").arg(formattedDataSize(freed));
 }
 
-bool settingsDialog(QWidget *parent)
+bool settingsDialog(QWidget *parent, const std::function<void()> &cacheEmptied)
 {
     QDialog *dialog = makeDialog(parent, vvs::tr("Settings"), 540);
     auto *layout = new QVBoxLayout(dialog);
@@ -177,7 +179,7 @@ bool settingsDialog(QWidget *parent)
     QLineEdit *folder = nullptr;
     layout->addWidget(appearanceGroup(dialog, &language));
     layout->addWidget(filesGroup(dialog, &folder));
-    layout->addWidget(cacheGroup(dialog));
+    layout->addWidget(cacheGroup(dialog, cacheEmptied));
     layout->addStretch(1);
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QWidget;
 
 namespace vvs {
@@ -19,8 +21,10 @@ QString cacheUsageText();
 QString emptyCache();
 
 // The modal Settings dialog: theme (applied at once, taken back on Cancel),
-// language, export folder and the cache. True when accepted.
-bool settingsDialog(QWidget *parent);
+// language, export folder and the cache. True when accepted. `cacheEmptied`
+// runs each time the cache was emptied, so an open project's pictures can
+// be made again at once.
+bool settingsDialog(QWidget *parent, const std::function<void()> &cacheEmptied = {});
 
 // The modal About dialog; the result is exec()'s.
 int aboutDialog(QWidget *parent);

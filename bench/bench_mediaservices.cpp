@@ -186,7 +186,7 @@ void BM_FilmstripService(benchmark::State &state)
             state.SkipWithError("no strip was made");
     }
     if (state.range(0) == 1)
-        reportSparseTiles(state, FilmstripService::stripPathFor(asset.id, out.path()));
+        reportSparseTiles(state, FilmstripService::stripPathFor(asset, out.path()));
 }
 BENCHMARK(BM_FilmstripService)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 

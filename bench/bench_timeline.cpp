@@ -98,7 +98,7 @@ struct Bench
         a.waveformPath = dir.filePath(name + QStringLiteral(".wave"));
         writeWaveform(a.waveformPath, Hour);
         if (kind == MediaKind::Video)
-            writeStrip(FilmstripService::stripPathFor(a.id, dir.path()));
+            writeStrip(FilmstripService::stripPathFor(a, dir.path()));
         project.addAsset(a);
         return a.id;
     }

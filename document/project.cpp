@@ -264,6 +264,7 @@ void Project::clear()
     assets.clear();
     tracks.clear();
     markers.clear();
+    forgetReplacedPictures();
     reindex();
     addTrack(TrackKind::Video, tr("ビデオ 1"));
     addTrack(TrackKind::Audio, tr("音声 1"));

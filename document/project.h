@@ -151,11 +151,48 @@ private:
 public:
     // ---- end of timeline edits section ----------------------------------
 
+    // ---- Cache pictures (project_cachepictures.cpp) ---------------------
+    // Puts a thumbnail and a waveform made again for an asset's file (after
+    // the cache was emptied, say) in place of the paths its record names; an
+    // empty path leaves the one named. This is no edit: it pushes no undo
+    // step and marks nothing modified, and an undo or redo that brings back a
+    // replaced path brings the new one instead, so undo never names a file
+    // that is gone. While an edit scope is open (a drag, say) the change
+    // waits for the scope's end, which so sees no change it did not make.
+    // Emits cachePicturesChanged() once the record changed.
+    void replaceCachePictures(const QUuid &assetId, const QString &thumbnailPath, const QString &waveformPath);
+    // ---- end of cache pictures section ----------------------------------
+
 signals:
     void changed();
     void structureChanged();
+    // Only the asset's thumbnail or waveform path changed.
+    void cachePicturesChanged(const QUuid &assetId);
 
 private:
+    friend class ProjectEditScope;
+
+    struct CachePictures
+    {
+        QUuid assetId;
+        QString thumbnailPath;
+        QString waveformPath;
+    };
+    void takeCachePictures(const CachePictures &pictures);
+    // For ProjectEditScope: changes wait while a scope is open.
+    void editScopeOpened() { ++m_openEditScopes; }
+    void editScopeClosed();
+    // After a snapshot was loaded back: the replaced paths give way to their
+    // replacements. The assets changed so.
+    QList<QUuid> bringBackReplacedPictures();
+    void forgetReplacedPictures();
+
+    // Per asset, each replaced path and the path that replaced it.
+    QHash<QUuid, QHash<QString, QString>> m_thumbnailReplacements;
+    QHash<QUuid, QHash<QString, QString>> m_waveformReplacements;
+    QList<CachePictures> m_waitingPictures;
+    int m_openEditScopes = 0;
+
     // Rule for every successful operation: modifiedUtc = now, changed(),
     // structureChanged().
     void announceStructuralEdit();

@@ -276,9 +276,18 @@ bool Project::readJson(const QJsonObject &object, QString *error, const QList<QL
 
     modifiedUtc = QDateTime::currentDateTimeUtc();
     reindex();
+    // A snapshot loaded back by undo may name cache pictures made again
+    // since; another document starts with none replaced.
+    QList<QUuid> picturesBroughtBack;
+    if (clipsByTrack)
+        picturesBroughtBack = bringBackReplacedPictures();
+    else
+        forgetReplacedPictures();
     blockSignals(false);
     emit structureChanged();
     emit changed();
+    for (const QUuid &assetId : std::as_const(picturesBroughtBack))
+        emit cachePicturesChanged(assetId);
     return true;
 }
 

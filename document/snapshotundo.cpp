@@ -74,6 +74,7 @@ private:
     {
         connect(project, &Project::changed, this, &SnapshotTracker::forget);
         connect(project, &Project::structureChanged, this, &SnapshotTracker::forget);
+        connect(project, &Project::cachePicturesChanged, this, &SnapshotTracker::forget);
     }
 
     void forget()
@@ -109,6 +110,7 @@ ProjectEditScope::ProjectEditScope(Project *project, QUndoStack *undoStack, cons
 {
     if (!m_project)
         return;
+    m_project->editScopeOpened();
     SnapshotTracker *tracker = SnapshotTracker::of(m_project);
     m_before = tracker->current();
     if (const ChunkedSnapshot *pieces = tracker->currentPieces())
@@ -117,7 +119,16 @@ ProjectEditScope::ProjectEditScope(Project *project, QUndoStack *undoStack, cons
 
 ProjectEditScope::~ProjectEditScope()
 {
-    if (!m_armed || !m_project || !m_undoStack)
+    if (!m_project)
+        return;
+    finish();
+    // Cache pictures that came meanwhile go in after the step, outside it.
+    m_project->editScopeClosed();
+}
+
+void ProjectEditScope::finish()
+{
+    if (!m_armed || !m_undoStack)
         return;
     SnapshotTracker *tracker = SnapshotTracker::of(m_project);
     const QByteArray after = projectSnapshot(*m_project);

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QString>
 #include <QUndoCommand>
 
@@ -32,7 +33,10 @@ public:
     Q_DISABLE_COPY_MOVE(ProjectEditScope)
 
 private:
-    Project *m_project;
+    // Pushes the step when the project changed.
+    void finish();
+
+    QPointer<Project> m_project; // the scope may outlive a window's project
     QUndoStack *m_undoStack;
     QString m_undoText;
     int m_mergeId;

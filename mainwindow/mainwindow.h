@@ -104,6 +104,7 @@ private:
     friend class MainWindowFrameTest;
     friend class MainWindowMenusTest;
     friend class MainWindowServicesTest;
+    friend class SourcePicturesTest;
     friend class MainWindowJobsTest;
     friend class MainWindowLivenessTest;
     friend class MainWindowJobsBench;
@@ -162,6 +163,8 @@ private:
     void checkFfmpeg();
     void requestFilmstrip(const QUuid &assetId, const QString &folder);
     void onCacheFilesRestored(const QUuid &assetId, const QString &thumbnailPath, const QString &waveformPath);
+    void showCachePictures(const QUuid &assetId);
+    void onCacheEmptied();
     void onProxyProgress(int completed, int total, const QString &current);
     void onProxiesFinished(bool cancelled);
     void onStabilizationStarted(const QString &clipName);
@@ -354,6 +357,7 @@ private:
 
     // ---- Replaced sources (mainwindow_sources.cpp) -------------------------
     static QString filmstripFolder();
+    static QString proxyFolder();
     // A newly opened project: every source is probed again, in the background.
     void startSourceChecks();
     // Coming back to the window: sources deleted, put back or replaced meanwhile.

@@ -275,7 +275,7 @@ void MainWindow::onScenesFound(const QUuid &clipId, const QList<vvs::Tick> &time
 
 void MainWindow::generateProxies()
 {
-    proxyService->start(QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/Proxies"));
+    proxyService->start(proxyFolder());
 }
 
 void MainWindow::cancelProxies()

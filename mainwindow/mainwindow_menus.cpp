@@ -380,7 +380,7 @@ void MainWindow::refreshRoomIcons()
 
 void MainWindow::showSettings()
 {
-    if (settingsDialog(this))
+    if (settingsDialog(this, [this] { onCacheEmptied(); }))
         statusBar()->showMessage(tr("Settings saved"), 3000);
 }
 

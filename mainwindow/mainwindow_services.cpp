@@ -12,6 +12,7 @@
 #include "media/services/autocolorservice.h"
 #include "media/services/cachefilerestorer.h"
 #include "media/services/filmstripservice.h"
+#include "media/services/mediacache.h"
 #include "media/services/mediaprobe.h"
 #include "media/services/proxyservice.h"
 #include "media/services/sourcerecheck.h"
@@ -70,6 +71,7 @@ void MainWindow::connectServices()
     // or of an older form are made again as the project shows its assets.
     connect(&project, &Project::structureChanged, this, [this] { cacheFileRestorer->check(project.assets); });
     connect(cacheFileRestorer, &CacheFileRestorer::restored, this, &MainWindow::onCacheFilesRestored);
+    connect(&project, &Project::cachePicturesChanged, this, &MainWindow::showCachePictures);
 
     connect(proxyService, &ProxyService::progress, this, &MainWindow::onProxyProgress);
     connect(proxyService, &ProxyService::failed, this,
@@ -256,28 +258,38 @@ void MainWindow::onProxyProgress(int completed, int total, const QString &curren
 void MainWindow::onCacheFilesRestored(const QUuid &assetId, const QString &thumbnailPath,
                                       const QString &waveformPath)
 {
-    MediaAsset *asset = project.asset(assetId);
-    if (!asset)
+    const MediaAsset *asset = project.asset(assetId);
+    // The run read the record as it was when it started. The file may have
+    // been replaced meanwhile: its pictures are then the re-read's to make,
+    // with the record, and these are not taken for the record's file.
+    if (!asset || SourceRecheck::picturesOfAnotherFile(*asset, *asset))
         return;
-    // The run read the record as it was when it started. A picture it could
-    // not make leaves one that is there: the record may have been corrected
-    // from a replaced file meanwhile, with pictures of that file.
-    const auto kept = [](const QString &current, const QString &restored) {
-        return restored.isEmpty() && !current.isEmpty() && QFileInfo::exists(current) ? current : restored;
+    const auto ofFileNow = [](const QString &restored, const QString &nameNow) {
+        return QFileInfo(restored).fileName() == QFileInfo(nameNow).fileName() ? restored : QString();
     };
-    const QString thumbnail = kept(asset->thumbnailPath, thumbnailPath);
-    const QString waveform = kept(asset->waveformPath, waveformPath);
-    if (asset->thumbnailPath == thumbnail && asset->waveformPath == waveform)
-        return;
-    // Cache names, not an edit: no undo step, and the project stays as saved.
-    asset->thumbnailPath = thumbnail;
-    asset->waveformPath = waveform;
+    // Usually the files were made again under the names the record holds,
+    // and only the views need to read them; a name that differs goes in
+    // through the project (no undo step; a picture not made keeps its path).
+    project.replaceCachePictures(assetId, ofFileNow(thumbnailPath, thumbnailCachePath(asset->path)),
+                                 ofFileNow(waveformPath, waveformCachePath(asset->path)));
+    showCachePictures(assetId);
+}
+
+void MainWindow::showCachePictures(const QUuid &assetId)
+{
     timeline->invalidateWaveform(assetId);
     // Only the pictures that show the files are drawn again: a structure
     // change would also render the still and the composed preview anew, and
     // each restored asset would cut short the still being rendered.
     mediaLibrary->refresh();
     filterMediaLibrary();
+}
+
+void MainWindow::onCacheEmptied()
+{
+    // Every asset is looked at again, now that its pictures are gone.
+    cacheFileRestorer->forget();
+    cacheFileRestorer->check(project.assets);
 }
 
 void MainWindow::onProxiesFinished(bool cancelled)

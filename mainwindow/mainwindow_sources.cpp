@@ -4,11 +4,12 @@
 #include "app/text/translation.h"
 #include "document/sourcefacts.h"
 #include "document/sourcepresence.h"
-#include "media/services/filmstripservice.h"
+#include "media/services/proxyservice.h"
 #include "media/services/sourcerecheck.h"
 #include "views/library/medialibrarywidget.h"
 #include "views/timeline/timelinewidget.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -26,6 +27,11 @@ namespace vvs {
 QString MainWindow::filmstripFolder()
 {
     return QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/Filmstrips");
+}
+
+QString MainWindow::proxyFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/Proxies");
 }
 
 void MainWindow::startSourceChecks()
@@ -142,16 +148,19 @@ void MainWindow::takeSourceRecord(const QUuid &assetId, const MediaAsset &fresh)
     if (!asset)
         return;
     takeSourceFacts(*asset, fresh);
-    // The file's own pictures; the proxy and the filmstrip were made from
-    // the earlier file and are made again on request.
     asset->thumbnailPath = fresh.thumbnailPath;
     asset->waveformPath = fresh.waveformPath;
-    if (!asset->proxyPath.isEmpty()) {
-        if (QFileInfo(asset->proxyPath).completeBaseName() == assetId.toString(QUuid::WithoutBraces))
+    // A proxy is named by the file it was made from. One of another file
+    // (this path held another file) goes; the proxy of the file as it is
+    // now stays, and is linked again when an undo brought back a record
+    // that names another or none. Filmstrips are found by the file's name
+    // alone, so the timeline only reads its strip again.
+    if (!ProxyService::isProxyOf(asset->proxyPath, asset->path)) {
+        if (!asset->proxyPath.isEmpty() && QFileInfo(asset->proxyPath).dir() == QDir(proxyFolder()))
             QFile::remove(asset->proxyPath);
-        asset->proxyPath.clear();
+        const QString own = ProxyService::proxyPathFor(asset->path, proxyFolder());
+        asset->proxyPath = !own.isEmpty() && QFileInfo::exists(own) ? own : QString();
     }
-    QFile::remove(FilmstripService::stripPathFor(assetId, filmstripFolder()));
     timeline->invalidateFilmstrip(assetId);
     timeline->invalidateWaveform(assetId);
     project.markModified();

@@ -7,6 +7,7 @@
 #include "app/text/translation.h"
 #include "mainwindow/timecode.h"
 #include "media/preview/previewrenderer.h"
+#include "media/services/proxyservice.h"
 #include "views/inspector/inspectorwidget.h"
 #include "views/preview/previewsurface.h"
 #include "views/timeline/timelinewidget.h"
@@ -195,7 +196,8 @@ void MainWindow::previewAsset(const QUuid &assetId)
     const MediaAsset *asset = project.asset(assetId);
     if (!asset || asset->missing)
         return;
-    const bool useProxy = !asset->proxyPath.isEmpty() && QFileInfo::exists(asset->proxyPath);
+    // Only a proxy made from the file as it is now stands in for it.
+    const bool useProxy = ProxyService::isProxyOf(asset->proxyPath, asset->path) && QFileInfo::exists(asset->proxyPath);
     loadPlayerSource(useProxy ? asset->proxyPath : asset->path, 0);
     player->play();
 }

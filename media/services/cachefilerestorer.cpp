@@ -3,6 +3,7 @@
 #include "media/services/mediacache.h"
 #include "media/services/mediapool.h"
 #include "media/services/mediaprobe.h"
+#include "media/services/sourcerecheck.h"
 
 #include <QFileInfo>
 #include <QFutureWatcher>
@@ -18,7 +19,8 @@ CacheFileRestorer::CacheFileRestorer(QObject *parent)
 
 bool CacheFileRestorer::needsRestoring(const MediaAsset &asset)
 {
-    if (asset.missing || asset.path.isEmpty() || !QFileInfo::exists(asset.path))
+    if (asset.missing || asset.path.isEmpty() || !QFileInfo::exists(asset.path)
+        || SourceRecheck::picturesOfAnotherFile(asset, asset))
         return false;
     const bool wantsThumbnail = asset.kind == MediaKind::Video || asset.kind == MediaKind::Image;
     const bool wantsWaveform = asset.hasAudio || asset.kind == MediaKind::Audio;
@@ -44,13 +46,15 @@ void CacheFileRestorer::request(const MediaAsset &asset)
         return;
     m_running.insert(asset.id);
     auto *watcher = new QFutureWatcher<MediaAsset>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation = m_generation] {
         const MediaAsset made = watcher->result();
         watcher->deleteLater();
         m_running.remove(made.id);
-        if (needsRestoring(made))
-            m_failed.insert(made.id);
         emit restored(made.id, made.thumbnailPath, made.waveformPath);
+        if (generation != m_generation)
+            request(made); // the cache was emptied while it ran
+        else if (needsRestoring(made))
+            m_failed.insert(made.id);
     });
     watcher->setFuture(QtConcurrent::run(mediaWorkPool(), &MediaProbe::makeCacheFiles, asset));
 }
@@ -58,6 +62,7 @@ void CacheFileRestorer::request(const MediaAsset &asset)
 void CacheFileRestorer::forget()
 {
     m_looked.clear();
+    ++m_generation;
 }
 
 } // namespace vvs

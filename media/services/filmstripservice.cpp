@@ -2,6 +2,7 @@
 
 #include "media/render/filternumbers.h"
 #include "media/services/ffmpegprogram.h"
+#include "media/services/mediacache.h"
 #include "media/services/processrunner.h"
 
 #include <QDir>
@@ -26,22 +27,22 @@ FilmstripService::~FilmstripService()
     runner->abandon();
 }
 
-QString FilmstripService::stripPathFor(const QUuid &assetId, const QString &folder)
+QString FilmstripService::stripPathFor(const MediaAsset &asset, const QString &folder)
 {
-    return QDir(folder).filePath(assetId.toString(QUuid::WithoutBraces) + QStringLiteral(".strip.png"));
+    return QDir(folder).filePath(derivedFileName(asset.path, QStringLiteral("strip"), QStringLiteral(".strip.png")));
 }
 
 void FilmstripService::request(const MediaAsset &asset, const QString &folder)
 {
     if (asset.kind != MediaKind::Video || asset.missing || asset.path.isEmpty())
         return;
-    const QString target = stripPathFor(asset.id, folder);
-    if (QFileInfo::exists(target) || current.assetId == asset.id)
+    const QString target = stripPathFor(asset, folder);
+    if (QFileInfo::exists(target) || current.target == target)
         return;
     const auto failure = failedAt.constFind(asset.id);
     if (failure != failedAt.constEnd() && !failure->hasExpired(RetryAfterMs))
         return;
-    if (std::any_of(queue.cbegin(), queue.cend(), [&](const FilmstripJob &job) { return job.assetId == asset.id; }))
+    if (std::any_of(queue.cbegin(), queue.cend(), [&](const FilmstripJob &job) { return job.target == target; }))
         return;
     QDir().mkpath(folder);
     queue.append({asset.id, asset.path, target, asset.duration, asset.width, asset.height});

@@ -39,8 +39,10 @@ public:
 
     void request(const MediaAsset &asset, const QString &folder);
 
-    // Where the strip of an asset lives in `folder`.
-    static QString stripPathFor(const QUuid &assetId, const QString &folder);
+    // Where the strip of an asset's file as it is now lives in `folder`:
+    // named by the file's identity, so a replaced file never shows the
+    // strip of the one before it.
+    static QString stripPathFor(const MediaAsset &asset, const QString &folder);
 
     // A strip that failed is asked for again only after this long: the
     // timeline asks at every paint, and the cause (a full disk) may last.

@@ -32,6 +32,11 @@ QString fileIdentityKeyText(const QString &absolutePath)
         + QString::number(info.lastModified().toMSecsSinceEpoch());
 }
 
+QString derivedFileName(const QString &absolutePath, const QString &kind, const QString &suffix)
+{
+    return cacheFileKey(fileIdentityKeyText(absolutePath) + QLatin1Char('|') + kind) + suffix;
+}
+
 QString thumbnailKeyText(const QString &absolutePath)
 {
     return fileIdentityKeyText(absolutePath) + QStringLiteral("|thumb");

@@ -16,6 +16,13 @@ QString cacheFileKey(const QString &keyText);
 // the epoch: any change to the file gives new cache names.
 QString fileIdentityKeyText(const QString &absolutePath);
 
+// The name of a file made from a source (a proxy, a filmstrip) as the file
+// is now: the key of its identity with `kind` ("proxy", "strip"), then
+// `suffix`. A file replaced at the same path gets another name, so a
+// picture of one file is never found for another; two projects that use one
+// file share what was made of it. Empty when the file is not there.
+QString derivedFileName(const QString &absolutePath, const QString &kind, const QString &suffix);
+
 // The identity, then "|thumb" or "|peaks".
 QString thumbnailKeyText(const QString &absolutePath);
 QString waveformKeyText(const QString &absolutePath);

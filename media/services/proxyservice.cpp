@@ -4,7 +4,9 @@
 #include "document/project.h"
 #include "media/export/outputcommit.h"
 #include "media/services/ffmpegprogram.h"
+#include "media/services/mediacache.h"
 #include "media/services/processrunner.h"
+#include "media/services/toollocator.h"
 #include "media/services/wholevideo.h"
 #include "media/services/workfolder.h"
 
@@ -33,12 +35,29 @@ ProxyService::~ProxyService()
 
 QStringList ProxyService::proxyArguments(const QString &source, const QString &output)
 {
+    // 720 lines, or the source's own height when that is less: a proxy never
+    // holds more pixels than its source. Even, as 4:2:0 H.264 needs.
     return {QStringLiteral("-nostdin"), QStringLiteral("-y"), QStringLiteral("-i"), source,
-            QStringLiteral("-vf"), QStringLiteral("scale=-2:720"), QStringLiteral("-c:v"),
+            QStringLiteral("-vf"), QStringLiteral("scale=-2:'trunc(min(720,ih)/2)*2'"), QStringLiteral("-c:v"),
             QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("veryfast"),
             QStringLiteral("-crf"), QStringLiteral("25"), QStringLiteral("-c:a"), QStringLiteral("aac"),
             QStringLiteral("-b:a"), QStringLiteral("128k"), QStringLiteral("-movflags"),
             QStringLiteral("+faststart"), output};
+}
+
+QString ProxyService::proxyPathFor(const QString &source, const QString &folder)
+{
+    if (source.isEmpty() || !QFileInfo(source).isFile())
+        return QString();
+    return QDir(folder).filePath(derivedFileName(source, QStringLiteral("proxy"), QStringLiteral(".mp4")));
+}
+
+bool ProxyService::isProxyOf(const QString &proxy, const QString &source)
+{
+    if (proxy.isEmpty())
+        return false;
+    const QFileInfo info(proxy);
+    return proxyPathFor(source, info.path()) == QDir(info.path()).filePath(info.fileName());
 }
 
 void ProxyService::start(const QString &folder)
@@ -51,12 +70,13 @@ void ProxyService::start(const QString &folder)
     cancelled = false;
     queue.clear();
 
-    const QDir dir(folder);
     if (project) {
         for (const MediaAsset &asset : std::as_const(project->assets)) {
             if (asset.kind != MediaKind::Video || asset.missing)
                 continue;
-            const QString target = dir.filePath(asset.id.toString(QUuid::WithoutBraces) + QStringLiteral(".mp4"));
+            const QString target = proxyPathFor(asset.path, folder);
+            if (target.isEmpty())
+                continue;
             // A file there may be cut short or written by two runs at once.
             const ProxyJob::Step step =
                 QFileInfo::exists(target) ? ProxyJob::Step::CheckExisting : ProxyJob::Step::Make;
@@ -150,6 +170,8 @@ void ProxyService::onStepFinished(bool clean, const QString &reason)
     case ProxyJob::Step::CheckMade:
         if (!clean || !probeSaysWholeVideo(output, job.duration))
             finishJob(JobEnd::NoProxy, tr("作ったプロキシが元の長さの動画になっていません"));
+        else if (!isProxyOf(job.target, job.source))
+            finishJob(JobEnd::NoProxy); // the source was replaced while it was read: a proxy of neither file
         else if (!commitPartialFile(runningPartial, job.target, &commitError))
             finishJob(JobEnd::NoProxy, commitError);
         else
@@ -168,13 +190,13 @@ void ProxyService::finishJob(JobEnd end, const QString &reason)
         return;
     const ProxyJob job = queue.takeFirst();
     if (end == JobEnd::NoProxy) {
-        if (!cancelled)
+        if (!cancelled && !reason.isEmpty())
             emit failed(job.assetId, QFileInfo(job.source).fileName(), reason);
         return;
     }
     // Writing proxy paths is bookkeeping, not an edit: no undo step.
     MediaAsset *asset = project ? project->asset(job.assetId) : nullptr;
-    if (asset && asset->proxyPath != job.target) {
+    if (asset && asset->path == job.source && asset->proxyPath != job.target) {
         asset->proxyPath = job.target;
         project->markModified();
         emit project->structureChanged();

@@ -29,8 +29,12 @@ struct ProxyJob
     bool announced = false; // progress() was emitted for it
 };
 
-// Makes a 720-line H.264 proxy for every online video asset of the project,
-// one ffmpeg run at a time, and writes each proxy's path into its asset.
+// Makes an H.264 proxy of at most 720 lines for every online video asset of
+// the project, one ffmpeg run at a time, and writes each proxy's path into
+// its asset. A proxy is named by its source's identity (path, size and
+// modification time), so it stands only for the very file it was made from:
+// a replaced source gets a new one, and a project and its copy share a proxy
+// only when they use the same file.
 // ffmpeg writes into this service's own work folder (two editors on one
 // project, or on a copy that keeps its asset ids, never write one file) and
 // the proxy is renamed into place only after a clean exit and once ffprobe
@@ -54,6 +58,12 @@ public:
     QString runningPartialPath() const { return runningPartial; }
     // The 19 ffmpeg arguments that make a proxy of `source` at `output`.
     static QStringList proxyArguments(const QString &source, const QString &output);
+    // Where the proxy of `source` as the file is now lives in `folder`;
+    // empty when the source is not there.
+    static QString proxyPathFor(const QString &source, const QString &folder);
+    // True when `proxy` was made from `source` as the file is now, in
+    // whatever folder it lies.
+    static bool isProxyOf(const QString &proxy, const QString &source);
 
 signals:
     void progress(int completed, int total, const QString &current);

@@ -401,6 +401,69 @@ private slots:
         stack.clear();
         QCOMPARE(droppedUndoSteps(stack), 0);
     }
+
+    // Cache pictures made again go in outside undo: no step, nothing marked
+    // modified, and undo or redo bring the new paths, never the replaced
+    // ones, also for a picture replaced twice. An empty path (a picture not
+    // made) keeps the one named; the same paths change nothing.
+    void replacedCachePicturesOutliveUndo()
+    {
+        Project project;
+        QUndoStack stack;
+        const QUuid id = addVideoAsset(project);
+        project.asset(id)->thumbnailPath = u"/cache/old.png"_s;
+        project.asset(id)->waveformPath = u"/cache/old.wave"_s;
+        {
+            ProjectEditScope scope(&project, &stack, u"marker"_s);
+            project.addMarker(1000000, u"m"_s);
+        }
+        QSignalSpy pictures(&project, &Project::cachePicturesChanged);
+        QSignalSpy changed(&project, &Project::changed);
+        project.replaceCachePictures(id, u"/cache/new.png"_s, QString());
+        project.replaceCachePictures(id, u"/cache/newer.png"_s, u"/cache/new.wave"_s);
+        project.replaceCachePictures(id, u"/cache/newer.png"_s, u"/cache/new.wave"_s);
+        QCOMPARE(pictures.size(), 2);
+        QCOMPARE(changed.size(), 0);
+        QCOMPARE(stack.count(), 1);
+
+        for (int round = 0; round < 2; ++round) {
+            round == 0 ? stack.undo() : stack.redo();
+            QCOMPARE(project.markers.size(), round);
+            QCOMPARE(project.asset(id)->thumbnailPath, u"/cache/newer.png"_s);
+            QCOMPARE(project.asset(id)->waveformPath, u"/cache/new.wave"_s);
+        }
+        // A document read from a file keeps what the file says.
+        project.asset(id)->thumbnailPath = u"/cache/old.png"_s;
+        QVERIFY(project.fromJson(QJsonDocument::fromJson(projectSnapshot(project)).object()));
+        QCOMPARE(project.asset(id)->thumbnailPath, u"/cache/old.png"_s);
+    }
+
+    // Pictures that come while a scope is open (a drag, say) wait for its
+    // end: a gesture that changes nothing still pushes no step, and one that
+    // does pushes only its own change.
+    void cachePicturesWaitForAnOpenScope()
+    {
+        Project project;
+        QUndoStack stack;
+        const QUuid id = addVideoAsset(project);
+        project.asset(id)->thumbnailPath = u"/cache/old.png"_s;
+        {
+            ProjectEditScope gesture(&project, &stack, u"drag"_s);
+            project.replaceCachePictures(id, u"/cache/new.png"_s, QString());
+            QCOMPARE(project.asset(id)->thumbnailPath, u"/cache/old.png"_s);
+        }
+        QCOMPARE(project.asset(id)->thumbnailPath, u"/cache/new.png"_s);
+        QCOMPARE(stack.count(), 0);
+        {
+            ProjectEditScope gesture(&project, &stack, u"marker"_s);
+            project.addMarker(1000000, u"m"_s);
+            project.replaceCachePictures(id, u"/cache/newer.png"_s, QString());
+        }
+        QCOMPARE(stack.count(), 1);
+        stack.undo();
+        QVERIFY(project.markers.isEmpty());
+        QCOMPARE(project.asset(id)->thumbnailPath, u"/cache/newer.png"_s);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestSnapshotUndo)

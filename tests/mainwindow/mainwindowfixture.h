@@ -21,6 +21,17 @@ inline bool makeMedia(const QStringList &args)
     return ffmpeg.waitForFinished(60000) && ffmpeg.exitStatus() == QProcess::NormalExit && ffmpeg.exitCode() == 0;
 }
 
+// One second of a test picture (160x90) with a tone, as H.264 and AAC.
+inline bool makeClipWithSound(const QString &path)
+{
+    return makeMedia({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                      QStringLiteral("testsrc2=size=160x90:rate=25:duration=1"), QStringLiteral("-f"),
+                      QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("sine=frequency=440:duration=1"),
+                      QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-pix_fmt"),
+                      QStringLiteral("yuv420p"), QStringLiteral("-c:a"), QStringLiteral("aac"),
+                      QStringLiteral("-shortest"), path});
+}
+
 inline void nameTheApplication()
 {
     QCoreApplication::setOrganizationName(QStringLiteral("DizuVadad"));

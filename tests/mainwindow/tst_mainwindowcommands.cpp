@@ -8,6 +8,7 @@
 #include "app/theme.h"
 #include "document/colormeasurement.h"
 #include "document/snapshotundo.h"
+#include "media/services/proxyservice.h"
 #include "modalscript.h"
 #include "views/preview/previewsurface.h"
 #include "views/timeline/timelinewidget.h"
@@ -348,20 +349,30 @@ private slots:
         QCOMPARE(s.window.undoStack->text(0), u"文字を直す"_s);
     }
 
+    // The proxy plays when it is there and was made from the file as it is
+    // now; a file of another origin at the proxy path never does.
     void sourcePreviewPrefersAnExistingProxy()
     {
         Session s;
-        const QString proxy = m_dir.filePath(u"proxy.mp4"_s);
         MediaAsset *media = s.window.project.asset(s.asset);
+        media->path = m_dir.filePath(u"source.mp4"_s);
+        QVERIFY(QFile(media->path).open(QIODevice::WriteOnly));
+        const QString proxy = ProxyService::proxyPathFor(media->path, m_dir.path());
         media->proxyPath = proxy; // not there: the asset's own file plays
         s.window.previewAsset(s.asset);
         QCOMPARE(s.window.previewStack->currentIndex(), 0);
         QCOMPARE(s.window.player->source(), QUrl::fromLocalFile(media->path));
-        QFile file(proxy);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.close();
+        const QString foreign = m_dir.filePath(u"proxy.mp4"_s);
+        for (const QString &path : {proxy, foreign}) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
         s.window.previewAsset(s.asset);
         QCOMPARE(s.window.player->source(), QUrl::fromLocalFile(proxy));
+        media->proxyPath = foreign;
+        s.window.previewAsset(s.asset);
+        QCOMPARE(s.window.player->source(), QUrl::fromLocalFile(media->path));
+        media->proxyPath = proxy;
         media->missing = true;
         s.window.player->setSource(QUrl());
         s.window.previewAsset(s.asset);
@@ -592,3 +603,4 @@ private slots:
 
 QTEST_MAIN(vvs::MainWindowTest)
 #include "tst_mainwindowcommands.moc"
+

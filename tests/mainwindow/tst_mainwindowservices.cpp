@@ -443,10 +443,7 @@ private slots:
     {
         QTemporaryDir folder;
         const QString clip = folder.filePath(u"clip.mp4"_s);
-        QVERIFY(testing::makeMedia({u"-f"_s, u"lavfi"_s, u"-i"_s, u"testsrc2=size=160x90:rate=25:duration=1"_s,
-                                    u"-f"_s, u"lavfi"_s, u"-i"_s, u"sine=frequency=440:duration=1"_s, u"-c:v"_s,
-                                    u"libx264"_s, u"-pix_fmt"_s, u"yuv420p"_s, u"-c:a"_s, u"aac"_s, u"-shortest"_s,
-                                    clip}));
+        QVERIFY(testing::makeClipWithSound(clip));
         const MediaAsset probed = MediaProbe::probeFile(clip);
         QVERIFY(QFile::exists(probed.thumbnailPath) && QFile::exists(probed.waveformPath));
         MediaAsset saved = probed;

@@ -40,16 +40,16 @@ void TimelineFilmstripCache::invalidate(const QUuid &assetId)
     }
 }
 
-const QPixmap &TimelineFilmstripCache::strip(const QUuid &assetId, bool *failedNow)
+const QPixmap &TimelineFilmstripCache::strip(const MediaAsset &asset, bool *failedNow)
 {
     *failedNow = false;
-    auto found = m_strips.find(assetId);
+    auto found = m_strips.find(asset.id);
     if (found == m_strips.end()) {
         QPixmap loaded;
-        if (!loaded.load(FilmstripService::stripPathFor(assetId, m_directory)))
+        if (!loaded.load(FilmstripService::stripPathFor(asset, m_directory)))
             loaded = QPixmap();
         *failedNow = loaded.isNull();
-        found = m_strips.insert(assetId, loaded);
+        found = m_strips.insert(asset.id, loaded);
     }
     return found.value();
 }

@@ -28,7 +28,7 @@ public:
 
     // The asset's strip; *failedNow is set when this call tried to load it
     // and could not.
-    const QPixmap &strip(const QUuid &assetId, bool *failedNow);
+    const QPixmap &strip(const MediaAsset &asset, bool *failedNow);
 
     // Tile k of a loaded strip scaled to the size, kept for the next paint.
     QPixmap scaledTile(const QUuid &assetId, const QPixmap &strip, int k, QSize size);

@@ -17,7 +17,7 @@ int TimelineWidget::drawFilmstrip(QPainter &painter, const Clip &clip, const Med
     if (m_filmstrips.directory().isEmpty() || asset.kind != MediaKind::Video)
         return 0;
     bool failedNow = false;
-    const QPixmap &strip = m_filmstrips.strip(asset.id, &failedNow);
+    const QPixmap &strip = m_filmstrips.strip(asset, &failedNow);
     if (failedNow)
         emit filmstripNeeded(asset.id);
     if (strip.isNull() || asset.duration <= 0)

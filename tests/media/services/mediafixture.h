@@ -5,6 +5,7 @@
 
 #include "tests/media/export/exportfixture.h"
 
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -38,6 +39,20 @@ inline QJsonObject probeStream(const QJsonObject &probe, const QString &type)
 inline double probeDuration(const QJsonObject &probe)
 {
     return probe.value(QStringLiteral("format")).toObject().value(QStringLiteral("duration")).toString().toDouble();
+}
+
+// The frame of a video at `seconds`, decoded by ffmpeg; null on failure.
+inline QImage frameOf(const QString &path, double seconds = 0.5)
+{
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
+                                            QStringLiteral("-ss"), QString::number(seconds, 'f', 3), QStringLiteral("-i"),
+                                            path, QStringLiteral("-frames:v"), QStringLiteral("1"), QStringLiteral("-c:v"),
+                                            QStringLiteral("png"), QStringLiteral("-f"), QStringLiteral("image2pipe"),
+                                            QStringLiteral("pipe:1")});
+    if (!ffmpeg.waitForFinished(30000) || ffmpeg.exitCode() != 0)
+        return {};
+    return QImage::fromData(ffmpeg.readAllStandardOutput(), "PNG");
 }
 
 } // namespace vvs::testing

@@ -2,6 +2,7 @@
 #include "mediafixture.h"
 #include "tests/smallfilesystem.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -86,7 +87,7 @@ QImage TestFilmstripService::stripOf(const MediaAsset &asset) const
     service.request(asset, folder());
     if (!ready.wait(60000))
         return {};
-    return QImage(FilmstripService::stripPathFor(asset.id, folder()));
+    return QImage(FilmstripService::stripPathFor(asset, folder()));
 }
 
 void TestFilmstripService::initTestCase()
@@ -144,11 +145,25 @@ void TestFilmstripService::arguments()
     QCOMPARE(filmstripArguments(job), expected);
 }
 
+// A strip is named by its file as it is: two assets of one file share it,
+// and the same path holding another file (a new time) names another strip.
 void TestFilmstripService::stripPath()
 {
-    const QUuid id("{0f8fad5b-d9cb-469f-a165-70867728950e}");
-    QCOMPARE(FilmstripService::stripPathFor(id, "/cache/Filmstrips"),
-             QStringLiteral("/cache/Filmstrips/0f8fad5b-d9cb-469f-a165-70867728950e.strip.png"));
+    const QString copy = m_dir.filePath("renamed.mp4");
+    QVERIFY(QFile::copy(m_dir.filePath("short.mp4"), copy));
+    const MediaAsset one = videoAsset("renamed.mp4", 2000000);
+    const MediaAsset other = videoAsset("renamed.mp4", 2000000);
+    const QString path = FilmstripService::stripPathFor(one, "/cache/Filmstrips");
+    QVERIFY(path.startsWith(QStringLiteral("/cache/Filmstrips/")) && path.endsWith(QStringLiteral(".strip.png")));
+    QCOMPARE(FilmstripService::stripPathFor(other, "/cache/Filmstrips"), path);
+    QVERIFY(FilmstripService::stripPathFor(videoAsset("short.mp4", 2000000), "/cache/Filmstrips") != path);
+
+    QFile file(copy);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(60), QFileDevice::FileModificationTime));
+    file.close();
+    QVERIFY(FilmstripService::stripPathFor(one, "/cache/Filmstrips") != path);
+    QVERIFY(QFile::remove(copy));
 }
 
 void TestFilmstripService::stripOfShortClip()
@@ -158,7 +173,7 @@ void TestFilmstripService::stripOfShortClip()
     const MediaAsset asset = videoAsset("short.mp4", 2000000);
     service.request(asset, folder());
     QVERIFY(ready.wait(30000));
-    const QString strip = FilmstripService::stripPathFor(asset.id, folder());
+    const QString strip = FilmstripService::stripPathFor(asset, folder());
     QCOMPARE(ready.first(), (QList<QVariant>{QVariant::fromValue(asset.id), strip}));
 
     const QImage image(strip);
@@ -219,17 +234,19 @@ void TestFilmstripService::requestsThatDoNothing()
     FilmstripService service;
     QSignalSpy ready(&service, &FilmstripService::ready);
 
-    MediaAsset audio = videoAsset("short.mp4", 2000000);
+    for (const char *name : {"never.mp4", "done.mp4", "first.mp4", "second.mp4"})
+        QVERIFY(QFile::copy(m_dir.filePath("short.mp4"), m_dir.filePath(name)));
+    MediaAsset audio = videoAsset("never.mp4", 2000000);
     audio.kind = MediaKind::Audio;
     MediaAsset image = audio;
     image.kind = MediaKind::Image;
-    MediaAsset offline = videoAsset("short.mp4", 2000000);
+    MediaAsset offline = videoAsset("never.mp4", 2000000);
     offline.missing = true;
     MediaAsset noPath = videoAsset(QString(), 2000000);
     noPath.path.clear();
-    MediaAsset done = videoAsset("short.mp4", 2000000);
+    MediaAsset done = videoAsset("done.mp4", 2000000);
     QDir().mkpath(folder());
-    QFile existing(FilmstripService::stripPathFor(done.id, folder()));
+    QFile existing(FilmstripService::stripPathFor(done, folder()));
     QVERIFY(existing.open(QIODevice::WriteOnly));
     existing.close();
     for (const MediaAsset &a : {audio, image, offline, noPath, done})
@@ -244,8 +261,8 @@ void TestFilmstripService::requestsThatDoNothing()
     service.request(unreadable, folder());
 
     // Twice for the one being made, twice for a queued one: each made once.
-    const MediaAsset first = videoAsset("short.mp4", 2000000);
-    const MediaAsset second = videoAsset("short.mp4", 2000000);
+    const MediaAsset first = videoAsset("first.mp4", 2000000);
+    const MediaAsset second = videoAsset("second.mp4", 2000000);
     service.request(first, folder());
     service.request(first, folder());
     service.request(second, folder());
@@ -256,7 +273,7 @@ void TestFilmstripService::requestsThatDoNothing()
     QCOMPARE(ready.at(0).first().value<QUuid>(), first.id);
     QCOMPARE(ready.at(1).first().value<QUuid>(), second.id);
     for (const MediaAsset &a : {audio, image, offline, unreadable})
-        QVERIFY(!QFileInfo::exists(FilmstripService::stripPathFor(a.id, folder())));
+        QVERIFY(!QFileInfo::exists(FilmstripService::stripPathFor(a, folder())));
     QCOMPARE(QFileInfo(existing.fileName()).size(), 0);
 }
 

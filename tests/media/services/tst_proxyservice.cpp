@@ -9,6 +9,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -25,6 +26,9 @@ private slots:
     void makesProxyOfOnlineVideosOnly();
     void nothingToDoFinishesAtOnce();
     void adoptsOnlyWholeProxies();
+    void adoptsOnlyAProxyOfThisVeryFile();
+    void neverLargerThanTheSource_data();
+    void neverLargerThanTheSource();
     void drainsWithoutFfmpeg();
     void twoServicesOnOneAssetAtOnce();
     void abandonedWorkFoldersAreRemoved();
@@ -35,10 +39,7 @@ private slots:
 private:
     MediaAsset asset(const QString &file, MediaKind kind) const;
     QString proxyFolder() const { return m_dir.filePath(QStringLiteral("Proxies")); }
-    QString targetOf(const MediaAsset &a) const
-    {
-        return QDir(proxyFolder()).filePath(a.id.toString(QUuid::WithoutBraces) + QStringLiteral(".mp4"));
-    }
+    QString targetOf(const MediaAsset &a) const { return ProxyService::proxyPathFor(a.path, proxyFolder()); }
 
     QTemporaryDir m_dir;
 };
@@ -97,8 +98,8 @@ void TestProxyService::makesProxyOfOnlineVideosOnly()
     const QJsonObject picture = probeStream(probe, "video");
     const QJsonObject sound = probeStream(probe, "audio");
     QCOMPARE(picture.value("codec_name").toString(), QStringLiteral("h264"));
-    QCOMPARE(picture.value("height").toInt(), 720);
-    QCOMPARE(picture.value("width").toInt(), 1280);
+    QCOMPARE(picture.value("height").toInt(), 90);
+    QCOMPARE(picture.value("width").toInt(), 160);
     QCOMPARE(sound.value("codec_name").toString(), QStringLiteral("aac"));
     // The index comes first, so a player can start without reading to the end.
     QFile file(target);
@@ -132,9 +133,13 @@ void TestProxyService::adoptsOnlyWholeProxies()
     QDir(proxyFolder()).removeRecursively();
     QDir().mkpath(proxyFolder());
     Project project;
-    const MediaAsset whole = asset("small.mp4", MediaKind::Video);
-    const MediaAsset stub = asset("small.mp4", MediaKind::Video);
-    MediaAsset shorter = asset("small.mp4", MediaKind::Video);
+    for (const char *name : {"whole.mp4", "stub.mp4", "shorter.mp4"}) {
+        QFile::remove(m_dir.filePath(name));
+        QVERIFY(QFile::copy(m_dir.filePath("small.mp4"), m_dir.filePath(name)));
+    }
+    const MediaAsset whole = asset("whole.mp4", MediaKind::Video);
+    const MediaAsset stub = asset("stub.mp4", MediaKind::Video);
+    MediaAsset shorter = asset("shorter.mp4", MediaKind::Video);
     shorter.duration = 30 * TicksPerSecond; // the file there holds 1 s of it
     project.assets << whole << stub << shorter;
     QVERIFY(QFile::copy(m_dir.filePath("small.mp4"), targetOf(whole)));
@@ -163,6 +168,85 @@ void TestProxyService::adoptsOnlyWholeProxies()
     // Made again from a 1 s source, it is still not 30 s long: never adopted.
     QVERIFY(project.asset(shorter.id)->proxyPath.isEmpty());
     QVERIFY(!QFileInfo::exists(targetOf(shorter)));
+}
+
+// A proxy stands for the very file it was made from. A file put at the same
+// path (another take of the same length) gets a proxy of its own, and the
+// earlier one, which still lies in the folder, is neither adopted nor
+// taken for it; one named by the asset alone, as any project's copy could
+// hold, is never adopted either.
+void TestProxyService::adoptsOnlyAProxyOfThisVeryFile()
+{
+    QDir(proxyFolder()).removeRecursively();
+    QDir().mkpath(proxyFolder());
+    const QString source = m_dir.filePath("take.mp4");
+    const auto makeTake = [&](const char *colour) {
+        return runFfmpeg({"-f", "lavfi", "-i", QStringLiteral("color=%1:size=160x90:rate=25:duration=1").arg(colour),
+                          "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", source});
+    };
+    QVERIFY(makeTake("blue"));
+    Project project;
+    const MediaAsset video = asset("take.mp4", MediaKind::Video);
+    project.assets << video;
+    const QString byAssetId =
+        QDir(proxyFolder()).filePath(video.id.toString(QUuid::WithoutBraces) + QStringLiteral(".mp4"));
+    QVERIFY(QFile::copy(m_dir.filePath("small.mp4"), byAssetId));
+
+    ProxyService service(&project);
+    QSignalSpy ready(&service, &ProxyService::assetReady);
+    QSignalSpy finished(&service, &ProxyService::finished);
+    service.start(proxyFolder());
+    QVERIFY(finished.wait(60000));
+    const QString blueProxy = targetOf(video);
+    QCOMPARE(ready.size(), 1); // made, not adopted
+    QCOMPARE(project.asset(video.id)->proxyPath, blueProxy);
+    QVERIFY(ProxyService::isProxyOf(blueProxy, source));
+    QVERIFY(!ProxyService::isProxyOf(byAssetId, source));
+    QVERIFY(!ProxyService::isProxyOf(QString(), source));
+
+    // Another take of the same length at the same path, a moment later.
+    QTest::qWait(20);
+    QVERIFY(makeTake("red"));
+    QVERIFY(!ProxyService::isProxyOf(blueProxy, source));
+    service.start(proxyFolder());
+    QVERIFY(finished.wait(60000));
+    QCOMPARE(ready.size(), 2);
+    const QString redProxy = project.asset(video.id)->proxyPath;
+    QVERIFY(redProxy != blueProxy && redProxy != byAssetId);
+    QVERIFY(ProxyService::isProxyOf(redProxy, source));
+    QVERIFY(QFileInfo::exists(blueProxy)); // another project may still name it
+    const QRgb middle = frameOf(redProxy).pixel(80, 45);
+    QVERIFY2(qRed(middle) > 180 && qBlue(middle) < 80, qPrintable(QString::number(middle, 16)));
+}
+
+// 720 lines at most, never more than the source has, and always even.
+void TestProxyService::neverLargerThanTheSource_data()
+{
+    QTest::addColumn<QSize>("source");
+    QTest::addColumn<QSize>("proxy");
+    QTest::newRow("smaller than 720 lines") << QSize(640, 360) << QSize(640, 360);
+    QTest::newRow("1080 lines") << QSize(1920, 1080) << QSize(1280, 720);
+    QTest::newRow("odd height") << QSize(320, 241) << QSize(320, 240);
+}
+
+void TestProxyService::neverLargerThanTheSource()
+{
+    QFETCH(QSize, source);
+    QFETCH(QSize, proxy);
+    QDir(proxyFolder()).removeRecursively();
+    const QString file = m_dir.filePath(QStringLiteral("sized-%1x%2.mp4").arg(source.width()).arg(source.height()));
+    QVERIFY(runFfmpeg({"-f", "lavfi", "-i",
+                       QStringLiteral("testsrc2=size=%1x%2:rate=25:duration=1").arg(source.width()).arg(source.height()),
+                       "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv444p", file}));
+    Project project;
+    const MediaAsset video = asset(QFileInfo(file).fileName(), MediaKind::Video);
+    project.assets << video;
+    ProxyService service(&project);
+    QSignalSpy finished(&service, &ProxyService::finished);
+    service.start(proxyFolder());
+    QVERIFY(finished.wait(60000));
+    const QJsonObject picture = probeStream(probeJson(project.asset(video.id)->proxyPath), "video");
+    QCOMPARE(QSize(picture.value("width").toInt(), picture.value("height").toInt()), proxy);
 }
 
 void TestProxyService::drainsWithoutFfmpeg()

@@ -106,8 +106,8 @@ struct PaintFixture : TimelineFixture
     PaintFixture()
     {
         widget.resize(1200, 300);
-        writeStrip(FilmstripService::stripPathFor(video, dir.path()));
-        writeStrip(FilmstripService::stripPathFor(silent, dir.path()));
+        writeStrip(FilmstripService::stripPathFor(*project.asset(video), dir.path()));
+        writeStrip(FilmstripService::stripPathFor(*project.asset(silent), dir.path()));
         writeWaveform(dir.filePath(QStringLiteral("sound.wave")), 10);
         project.asset(sound)->waveformPath = dir.filePath(QStringLiteral("sound.wave"));
     }
@@ -467,7 +467,7 @@ void TimelinePaintingTest::missingStripAskedForOnce()
     QCOMPARE(spy.at(0).at(0).toUuid(), f.silent);
 
     // Once written and announced, the next paint reads it.
-    writeStrip(FilmstripService::stripPathFor(f.silent, empty.path()));
+    writeStrip(FilmstripService::stripPathFor(*f.project.asset(f.silent), empty.path()));
     f.widget.invalidateFilmstrip(f.silent);
     const QImage image = render(f.widget);
     QCOMPARE(spy.count(), 1);
