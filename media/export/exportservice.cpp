@@ -257,10 +257,13 @@ bool ExportService::start(const Project &project, const QString &destination, QS
     outputPath = destination;
     partialPath.clear();
     partialFramesDir.clear();
+    unfinishedNote.clear();
 
     QString target;
-    if (!prepareOutputTarget(settings, &target, error))
+    if (!prepareOutputTarget(settings, &target, error)) {
+        unfinishedNote.clear();
         return false;
+    }
 
     const RenderGraph whole = graph;
     graph.applyRange(settings);
@@ -334,6 +337,7 @@ bool ExportService::planWindowedRuns(const Project &project, const ExportSetting
     const QFileInfo destination(outputPath);
     windowsDir = destination.absolutePath() + QStringLiteral("/.vvs-partial-windows-")
                  + QUuid::createUuid().toString(QUuid::Id128).left(8);
+    unfinishedNote.add(windowsDir);
     if (!QDir().mkpath(windowsDir)) {
         windowsDir.clear();
         if (error)
@@ -486,6 +490,7 @@ bool ExportService::prepareOutputTarget(const ExportSettings &settings, QString 
     if (isPngSequence(settings)) {
         partialFramesDir = folder + QStringLiteral("/.vvs-partial-frames-")
                            + QUuid::createUuid().toString(QUuid::Id128).left(8);
+        unfinishedNote.add(partialFramesDir);
         if (!QDir().mkpath(partialFramesDir)) {
             partialFramesDir.clear();
             if (error)
@@ -504,6 +509,7 @@ bool ExportService::prepareOutputTarget(const ExportSettings &settings, QString 
     }
 
     partialPath = partialOutputPath(outputPath);
+    unfinishedNote.add(partialPath);
     if (!canCreateFile(partialPath)) {
         partialPath.clear();
         if (error)
@@ -525,6 +531,7 @@ void ExportService::removeRunFiles()
     if (!windowsDir.isEmpty())
         QDir(windowsDir).removeRecursively();
     windowsDir.clear();
+    unfinishedNote.clear();
 }
 
 bool ExportService::commitOutput(QString *error)
@@ -665,6 +672,7 @@ void ExportService::finish()
     if (!windowsDir.isEmpty())
         QDir(windowsDir).removeRecursively();
     windowsDir.clear();
+    unfinishedNote.clear();
 
     emit progress(ok ? 100 : 0);
 

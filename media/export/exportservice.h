@@ -5,6 +5,7 @@
 #include "media/export/exportprocess.h"
 #include "media/export/exportsettings.h"
 #include "media/export/filtergraphfile.h"
+#include "media/export/unfinishedexports.h"
 
 #include <QObject>
 #include <QString>
@@ -124,6 +125,8 @@ private:
     QString outputPath;
     QString partialPath;
     QString partialFramesDir;
+    // Names the partial files above, for the next start after a kill.
+    UnfinishedExportNote unfinishedNote;
     bool cancelled = false;
     bool ended = true;
     std::optional<Failure> failure;
