@@ -70,6 +70,8 @@ int main(int argc, char *argv[])
         });
     }
 
+    if (const int code = vvs::terminationExitCode())
+        return code;
     const int result = app.exec();
     vvs::setWorkBeforeTermination({});
     return result;

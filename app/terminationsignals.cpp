@@ -63,6 +63,12 @@ void quitOnTerminationSignals(QCoreApplication *app)
         // ends the loops of open dialogs, whose questions count as not
         // answered.
         QCoreApplication::exit(128 + number);
+        // A signal handled in start-up code that processes events outside
+        // any loop of ours (a splash waiting for its window) would be
+        // forgotten by the main loop, which starts afresh: it ends that loop
+        // as soon as it runs.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [number] { QCoreApplication::exit(128 + number); }, Qt::QueuedConnection);
     });
 
     struct sigaction action = {};
