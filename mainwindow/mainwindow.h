@@ -106,6 +106,7 @@ private:
     friend class MainWindowMenusTest;
     friend class MainWindowServicesTest;
     friend class MainWindowJobsTest;
+    friend class KilledRunTest;
 
     // ---- Workspace and timeline dock (mainwindow_workspace.cpp) ----------
     void buildWorkspace();
