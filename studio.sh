@@ -8,7 +8,7 @@ cd "$(dirname "$0")"
 
 packages=(
     qt6-base-dev qt6-multimedia-dev qt6-translations-l10n libgl-dev ffmpeg
-    xvfb xauth ninja-build cmake g++ pkg-config
+    xvfb xauth xdotool ninja-build cmake g++ pkg-config
     libfontconfig-dev fonts-noto-cjk fonts-dejavu-core fonts-symbola
     gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-libav
     gstreamer1.0-pulseaudio pulseaudio pulseaudio-utils

@@ -32,6 +32,12 @@ int main(int argc, char *argv[])
     }
 
     vvs::MainWindow window;
+    // A logout or a kill loses no edit: the unsaved work goes to the
+    // session's autosave, offered at the next start.
+    vvs::setWorkBeforeTermination([&window] { window.saveWorkBeforeEnd(); });
+    // A signal may have come while the window asked its start-up question.
+    if (const int code = vvs::terminationExitCode())
+        return code;
     vvs::holdSplash(splash, splashShown);
 
     QStringList arguments;
@@ -42,6 +48,8 @@ int main(int argc, char *argv[])
     // A project just recovered from an autosave is unsaved work: ask first.
     if (opened && window.maybeSave())
         window.openProject(project);
+    if (const int code = vvs::terminationExitCode())
+        return code;
 
     window.show();
     splash.finish(&window);
@@ -62,5 +70,9 @@ int main(int argc, char *argv[])
         });
     }
 
-    return app.exec();
+    if (const int code = vvs::terminationExitCode())
+        return code;
+    const int result = app.exec();
+    vvs::setWorkBeforeTermination({});
+    return result;
 }

@@ -1,6 +1,7 @@
 #include "mainwindow/mainwindow.h"
 
 #include "app/text/translation.h"
+#include "document/projectfileclaim.h"
 #include "mainwindow/runningexportquestion.h"
 #include "media/capture/narrationrecorder.h"
 #include "media/capture/screenrecorder.h"

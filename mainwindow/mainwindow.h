@@ -57,6 +57,7 @@ class CacheFileRestorer;
 class NarrationRecorder;
 class PreviewRenderer;
 class PreviewSurface;
+class ProjectFileClaim;
 class ProxyService;
 class ScreenRecorder;
 class SourceCheck;
@@ -94,6 +95,9 @@ public:
     // Asks about unsaved changes; false means: stop what you were doing.
     bool maybeSave();
     bool saveProject(bool asNew);
+    // Writes unsaved work to the session's autosave, never to the project
+    // file: the program is about to end without asking (a signal).
+    void saveWorkBeforeEnd();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -108,6 +112,7 @@ private:
     friend class MainWindowJobsTest;
     friend class MainWindowLivenessTest;
     friend class MainWindowJobsBench;
+    friend class KilledRunTest;
 
     // ---- Workspace and timeline dock (mainwindow_workspace.cpp) ----------
     void buildWorkspace();
@@ -181,6 +186,13 @@ private:
     void setupSession();
     void setAsideStaleOwnAutosave(const QString &folder, const QString &base);
     void offerRecovery(const QString &folder);
+    // What editors that were killed left: session locks, project locks.
+    void removeLeftoversOfEndedSessions(const QString &folder);
+    enum class OpenMode { Editable, ReadOnly, Cancelled };
+    // Asks when another running editor has the file open.
+    OpenMode askHowToOpen(const QString &path, const ProjectFileClaim &claim);
+    enum class ChangedFileAnswer { SaveCopy, Overwrite, Cancel };
+    ChangedFileAnswer askAboutChangedFile(const QString &path);
     void autosave();
     void markDirty();
     void updateWindowTitle();
@@ -461,6 +473,10 @@ private:
     QTimer *autosaveTimer = nullptr;
     QString autosavePath;
     std::unique_ptr<QLockFile> sessionLock;
+    // The project file open here: its lock and its state on disk.
+    std::unique_ptr<ProjectFileClaim> projectClaim;
+    // Opened while another editor had it open: Save asks for a new name.
+    bool readOnlyProject = false;
     QTimer *autoPreviewTimer = nullptr;
     bool autoPrepareComposedPreview = true;
     QAction *narrationAction = nullptr;

@@ -3,7 +3,9 @@
 #include "app/dialoghelpers.h"
 #include "app/text/translation.h"
 #include "document/autosavefinder.h"
+#include "document/projectfileclaim.h"
 #include "mainwindow/projectsettingsdialog.h"
+#include "media/export/unfinishedexports.h"
 #include "media/services/cachefilerestorer.h"
 #include "media/services/sourcerecheck.h"
 #include "views/timeline/timelinewidget.h"
@@ -17,6 +19,8 @@
 #include <QLockFile>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStatusBar>
@@ -68,7 +72,24 @@ void MainWindow::setupSession()
     }
     sessionLock->tryLock(0);
 
+    removeLeftoversOfEndedSessions(folder);
     offerRecovery(folder);
+}
+
+// Nothing a killed editor made stays behind for the user to find: partial
+// exports, graph scripts, and its locks. Its autosave stays, to be offered.
+void MainWindow::removeLeftoversOfEndedSessions(const QString &folder)
+{
+    const QDir recovery(folder);
+    for (const QString &name : recovery.entryList({QStringLiteral("session-*") + kLockSuffix}, QDir::Files)) {
+        QLockFile lock(recovery.filePath(name));
+        lock.setStaleLockTime(0);
+        if (lock.tryLock(0))
+            lock.unlock();
+    }
+    for (const QString &path : recentProjects())
+        removeStaleProjectLock(path);
+    removeLeftoversOfUnfinishedExports();
 }
 
 // An autosave under this session's own name before this session wrote
@@ -93,10 +114,15 @@ void MainWindow::offerRecovery(const QString &folder)
     const QString found = findRecoverableAutosave(folder, autosavePath);
     if (found.isEmpty())
         return;
-    const QMessageBox::StandardButton answer =
-        QMessageBox::question(this, tr("Recovery available"), tr("An autosaved project was found. Recover it now?"),
-                              QMessageBox::Yes | QMessageBox::No);
-    if (answer != QMessageBox::Yes) {
+    QMessageBox question(QMessageBox::Question, tr("Recovery available"),
+                         tr("An autosaved project was found. Recover it now?"), QMessageBox::Yes | QMessageBox::No,
+                         this);
+    question.exec();
+    // Only the user's answer may delete the only copy of the unsaved work: a
+    // question that the program's end (a signal) closed was not answered.
+    if (!question.clickedButton())
+        return;
+    if (question.standardButton(question.clickedButton()) != QMessageBox::Yes) {
         QFile::remove(found);
         return;
     }
@@ -130,6 +156,11 @@ void MainWindow::autosave()
         statusBar()->showMessage(tr("Autosave failed: %1").arg(error), 3000);
 }
 
+void MainWindow::saveWorkBeforeEnd()
+{
+    autosave();
+}
+
 void MainWindow::markDirty()
 {
     dirty = true;
@@ -139,7 +170,8 @@ void MainWindow::markDirty()
 void MainWindow::updateWindowTitle()
 {
     setWindowTitle(QStringLiteral("%1%2 — %3")
-                       .arg(dirty ? QStringLiteral("*") : QString(), project.name,
+                       .arg(dirty ? QStringLiteral("*") : QString(),
+                            readOnlyProject ? tr("%1 (read-only)").arg(project.name) : project.name,
                             QStringLiteral("DizuVadad Studio")));
 }
 
@@ -165,7 +197,9 @@ bool MainWindow::maybeSave()
 bool MainWindow::saveProject(bool asNew)
 {
     QString path = project.filePath;
-    const bool choosing = asNew || path.isEmpty();
+    // A file another editor had open when it was opened here is not written
+    // by a plain Save.
+    const bool choosing = asNew || path.isEmpty() || readOnlyProject;
     if (choosing) {
         // The dialog would ask about the name as typed, but "x.bak" is
         // written as "x.bak.vvp": the question is asked below, about that.
@@ -185,6 +219,18 @@ bool MainWindow::saveProject(bool asNew)
                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
                != QMessageBox::Yes)
         return false;
+    // Another program's save of this file is replaced only on the user's word.
+    if (!choosing && projectClaim && projectClaim->projectPath() == QFileInfo(path).absoluteFilePath()
+        && projectClaim->changedOnDisk()) {
+        switch (askAboutChangedFile(path)) {
+        case ChangedFileAnswer::SaveCopy:
+            return saveProject(true);
+        case ChangedFileAnswer::Cancel:
+            return false;
+        case ChangedFileAnswer::Overwrite:
+            break;
+        }
+    }
 
     // The file written carries its new name already.
     const QString oldName = project.name;
@@ -196,6 +242,10 @@ bool MainWindow::saveProject(bool asNew)
         return false;
     }
     project.filePath = path;
+    if (!projectClaim || projectClaim->projectPath() != QFileInfo(path).absoluteFilePath())
+        projectClaim = std::make_unique<ProjectFileClaim>(path);
+    projectClaim->rememberDiskState();
+    readOnlyProject = false;
     dirty = false;
     addRecentProject(path);
     if (!autosavePath.isEmpty())
@@ -207,9 +257,24 @@ bool MainWindow::saveProject(bool asNew)
 
 void MainWindow::openProject(const QString &path)
 {
+    // The file open here already keeps its lock; any other is claimed anew.
+    const bool sameFile = projectClaim && projectClaim->projectPath() == QFileInfo(path).absoluteFilePath();
+    auto claim = sameFile ? std::move(projectClaim) : std::make_unique<ProjectFileClaim>(path);
+    const auto keepOldClaim = qScopeGuard([&] {
+        if (sameFile && claim)
+            projectClaim = std::move(claim);
+    });
+    const OpenMode mode = claim->heldElsewhere() ? askHowToOpen(path, *claim) : OpenMode::Editable;
+    if (mode == OpenMode::Cancelled)
+        return;
+    // Taken before the reading: a save by another program meanwhile shows.
+    const FileState read = fileStateOf(path);
     cacheFileRestorer->forget();
     QString error;
     if (project.load(path, &error)) {
+        claim->rememberDiskState(read);
+        projectClaim = std::move(claim);
+        readOnlyProject = mode == OpenMode::ReadOnly;
         project.name = QFileInfo(path).completeBaseName();
         timeline->clearInOut();
         startFreshSession();
@@ -233,6 +298,45 @@ void MainWindow::openProject(const QString &path)
     QMessageBox::critical(this, tr("Open error"), error, QMessageBox::Ok);
 }
 
+MainWindow::OpenMode MainWindow::askHowToOpen(const QString &path, const ProjectFileClaim &claim)
+{
+    const QString holder = claim.holderPid() > 0
+                               ? tr("process %1 on %2").arg(QString::number(claim.holderPid()), claim.holderHost())
+                               : tr("unknown process");
+    QMessageBox question(QMessageBox::Warning, tr("Project in use"),
+                         tr("\"%1\" is open in another DizuVadad Studio (%2). If both save it, one undoes the "
+                            "other's changes.")
+                             .arg(QFileInfo(path).fileName(), holder),
+                         QMessageBox::Cancel, this);
+    QPushButton *readOnly = question.addButton(tr("Open read-only"), QMessageBox::AcceptRole);
+    QPushButton *anyway = question.addButton(tr("Open anyway"), QMessageBox::DestructiveRole);
+    question.setDefaultButton(readOnly);
+    question.exec();
+    if (question.clickedButton() == readOnly)
+        return OpenMode::ReadOnly;
+    if (question.clickedButton() == anyway)
+        return OpenMode::Editable;
+    return OpenMode::Cancelled;
+}
+
+MainWindow::ChangedFileAnswer MainWindow::askAboutChangedFile(const QString &path)
+{
+    QMessageBox question(QMessageBox::Warning, tr("Project changed on disk"),
+                         tr("\"%1\" was changed by another program after it was opened or saved here. Overwriting "
+                            "it undoes those changes.")
+                             .arg(QFileInfo(path).fileName()),
+                         QMessageBox::Cancel, this);
+    QPushButton *copy = question.addButton(tr("Save as a copy..."), QMessageBox::AcceptRole);
+    QPushButton *overwrite = question.addButton(tr("Overwrite"), QMessageBox::DestructiveRole);
+    question.setDefaultButton(copy);
+    question.exec();
+    if (question.clickedButton() == copy)
+        return ChangedFileAnswer::SaveCopy;
+    if (question.clickedButton() == overwrite)
+        return ChangedFileAnswer::Overwrite;
+    return ChangedFileAnswer::Cancel;
+}
+
 // No clip of the previous project stays current (the Effects menu and the
 // inspector follow), and nothing of it stays in the preview.
 void MainWindow::startFreshSession()
@@ -246,6 +350,8 @@ void MainWindow::newProject()
     if (!maybeSave())
         return;
     project.clear();
+    projectClaim.reset();
+    readOnlyProject = false;
     sourceRecheck->forget();
     timeline->clearInOut();
     startFreshSession();

@@ -36,8 +36,10 @@ bool ExportOutput::prepare(const QString &destinationPath, const ExportSettings 
 
     if (isPngSequence(settings)) {
         partialFramesDir = folder + workFolderName(QStringLiteral("frames"));
+        unfinishedNote.add(partialFramesDir);
         if (!QDir().mkpath(partialFramesDir)) {
             partialFramesDir.clear();
+            unfinishedNote.clear();
             if (error)
                 *error = noWorkFolderText();
             return false;
@@ -46,6 +48,7 @@ bool ExportOutput::prepare(const QString &destinationPath, const ExportSettings 
         if (!problem.isEmpty()) {
             QDir(partialFramesDir).removeRecursively();
             partialFramesDir.clear();
+            unfinishedNote.clear();
             if (error)
                 *error = problem;
             return false;
@@ -55,9 +58,11 @@ bool ExportOutput::prepare(const QString &destinationPath, const ExportSettings 
     }
 
     partialPath = partialOutputPath(outputPath);
+    unfinishedNote.add(partialPath);
     const QString problem = cannotCreateProblem(partialPath, folder);
     if (!problem.isEmpty()) {
         partialPath.clear();
+        unfinishedNote.clear();
         if (error)
             *error = problem;
         return false;
@@ -69,6 +74,7 @@ bool ExportOutput::prepare(const QString &destinationPath, const ExportSettings 
 bool ExportOutput::makeWindowsFolder(QString *error)
 {
     windowsDir = QFileInfo(outputPath).absolutePath() + workFolderName(QStringLiteral("windows"));
+    unfinishedNote.add(windowsDir);
     if (QDir().mkpath(windowsDir))
         return true;
     windowsDir.clear();
@@ -88,6 +94,7 @@ void ExportOutput::removeAll()
     if (!windowsDir.isEmpty())
         QDir(windowsDir).removeRecursively();
     windowsDir.clear();
+    unfinishedNote.clear();
 }
 
 bool ExportOutput::commit(const NextFreeName &nextFreeName, QString *error)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "media/export/exportsettings.h"
+#include "media/export/unfinishedexports.h"
 
 #include <QString>
 
@@ -41,6 +42,8 @@ private:
     QString partialPath;
     QString partialFramesDir;
     QString windowsDir;
+    // Names the partial files above, for the next start after a kill.
+    UnfinishedExportNote unfinishedNote;
 };
 
 } // namespace vvs

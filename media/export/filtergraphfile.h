@@ -9,10 +9,13 @@ namespace vvs {
 // Linux refuses a single command-line argument above 128 KiB.
 constexpr qsizetype MaxInlineFilterGraphLength = 24000;
 
-// Writes the graph as UTF-8 into a new "filtergraph-<id>.txt" in the per-user
-// cache through an atomic save. The file's path, or empty when it could not
-// be written.
+// Writes the graph as UTF-8 into a new "filtergraph-<id>.txt" in this
+// process's folder under the per-user cache's "Graphs", through an atomic
+// save. The file's path, or empty when it could not be written.
 QString writeFilterGraphFile(const QString &graph);
+
+// Removes the scripts of programs that no longer run (killed mid-run).
+void removeAbandonedFilterGraphFiles();
 
 // The arguments that hand the graph to ffmpeg: "-filter_complex" and the
 // text, or, for a graph above the limit that could be written to a file,

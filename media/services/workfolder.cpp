@@ -47,7 +47,8 @@ bool WorkFolder::ensure()
     return lock != nullptr;
 }
 
-void removeAbandonedWorkFolders(const QString &parentFolder)
+void removeAbandonedWorkFolders(const QString &parentFolder,
+                                const std::function<void(const QString &folder)> &beforeRemoving)
 {
     const QDir parent(parentFolder);
     for (const QString &name : parent.entryList({FolderPrefix + QLatin1Char('*')}, QDir::Dirs | QDir::NoDotAndDotDot)) {
@@ -55,6 +56,8 @@ void removeAbandonedWorkFolders(const QString &parentFolder)
         std::unique_ptr<QLockFile> lock = takenLock(folder);
         if (!lock)
             continue; // its program still runs
+        if (beforeRemoving)
+            beforeRemoving(folder);
         lock->unlock();
         QDir(folder).removeRecursively();
     }

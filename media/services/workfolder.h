@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class QLockFile;
@@ -34,7 +35,9 @@ private:
 
 // Removes the work folders under the parent whose lock no running program
 // holds, and loose partial files left there: what ended without cleaning
-// up after itself (a crash, a kill).
-void removeAbandonedWorkFolders(const QString &parentFolder);
+// up after itself (a crash, a kill). beforeRemoving, when set, is given each
+// such folder first, to clean up what it tells of elsewhere.
+void removeAbandonedWorkFolders(const QString &parentFolder,
+                                const std::function<void(const QString &folder)> &beforeRemoving = {});
 
 } // namespace vvs

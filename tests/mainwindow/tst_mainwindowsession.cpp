@@ -60,6 +60,22 @@ public:
         };
     }
 
+    // A button the question added itself, by its text.
+    static std::function<void(QWidget *)> buttonText(const QString &text)
+    {
+        return [text](QWidget *modal) {
+            auto *box = qobject_cast<QMessageBox *>(modal);
+            QVERIFY2(box, "expected a message box");
+            for (QAbstractButton *button : box->buttons()) {
+                if (button->text() == text) {
+                    button->click();
+                    return;
+                }
+            }
+            QFAIL(qPrintable(u"no button \"%1\""_s.arg(text)));
+        };
+    }
+
     static std::function<void(QWidget *)> cancel()
     {
         return [](QWidget *modal) { qobject_cast<QDialog *>(modal)->reject(); };
@@ -116,6 +132,17 @@ QString markerInFile(const QString &path)
 {
     vvs::Project project;
     return project.load(path) ? onlyMarker(project) : QString();
+}
+
+QStringList markersInFile(const QString &path)
+{
+    vvs::Project project;
+    QStringList names;
+    if (project.load(path)) {
+        for (const vvs::Marker &marker : project.markers)
+            names << marker.name;
+    }
+    return names;
 }
 
 QAction *actionWithText(QWidget *window, const QString &text)
@@ -520,6 +547,131 @@ private slots:
         QCOMPARE(window.recentMenu->actions().size(), 1);
         QCOMPARE(window.recentMenu->actions().first()->text(), u"まだありません"_s);
         QVERIFY(!window.recentMenu->actions().first()->isEnabled());
+    }
+
+    // Another editor has the file open: the second is told and chooses.
+    void secondEditorIsToldAtOpen_data()
+    {
+        QTest::addColumn<QString>("answer"); // empty: Cancel
+        QTest::addColumn<bool>("opened");
+        QTest::addColumn<bool>("readOnly");
+        QTest::newRow("read-only") << u"Open read-only"_s << true << true;
+        QTest::newRow("anyway") << u"Open anyway"_s << true << false;
+        QTest::newRow("cancel") << QString() << false << false;
+    }
+
+    void secondEditorIsToldAtOpen()
+    {
+        QFETCH(QString, answer);
+        QFETCH(bool, opened);
+        QFETCH(bool, readOnly);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(u"shared.vvp"_s);
+        writeProject(path, u"on disk"_s);
+        const QByteArray before = [&] {
+            QFile file(path);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        }();
+        MainWindow first;
+        first.openProject(path);
+        QCOMPARE(onlyMarker(first.project), u"on disk"_s);
+
+        MainWindow second;
+        QString question;
+        ModalAnswers answers({[&](QWidget *modal) {
+            question = qobject_cast<QMessageBox *>(modal)->text();
+            if (answer.isEmpty())
+                ModalAnswers::button(QMessageBox::Cancel)(modal);
+            else
+                ModalAnswers::buttonText(answer)(modal);
+        }});
+        second.openProject(path);
+        QCOMPARE(answers.titles, QStringList{u"Project in use"_s});
+        QVERIFY2(question.contains(u"shared.vvp"_s) && question.contains(QString::number(QCoreApplication::applicationPid())),
+                 qPrintable(question));
+        QCOMPARE(onlyMarker(second.project), opened ? u"on disk"_s : QString());
+        QCOMPARE(second.windowTitle().contains(u"(read-only)"_s), readOnly);
+        if (!readOnly)
+            return;
+        // Save on a read-only project asks where, and never writes the file.
+        second.project.addMarker(0, u"second"_s);
+        ModalAnswers where({ModalAnswers::cancel()});
+        QVERIFY(!second.saveProject(false));
+        QVERIFY(where.allAnswered());
+        QCOMPARE(where.titles, QStringList{u"Save project"_s});
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), before);
+    }
+
+    // A lock whose editor was killed is no one's: no question, and it is
+    // this editor's now.
+    void lockOfAGoneEditorIsTakenOver()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(u"film.vvp"_s);
+        writeProject(path, u"film"_s);
+        {
+            QFile lock(folder.filePath(u".film.vvp.vvs-lock"_s));
+            QVERIFY(lock.open(QIODevice::WriteOnly));
+            lock.write("999999\ndizuvadad-studio\n" + QSysInfo::machineHostName().toUtf8() + '\n');
+        }
+        MainWindow window;
+        window.openProject(path);
+        QCOMPARE(onlyMarker(window.project), u"film"_s);
+        QVERIFY(!window.windowTitle().contains(u"(read-only)"_s));
+        MainWindow second;
+        ModalAnswers answers({ModalAnswers::button(QMessageBox::Cancel)});
+        second.openProject(path);
+        QCOMPARE(answers.titles, QStringList{u"Project in use"_s});
+    }
+
+    // Editor A saves; editor B, which read the file earlier, saves after
+    // it: B is asked, and only "Overwrite" replaces A's save.
+    void saveOverAFileChangedOnDiskAsks_data()
+    {
+        QTest::addColumn<QString>("answer"); // empty: Cancel
+        QTest::addColumn<QStringList>("onDisk");
+        QTest::addColumn<QStringList>("inCopy");
+        const QStringList first{u"c0"_s, u"by A"_s};
+        const QStringList second{u"c0"_s, u"by B"_s};
+        QTest::newRow("cancel") << QString() << first << QStringList();
+        QTest::newRow("overwrite") << u"Overwrite"_s << second << QStringList();
+        QTest::newRow("save as a copy") << u"Save as a copy..."_s << first << second;
+    }
+
+    void saveOverAFileChangedOnDiskAsks()
+    {
+        QFETCH(QString, answer);
+        QFETCH(QStringList, onDisk);
+        QFETCH(QStringList, inCopy);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(u"shared.vvp"_s);
+        const QString copy = folder.filePath(u"copy.vvp"_s);
+        writeProject(path, u"c0"_s);
+        MainWindow a;
+        a.openProject(path);
+        MainWindow b;
+        {
+            ModalAnswers anyway({ModalAnswers::buttonText(u"Open anyway"_s)});
+            b.openProject(path);
+            QVERIFY(anyway.allAnswered());
+        }
+        a.project.addMarker(2000000, u"by A"_s);
+        QVERIFY(a.saveProject(false)); // nothing changed under A: no question
+        b.project.addMarker(2000000, u"by B"_s);
+
+        QList<std::function<void(QWidget *)>> handlers;
+        handlers << (answer.isEmpty() ? ModalAnswers::button(QMessageBox::Cancel) : ModalAnswers::buttonText(answer));
+        if (!inCopy.isEmpty())
+            handlers << ModalAnswers::fileName(copy);
+        ModalAnswers answers(handlers);
+        QCOMPARE(b.saveProject(false), answer.isEmpty() ? false : true);
+        QVERIFY(answers.allAnswered());
+        QCOMPARE(answers.titles.value(0), u"Project changed on disk"_s);
+        QCOMPARE(markersInFile(path), onDisk);
+        QCOMPARE(markersInFile(copy), inCopy);
+        QCOMPARE(b.dirty, answer.isEmpty());
     }
 
     void closeSequence()

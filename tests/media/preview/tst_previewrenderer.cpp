@@ -8,6 +8,7 @@
 #include "../export/exportfixture.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
@@ -110,10 +111,15 @@ QStringList previewFiles(const PreviewRenderer &renderer)
                                                     QDir::Name);
 }
 
+// Anywhere in the cache: the scripts live in a folder of the process's own.
 QStringList graphFiles()
 {
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation))
-        .entryList({QStringLiteral("filtergraph-*")}, QDir::Files);
+    QStringList found;
+    QDirIterator it(QStandardPaths::writableLocation(QStandardPaths::CacheLocation), {QStringLiteral("filtergraph-*")},
+                    QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        found << it.next();
+    return found;
 }
 
 } // namespace
