@@ -24,15 +24,18 @@ void transform(Spectrum &values, bool inverse)
         if (i < j)
             std::swap(values[i], values[j]);
     }
+    // Every twiddle computed directly, once: no error piles up along a loop.
+    Spectrum twiddles(n / 2);
+    const double angle = (inverse ? 2.0 : -2.0) * std::numbers::pi / double(n);
+    for (std::size_t k = 0; k < twiddles.size(); ++k)
+        twiddles[k] = std::polar(1.0, angle * double(k));
     for (std::size_t length = 2; length <= n; length <<= 1) {
-        const double angle = (inverse ? 2.0 : -2.0) * std::numbers::pi / double(length);
         const std::size_t half = length / 2;
-        for (std::size_t k = 0; k < half; ++k) {
-            // Each twiddle computed directly: no error piles up along the loop.
-            const std::complex<double> twiddle = std::polar(1.0, angle * double(k));
-            for (std::size_t start = 0; start < n; start += length) {
+        const std::size_t stride = n / length;
+        for (std::size_t start = 0; start < n; start += length) {
+            for (std::size_t k = 0; k < half; ++k) {
                 const std::complex<double> u = values[start + k];
-                const std::complex<double> v = values[start + k + half] * twiddle;
+                const std::complex<double> v = values[start + k + half] * twiddles[k * stride];
                 values[start + k] = u + v;
                 values[start + k + half] = u - v;
             }
