@@ -9,8 +9,36 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
+#include <optional>
+
+#include <sys/resource.h>
+
 using namespace vvs;
 using namespace vvs::testing;
+
+namespace {
+
+// Limits the size of every file this process writes, for as long as it lives.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &m_before);
+        const rlimit limit{bytes, m_before.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &m_before); }
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+private:
+    rlimit m_before{};
+};
+
+} // namespace
 
 class TestNarrationRecorder : public QObject
 {
@@ -157,20 +185,26 @@ void TestNarrationRecorder::destroyedWhileRecordingLeavesAValidFile()
 
 void TestNarrationRecorder::fullDiskStopsTheTakeAndKeepsWhatCameBefore()
 {
+    // A small file system, filled but for about two seconds of the take.
+    // Where none can be mounted, a limit on the size of the files this
+    // process writes stands in for it (with its signal ignored, the write
+    // fails instead).
     SmallFileSystem disk(1024 * 1024);
-    if (!disk.isMounted())
-        QSKIP("a small file system cannot be mounted here");
-    // Room for about two seconds of the take, a page or so either way.
-    QVERIFY(disk.leaveFree(200 * 1024));
-    const QString path = disk.filePath(QStringLiteral("take.wav"));
+    const bool mounted = disk.isMounted();
+    QVERIFY(!mounted || disk.leaveFree(200 * 1024));
+    const QString path = mounted ? disk.filePath(QStringLiteral("take.wav")) : m_dir.filePath("full disk.wav");
+    std::optional<FileSizeLimit> limit;
+    if (!mounted)
+        limit.emplace(200 * 1024);
+    const QString reason = mounted ? QStringLiteral("No space left on device") : QStringLiteral("File too large");
     NarrationRecorder recorder;
     QSignalSpy failed(&recorder, &NarrationRecorder::failed);
     QSignalSpy finished(&recorder, &NarrationRecorder::finished);
     QVERIFY(recorder.start(path));
     QVERIFY(failed.wait(30000));
-    QCOMPARE(failed.first().first().toString(),
-             QStringLiteral("ナレーションを書き込めないため、録音を止めました: No space left on device"));
+    QCOMPARE(failed.first().first().toString(), QStringLiteral("ナレーションを書き込めないため、録音を止めました: ") + reason);
     QCOMPARE(finished.size(), 0);
+    limit.reset();
 
     // What reached the disk is a whole file: the header counts whole
     // samples, and the file decodes to its end without an error.
