@@ -12,19 +12,32 @@ namespace vvs {
 namespace {
 
 constexpr double MinimumSpread = 0.05;
-constexpr double DarkEnough = 0.02;
-constexpr double BrightEnough = 0.98;
+// An end of the range within this much of black or white (about four
+// levels) is already in place.
+constexpr double EndTolerance = 0.02;
 constexpr double CastThreshold = 0.015;
 constexpr double MaximumBalance = 0.3;
 
+// Stretches the darkest and brightest values the picture's colour channels
+// hold to black and white. The extremes, not the dark and bright
+// percentiles of the luma: a curve from the 10th to the 90th percentile
+// would clip a fifth of every picture, however well exposed, and one from
+// the luma's extremes would still clip saturated colours. An end already in
+// place is left alone, so a picture that spans the range gets no curve at
+// all, and one that does not only gains levels: nothing it holds is pushed
+// past black or white.
 std::optional<Effect> levelsEffect(const ColorMeasurement &m)
 {
-    const double lo = std::clamp(m.low / 255.0, 0.0, 1.0);
-    const double hi = std::clamp(m.high / 255.0, 0.0, 1.0);
-    if (!(hi - lo > MinimumSpread && (lo > DarkEnough || hi < BrightEnough)))
+    const double black = std::clamp(m.black / 255.0, 0.0, 1.0);
+    const double white = std::clamp(m.white / 255.0, 0.0, 1.0);
+    if (!(white - black > MinimumSpread))
+        return std::nullopt;
+    const double from = black > EndTolerance ? black : 0.0;
+    const double to = white < 1.0 - EndTolerance ? white : 1.0;
+    if (from == 0.0 && to == 1.0)
         return std::nullopt;
 
-    const QList<QPointF> curve{{lo, 0.02}, {(lo + hi) / 2.0, 0.5}, {hi, 0.98}};
+    const QList<QPointF> curve{{from, 0.0}, {(from + to) / 2.0, 0.5}, {to, 1.0}};
     Effect effect;
     effect.type = QStringLiteral("color.rgbcurve");
     effect.name = tr("自動補正・レベル");

@@ -7,11 +7,41 @@
 #include "media/services/cachefilerestorer.h"
 #include "views/timeline/timelinewidget.h"
 
+#include <QHash>
 #include <QStatusBar>
 
 #include <algorithm>
 
 namespace vvs {
+
+namespace {
+
+// Puts every angle found at its start beside the reference. An angle whose
+// recording began before the reference's would start before the timeline
+// does: the reference then moves later instead, with the clips grouped with
+// it, so that the earliest angle starts at 0 and every offset stays exact.
+void placeAngles(Project &project, const QUuid &referenceId, const QHash<QUuid, Tick> &starts)
+{
+    Tick earliest = 0;
+    for (const Tick start : starts)
+        earliest = std::min(earliest, start);
+    const Tick shift = -earliest;
+    if (shift > 0) {
+        const Clip *reference = project.findClip(referenceId);
+        const QUuid group = reference ? reference->groupId : QUuid();
+        for (Track &track : project.tracks) {
+            for (Clip &clip : track.clips) {
+                const bool withReference = clip.id == referenceId || (!group.isNull() && clip.groupId == group);
+                if (withReference && !starts.contains(clip.id))
+                    clip.timelineStart += shift;
+            }
+        }
+    }
+    for (auto it = starts.cbegin(); it != starts.cend(); ++it)
+        project.findClip(it.key())->timelineStart = it.value() + shift;
+}
+
+} // namespace
 
 void MainWindow::syncAnglesByAudio()
 {
@@ -27,8 +57,15 @@ void MainWindow::syncAnglesByAudio()
         statusBar()->showMessage(vvs::tr("基準にするクリップに音が入っていません"), 4000);
         return;
     }
-    const SyncEnvelope referenceEnvelope = loadSyncEnvelope(referenceAsset->waveformPath);
-    const SyncEnvelope referencePeaks = loadSyncPeaks(referenceAsset->waveformPath);
+    // One envelope step for every recording of this sync, from the longest.
+    qint64 longestWave = syncWaveValueCount(referenceAsset->waveformPath);
+    for (const QUuid &id : selected) {
+        const Clip *clip = project.findClip(id);
+        if (const MediaAsset *asset = clip ? project.asset(clip->assetId) : nullptr)
+            longestWave = std::max(longestWave, syncWaveValueCount(asset->waveformPath));
+    }
+    const int step = syncEnvelopeStep(longestWave);
+    const SyncEnvelope referenceEnvelope = loadSyncEnvelope(referenceAsset->waveformPath, step);
     if (referenceEnvelope.isEmpty()) {
         // Waveform files gone with the cache are made again for the next try.
         for (const QUuid &id : selected) {
@@ -47,38 +84,40 @@ void MainWindow::syncAnglesByAudio()
     const Tick referenceStart = reference->timelineStart;
     const Tick referenceIn = reference->sourceIn;
     const QUuid referenceAssetId = referenceAsset->id;
+    const QString referenceWave = referenceAsset->waveformPath;
     const Tick referenceDuration = referenceAsset->duration;
-    int aligned = 0;
+    QHash<QUuid, Tick> placedStarts; // where each angle found belongs, before any shift
     int notFound = 0;
     for (const QUuid &id : selected) {
         if (id == referenceId)
             continue;
-        Clip *clip = project.findClip(id);
+        const Clip *clip = project.findClip(id);
         const MediaAsset *asset = clip ? project.asset(clip->assetId) : nullptr;
         bool done = false;
         if (asset && asset->id != referenceAssetId) {
-            const SyncEnvelope envelope = loadSyncEnvelope(asset->waveformPath);
+            const SyncEnvelope envelope = loadSyncEnvelope(asset->waveformPath, step);
             if (!envelope.isEmpty()) {
-                const SyncEstimate estimate =
-                    estimateSyncOffset(referenceEnvelope, envelope, std::max(referenceDuration, asset->duration));
+                const SyncEstimate estimate = estimateSyncOffset(
+                    referenceEnvelope, envelope, std::max(referenceDuration, asset->duration), step);
                 if (estimate.reliable) {
-                    const Tick offset =
-                        refineSyncOffset(referencePeaks, loadSyncPeaks(asset->waveformPath), estimate.offset);
-                    clip->timelineStart =
-                        std::max<Tick>(0, alignedClipStart(referenceStart, referenceIn, clip->sourceIn, offset));
+                    const Tick offset = refineSyncOffset(referenceWave, asset->waveformPath, estimate.offset, step);
+                    placedStarts.insert(id, alignedClipStart(referenceStart, referenceIn, clip->sourceIn, offset));
                     done = true;
                 }
             } else {
                 cacheFileRestorer->request(*asset);
             }
         }
-        done ? ++aligned : ++notFound;
+        if (!done)
+            ++notFound;
     }
+    const int aligned = int(placedStarts.size());
     if (aligned == 0) {
         scope.dismiss();
         statusBar()->showMessage(vvs::tr("音が合う場所を見つけられませんでした。手で合わせてください"), 6000);
         return;
     }
+    placeAngles(project, referenceId, placedStarts);
     project.markModified();
     emit project.structureChanged();
     statusBar()->showMessage(notFound == 0 ? vvs::tr("%1本を音で合わせました").arg(aligned)

@@ -71,11 +71,18 @@ bool NarrationRecorder::start(const QString &wavPath, QString *error)
 
     format = chosen;
     path = wavPath;
+    writeFailed = false;
     file.setFileName(wavPath);
-    if (!file.open(QIODevice::ReadWrite | QIODevice::Truncate))
+    // Unbuffered: every write reaches the disk at once, so a full disk is
+    // seen at the write that meets it, not at some later flush.
+    if (!file.open(QIODevice::ReadWrite | QIODevice::Truncate | QIODevice::Unbuffered))
         return refuse(file.errorString());
-    writeWavHeader(0);
-    file.seek(HeaderSize);
+    if (!writeWavHeader(0) || !file.seek(HeaderSize)) {
+        const QString reason = file.errorString();
+        file.close();
+        file.remove(); // not even a header fitted
+        return refuse(reason);
+    }
 
     source = new QAudioSource(device, format, this);
     connect(source, &QAudioSource::stateChanged, this, &NarrationRecorder::onSourceStateChanged);
@@ -107,22 +114,47 @@ void NarrationRecorder::onSourceStateChanged(QAudio::State state)
 
 void NarrationRecorder::writeCaptured()
 {
-    if (input && file.isOpen())
-        file.write(input->readAll());
+    if (!input || !file.isOpen() || writeFailed)
+        return;
+    const QByteArray samples = input->readAll();
+    // A write the disk cuts short says nothing; the next one, of the rest,
+    // fails with the reason.
+    qint64 done = 0;
+    while (done < samples.size()) {
+        const qint64 written = file.write(samples.constData() + done, samples.size() - done);
+        if (written <= 0)
+            break;
+        done += written;
+    }
+    if (done == samples.size())
+        return;
+    // The disk is full or gone: the take ends here, and what reached the
+    // disk is made a whole file before anyone hears of it.
+    const QString reason = file.errorString();
+    writeFailed = true;
+    source->disconnect(this);
+    input->disconnect(this);
+    source->stop();
+    completeFile();
+    emit failed(vvs::tr("ナレーションを書き込めないため、録音を止めました: %1").arg(reason));
 }
 
 qint64 NarrationRecorder::completeFile()
 {
-    file.flush();
+    // Only whole sample frames count: a write cut short by a full disk can
+    // end inside one, and the file is cut back to the last whole frame.
     const qint64 size = file.size();
-    const qint64 dataSize = size > HeaderSize ? size - HeaderSize : 0;
-    writeWavHeader(std::uint32_t(std::min<qint64>(dataSize, std::numeric_limits<std::uint32_t>::max())));
-    file.seek(size);
-    file.flush();
+    const qint64 frame = std::max(1, format.bytesPerFrame());
+    const qint64 dataSize = size > HeaderSize ? (size - HeaderSize) / frame * frame : 0;
+    if (size > HeaderSize + dataSize)
+        file.resize(HeaderSize + dataSize);
+    if (!writeWavHeader(std::uint32_t(std::min<qint64>(dataSize, std::numeric_limits<std::uint32_t>::max())))
+        || !file.seek(HeaderSize + dataSize) || !file.flush())
+        return -1;
     return dataSize;
 }
 
-double NarrationRecorder::finishFile()
+double NarrationRecorder::finishFile(QString *error)
 {
     writeCaptured();
     QAudioSource *stopped = std::exchange(source, nullptr);
@@ -132,26 +164,34 @@ double NarrationRecorder::finishFile()
     stopped->stop();
     input = nullptr;
     const qint64 dataSize = completeFile();
+    if (dataSize < 0 && error)
+        *error = file.errorString();
     file.close();
     stopped->deleteLater();
     const double bytesPerSecond = double(format.sampleRate()) * format.bytesPerFrame();
-    return bytesPerSecond > 0 ? double(dataSize) / bytesPerSecond : 0.0;
+    return bytesPerSecond > 0 && dataSize > 0 ? double(dataSize) / bytesPerSecond : 0.0;
 }
 
 void NarrationRecorder::stop()
 {
     if (!isRecording())
         return;
-    const double seconds = finishFile();
+    QString error;
+    const double seconds = finishFile(&error);
+    if (!error.isEmpty()) {
+        // The header could not be finished: the file cannot be trusted.
+        emit failed(vvs::tr("ナレーションを書き込めないため、録音を止めました: %1").arg(error));
+        return;
+    }
     emit finished(path, seconds);
 }
 
-void NarrationRecorder::writeWavHeader(std::uint32_t dataSize)
+bool NarrationRecorder::writeWavHeader(std::uint32_t dataSize)
 {
     if (!file.isOpen())
-        return;
-    file.seek(0);
-    file.write(wavHeader(format, dataSize));
+        return false;
+    const QByteArray header = wavHeader(format, dataSize);
+    return file.seek(0) && file.write(header) == header.size();
 }
 
 } // namespace vvs

@@ -29,8 +29,9 @@ public:
     void stop();
     bool isRecording() const { return source != nullptr; }
 
-    // Writes the 44-byte header at the start of the open file.
-    void writeWavHeader(std::uint32_t dataSize);
+    // Writes the 44-byte header at the start of the open file; false when
+    // it could not be written (the file's errorString says why).
+    bool writeWavHeader(std::uint32_t dataSize);
 
 signals:
     void finished(const QString &path, double durationSeconds);
@@ -38,13 +39,16 @@ signals:
 
 private:
     void onSourceStateChanged(QAudio::State state);
-    // Writes what the input holds to the file.
+    // Writes what the input holds to the file. A write the disk refuses
+    // stops the input, completes the file and tells why.
     void writeCaptured();
     // Makes the file on disk whole as it stands: the header counts every
-    // sample written. Returns the size of the samples.
+    // whole sample frame written. Returns the size of the samples, or -1
+    // when the header could not be written.
     qint64 completeFile();
-    // Stops the input and completes the file; the recorded seconds.
-    double finishFile();
+    // Stops the input and completes the file; the recorded seconds. The
+    // reason goes to `error` when the file could not be completed.
+    double finishFile(QString *error = nullptr);
 
     QAudioSource *source = nullptr;
     // The source's samples, pulled as they come. Qt 6.4's PulseAudio input
@@ -54,6 +58,7 @@ private:
     QFile file;
     QAudioFormat format;
     QString path;
+    bool writeFailed = false; // the disk refused a write: nothing more is written
 };
 
 // The 44-byte header of a PCM (or 32-bit float) WAV file with `dataSize`

@@ -31,7 +31,17 @@ bool AutoColorService::isBusy() const
 
 QString AutoColorService::measurementFilter()
 {
-    return QStringLiteral("fps=2,scale=320:-2,format=yuv420p,signalstats,metadata=print:file=-");
+    // Two passes over each frame. The first measures the picture as video
+    // (levels and colour cast) and prints all but its extremes. The second
+    // lays the red, green and blue planes side by side as one grey picture
+    // and prints only its darkest and brightest values: the darkest and
+    // brightest any colour channel holds, as the levels curve will see them.
+    return QStringLiteral("fps=2,scale=320:-2,format=yuv420p,signalstats,"
+                          "metadata=delete:key=lavfi.signalstats.YMIN,metadata=delete:key=lavfi.signalstats.YMAX,"
+                          "metadata=print:file=-,"
+                          "format=gbrp,extractplanes=g+b+r[g][b][r];[g][b][r]hstack=inputs=3,format=yuvj444p,"
+                          "signalstats,metadata=print:key=lavfi.signalstats.YMIN:file=-,"
+                          "metadata=print:key=lavfi.signalstats.YMAX:file=-");
 }
 
 ColorMeasurement measurementFromLog(const QString &log)
@@ -42,6 +52,11 @@ ColorMeasurement measurementFromLog(const QString &log)
     const QList<double> vs = signalstatsValues(log, QStringLiteral("VAVG"));
     m.low = median(lows);
     m.high = median(signalstatsValues(log, QStringLiteral("YHIGH")));
+    // The extremes over every frame: a stretch to them clips no frame.
+    const QList<double> blacks = signalstatsValues(log, QStringLiteral("YMIN"));
+    const QList<double> whites = signalstatsValues(log, QStringLiteral("YMAX"));
+    m.black = blacks.isEmpty() ? 0.0 : *std::min_element(blacks.cbegin(), blacks.cend());
+    m.white = whites.isEmpty() ? 255.0 : *std::max_element(whites.cbegin(), whites.cend());
     m.average = median(signalstatsValues(log, QStringLiteral("YAVG")));
     m.u = us.isEmpty() ? 128.0 : median(us);
     m.v = vs.isEmpty() ? 128.0 : median(vs);

@@ -27,8 +27,10 @@ public:
     bool isBusy() const;
 
     // The picture chain that prints every measured frame's statistics.
-    // Deeper sources are brought to 8 bits first, so the values stay on the
-    // 0..255 scale with 128 as neutral chroma.
+    // Every source is brought to 8-bit video levels first (deeper, full-range
+    // and RGB pictures too), so the levels stay on the 0..255 scale with 16
+    // as black, 235 as white and 128 as neutral chroma; the extremes of the
+    // colour channels are on the picture's own 0..255 scale (0 is black).
     static QString measurementFilter();
 
 signals:

@@ -118,6 +118,16 @@ ColorMeasurement measurement(double low, double high, double u, double v, int fr
     return m;
 }
 
+// The darkest and brightest channel values (0 black, 255 white), with the
+// dark and bright percentiles a tenth inside them.
+ColorMeasurement extremes(double black, double white, double u, double v, int frames)
+{
+    ColorMeasurement m = measurement(black + (white - black) / 10, white - (white - black) / 10, u, v, frames);
+    m.black = black;
+    m.white = white;
+    return m;
+}
+
 } // namespace
 
 class TestLooks : public QObject
@@ -270,7 +280,7 @@ void TestLooks::applyNoneOnlyRemoves()
 void TestLooks::applyLookRemovesAutomaticColour()
 {
     Fixture f;
-    QVERIFY(f.project.applyAutoColor(f.clipId, measurement(40, 200, 140, 110, 25)));
+    QVERIFY(f.project.applyAutoColor(f.clipId, extremes(40, 200, 140, 110, 25)));
     QCOMPARE(f.presets(), QStringList({"auto", "auto"}));
     QVERIFY(f.project.applyLook(f.clipId, QStringLiteral("vivid")));
     QCOMPARE(f.presets(), QStringList({"vivid"}));
@@ -311,7 +321,7 @@ void TestLooks::autoColor_data()
     QTest::addColumn<QStringList>("effects"); // empty = refused
 
     auto levels = [](const char *lo, const char *mid, const char *hi) {
-        const QStringList p{lo, "0.02", mid, "0.5", hi, "0.98"};
+        const QStringList p{lo, "0", mid, "0.5", hi, "1"};
         return QStringLiteral("color.rgbcurve ") + curveChannel('B', p) + " " + curveChannel('G', p)
             + " " + curveChannel('R', p);
     };
@@ -320,31 +330,34 @@ void TestLooks::autoColor_data()
     };
 
     QTest::newRow("neutral, narrow range")
-        << measurement(51, 204, 128, 128, 30) << QStringList{levels("0.2", "0.5", "0.8")};
-    QTest::newRow("dark") << measurement(0, 102, 128, 128, 30)
-                          << QStringList{levels("0", "0.2", "0.4")};
-    QTest::newRow("bright") << measurement(153, 255, 128, 128, 30)
-                            << QStringList{levels("0.6", "0.8", "1")};
-    QTest::newRow("full range, neutral") << measurement(3, 252, 128, 128, 30) << QStringList{};
-    QTest::newRow("spread too small") << measurement(100, 110, 128, 128, 30) << QStringList{};
-    QTest::newRow("levels beyond the scale") << measurement(-20, 300, 128, 128, 30) << QStringList{};
-    QTest::newRow("slight blue cast") << measurement(3, 252, 130, 128, 30)
+        << extremes(51, 204, 128, 128, 30) << QStringList{levels("0.2", "0.5", "0.8")};
+    // An end already at black or white stays there.
+    QTest::newRow("dark") << extremes(0, 102, 128, 128, 30) << QStringList{levels("0", "0.2", "0.4")};
+    QTest::newRow("bright") << extremes(153, 255, 128, 128, 30) << QStringList{levels("0.6", "0.8", "1")};
+    QTest::newRow("black a little lifted, white in place")
+        << extremes(25.5, 255, 128, 128, 30) << QStringList{levels("0.1", "0.55", "1")};
+    QTest::newRow("spans the range, neutral") << extremes(0, 255, 128, 128, 30) << QStringList{};
+    // Within about four levels of black and white: in place.
+    QTest::newRow("ends within the tolerance") << extremes(4, 251, 128, 128, 30) << QStringList{};
+    QTest::newRow("spread too small") << extremes(100, 110, 128, 128, 30) << QStringList{};
+    QTest::newRow("levels beyond the scale") << extremes(-20, 300, 128, 128, 30) << QStringList{};
+    QTest::newRow("slight blue cast") << extremes(0, 255, 130, 128, 30)
                                       << QStringList{balance("0", "-0.0078125")};
     QTest::newRow("strong red cast, clamped")
-        << measurement(3, 252, 128, 255, 30) << QStringList{balance("-0.3", "0")};
+        << extremes(0, 255, 128, 255, 30) << QStringList{balance("-0.3", "0")};
     QTest::newRow("strong yellow cast, clamped")
-        << measurement(3, 252, 0, 128, 30) << QStringList{balance("0", "0.3")};
+        << extremes(0, 255, 0, 128, 30) << QStringList{balance("0", "0.3")};
     QTest::newRow("cast just above the threshold")
-        << measurement(3, 252, 129.95, 128, 30) << QStringList{balance("0", "-0.00761719")};
+        << extremes(0, 255, 129.95, 128, 30) << QStringList{balance("0", "-0.00761719")};
     QTest::newRow("cast just below the threshold")
-        << measurement(3, 252, 129.9, 128, 30) << QStringList{};
+        << extremes(0, 255, 129.9, 128, 30) << QStringList{};
     QTest::newRow("levels and cast")
-        << measurement(51, 204, 140, 110, 30)
+        << extremes(51, 204, 140, 110, 30)
         << QStringList{levels("0.2", "0.5", "0.8"), balance("0.0703125", "-0.046875")};
-    QTest::newRow("no frames") << measurement(51, 204, 140, 110, 0) << QStringList{};
-    QTest::newRow("high equals low") << measurement(100, 100, 140, 110, 30) << QStringList{};
-    QTest::newRow("high below low") << measurement(200, 50, 140, 110, 30) << QStringList{};
-    QTest::newRow("not a number") << measurement(qQNaN(), 200, 140, 110, 30) << QStringList{};
+    QTest::newRow("no frames") << extremes(51, 204, 140, 110, 0) << QStringList{};
+    QTest::newRow("high equals low") << extremes(100, 100, 140, 110, 30) << QStringList{};
+    QTest::newRow("high below low") << extremes(200, 50, 140, 110, 30) << QStringList{};
+    QTest::newRow("not a number") << extremes(qQNaN(), 200, 140, 110, 30) << QStringList{};
 }
 
 void TestLooks::autoColor()
@@ -386,13 +399,13 @@ void TestLooks::autoColorReplacesLook()
     Fixture f;
     f.addUserEffect(QStringLiteral("mine"));
     QVERIFY(f.project.applyLook(f.clipId, QStringLiteral("cinematic")));
-    QVERIFY(f.project.applyAutoColor(f.clipId, measurement(51, 204, 128, 128, 30)));
+    QVERIFY(f.project.applyAutoColor(f.clipId, extremes(51, 204, 128, 128, 30)));
     QCOMPARE(f.presets(), QStringList({"", "auto"}));
     // A second measurement replaces the first correction.
-    QVERIFY(f.project.applyAutoColor(f.clipId, measurement(3, 252, 140, 128, 30)));
+    QVERIFY(f.project.applyAutoColor(f.clipId, extremes(0, 255, 140, 128, 30)));
     QCOMPARE(f.presets(), QStringList({"", "auto"}));
     QCOMPARE(f.effects().last().type, QStringLiteral("color.threeway"));
-    QVERIFY(!f.project.applyAutoColor(QUuid::createUuid(), measurement(51, 204, 128, 128, 30)));
+    QVERIFY(!f.project.applyAutoColor(QUuid::createUuid(), extremes(51, 204, 128, 128, 30)));
 }
 
 void TestLooks::autoColorRefusalKeepsEverything()
@@ -402,7 +415,7 @@ void TestLooks::autoColorRefusalKeepsEverything()
     QVERIFY(f.project.applyLook(f.clipId, QStringLiteral("night")));
     const QList<Effect> before = f.effects();
     f.signalEvents.clear();
-    QVERIFY(!f.project.applyAutoColor(f.clipId, measurement(3, 252, 128, 128, 30)));
+    QVERIFY(!f.project.applyAutoColor(f.clipId, extremes(0, 255, 128, 128, 30)));
     QCOMPARE(f.effects(), before);
     QVERIFY(f.signalEvents.isEmpty());
 }

@@ -576,6 +576,61 @@ private slots:
         window.switchAngle();
         QCOMPARE(window.statusBar()->currentMessage(), QStringLiteral("再生位置に重なっているクリップが2つ以上必要です"));
     }
+
+    void angleBeforeTheReferenceMovesTheReference()
+    {
+        // A 200 s reference; one angle started 7.5 s before it, one 150 s
+        // into it. Noise in bursts of random loudness, at a low rate.
+        const QString scene = media.filePath(QStringLiteral("scene.wav"));
+        QVERIFY(testing::makeMedia({"-f", "lavfi", "-i",
+                                    "anoisesrc=seed=5:amplitude=0.5:sample_rate=8000:duration=230,"
+                                    "asetnsamples=n=800,volume=0.05+0.95*gt(random(0)\\,0.6):eval=frame",
+                                    scene}));
+        const QString reference = media.filePath(QStringLiteral("main camera.wav"));
+        const QString early = media.filePath(QStringLiteral("early camera.wav"));
+        const QString late = media.filePath(QStringLiteral("late camera.wav"));
+        QVERIFY(testing::makeMedia({"-ss", "10", "-t", "200", "-i", scene, reference}));
+        QVERIFY(testing::makeMedia({"-ss", "2.5", "-t", "30", "-i", scene, early}));
+        QVERIFY(testing::makeMedia({"-ss", "160", "-t", "60", "-i", scene, late}));
+        MainWindow window;
+        importAll(window, {reference, early, late});
+        const QUuid referenceClip = placed(window, reference, TrackKind::Audio);
+        const auto onTrackOfItsOwn = [&window](const QString &path) {
+            const QUuid track = window.project.addTrack(TrackKind::Audio);
+            for (const MediaAsset &asset : window.project.assets)
+                if (asset.path == path)
+                    return window.project.addClip(track, asset.id, 0);
+            return QUuid();
+        };
+        // The reference's sound on another layer, grouped with it: it moves
+        // with the reference, and as the same recording it is no angle.
+        const QUuid partner = onTrackOfItsOwn(reference);
+        const QUuid group = QUuid::createUuid();
+        window.project.findClip(referenceClip)->groupId = group;
+        window.project.findClip(partner)->groupId = group;
+        const QUuid earlyClip = onTrackOfItsOwn(early);
+        const QUuid lateClip = onTrackOfItsOwn(late);
+        window.timeline->selectAll();
+        QCOMPARE(window.timeline->currentClipId(), referenceClip);
+        window.undoStack->clear();
+
+        window.syncAnglesByAudio();
+        QCOMPARE(window.statusBar()->currentMessage(),
+                 QStringLiteral("2本を音で合わせました。1本は合う場所が見つかりません"));
+        const auto start = [&window](const QUuid &id) { return window.project.findClip(id)->timelineStart; };
+        QCOMPARE(start(earlyClip), Tick(0));
+        const auto near = [](Tick actual, double seconds) {
+            return std::llabs(actual - std::llround(seconds * Second)) <= 5000;
+        };
+        QVERIFY2(near(start(referenceClip), 7.5), qPrintable(QString::number(start(referenceClip))));
+        QCOMPARE(start(partner), start(referenceClip));
+        QVERIFY2(near(start(lateClip) - start(referenceClip), 150),
+                 qPrintable(QString::number(start(lateClip) - start(referenceClip))));
+        QCOMPARE(window.undoStack->count(), 1);
+        window.undoStack->undo();
+        QCOMPARE(start(referenceClip), Tick(0));
+        QCOMPARE(start(partner), Tick(0));
+    }
 };
 
 } // namespace vvs

@@ -1,5 +1,6 @@
 #include "capturefixture.h"
 #include "media/capture/narrationrecorder.h"
+#include "tests/smallfilesystem.h"
 
 #include <QAudioFormat>
 #include <QFileInfo>
@@ -8,8 +9,36 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
+#include <optional>
+
+#include <sys/resource.h>
+
 using namespace vvs;
 using namespace vvs::testing;
+
+namespace {
+
+// Limits the size of every file this process writes, for as long as it lives.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &m_before);
+        const rlimit limit{bytes, m_before.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &m_before); }
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+private:
+    rlimit m_before{};
+};
+
+} // namespace
 
 class TestNarrationRecorder : public QObject
 {
@@ -21,6 +50,7 @@ private slots:
     void recordsTheDefaultInput();
     void refusals();
     void destroyedWhileRecordingLeavesAValidFile();
+    void fullDiskStopsTheTakeAndKeepsWhatCameBefore();
     // Last: it takes the sound server away from every later test.
     void inputFailingKeepsWhatWasCaptured();
 
@@ -151,6 +181,55 @@ void TestNarrationRecorder::destroyedWhileRecordingLeavesAValidFile()
     QCOMPARE(qint64(headerWord(h, 40)), QFileInfo(path).size() - 44);
     QVERIFY(probeDuration(probeJson(path)) >= 0.0);
     QCOMPARE(probeStream(probeJson(path), "audio").value("codec_name").toString(), QStringLiteral("pcm_s16le"));
+}
+
+void TestNarrationRecorder::fullDiskStopsTheTakeAndKeepsWhatCameBefore()
+{
+    // A small file system, filled but for about two seconds of the take.
+    // Where none can be mounted, a limit on the size of the files this
+    // process writes stands in for it (with its signal ignored, the write
+    // fails instead).
+    SmallFileSystem disk(1024 * 1024);
+    const bool mounted = disk.isMounted();
+    QVERIFY(!mounted || disk.leaveFree(200 * 1024));
+    const QString path = mounted ? disk.filePath(QStringLiteral("take.wav")) : m_dir.filePath("full disk.wav");
+    std::optional<FileSizeLimit> limit;
+    if (!mounted)
+        limit.emplace(200 * 1024);
+    const QString reason = mounted ? QStringLiteral("No space left on device") : QStringLiteral("File too large");
+    NarrationRecorder recorder;
+    QSignalSpy failed(&recorder, &NarrationRecorder::failed);
+    QSignalSpy finished(&recorder, &NarrationRecorder::finished);
+    QVERIFY(recorder.start(path));
+    QVERIFY(failed.wait(30000));
+    QCOMPARE(failed.first().first().toString(), QStringLiteral("ナレーションを書き込めないため、録音を止めました: ") + reason);
+    QCOMPARE(finished.size(), 0);
+    limit.reset();
+
+    // What reached the disk is a whole file: the header counts whole
+    // samples, and the file decodes to its end without an error.
+    const qint64 size = QFileInfo(path).size();
+    const QByteArray h = fileHead(path);
+    QCOMPARE(qint64(headerWord(h, 40)), size - 44);
+    QCOMPARE(qint64(headerWord(h, 4)), size - 8);
+    QCOMPARE((size - 44) % 2, 0);
+    const double seconds = double(size - 44) / (48000 * 2);
+    QVERIFY2(seconds > 1.5, qPrintable(QString::number(seconds)));
+    QVERIFY(std::abs(probeDuration(probeJson(path)) - seconds) < 0.01);
+    QProcess decode;
+    decode.start(QStringLiteral("ffmpeg"), {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
+                                            QStringLiteral("-i"), path, QStringLiteral("-f"), QStringLiteral("null"),
+                                            QStringLiteral("-")});
+    QVERIFY(decode.waitForFinished(30000));
+    QCOMPARE(decode.exitCode(), 0);
+    QCOMPARE(decode.readAllStandardError(), QByteArray());
+
+    // Stopping hands over that file as it is.
+    recorder.stop();
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(finished.first().first().toString(), path);
+    QVERIFY(std::abs(finished.first().at(1).toDouble() - seconds) < 0.001);
+    QCOMPARE(QFileInfo(path).size(), size);
 }
 
 void TestNarrationRecorder::inputFailingKeepsWhatWasCaptured()

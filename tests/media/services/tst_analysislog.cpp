@@ -42,9 +42,11 @@ void TestAnalysisLog::medianOf()
 
 void TestAnalysisLog::signalstats()
 {
-    const QString log = QStringLiteral("frame:0 pts:0\nlavfi.signalstats.YLOW=16\nlavfi.signalstats.YHIGH=235.5\n"
-                                       "lavfi.signalstats.YAVG=120\nframe:1\nlavfi.signalstats.YLOW=18\n"
-                                       "lavfi.signalstats.YHIGH=233\nlavfi.signalstats.YAVG=124\n");
+    const QString log = QStringLiteral("frame:0 pts:0\nlavfi.signalstats.YMIN=16\nlavfi.signalstats.YLOW=16\n"
+                                       "lavfi.signalstats.YHIGH=235.5\nlavfi.signalstats.YMAX=235\n"
+                                       "lavfi.signalstats.YAVG=120\nframe:1\nlavfi.signalstats.YMIN=12\n"
+                                       "lavfi.signalstats.YLOW=18\nlavfi.signalstats.YHIGH=233\n"
+                                       "lavfi.signalstats.YMAX=240\nlavfi.signalstats.YAVG=124\n");
     QCOMPARE(signalstatsValues(log, "YLOW"), (QList<double>{16, 18}));
     QCOMPARE(signalstatsValues(log, "YHIGH"), (QList<double>{235.5, 233}));
     QVERIFY(signalstatsValues(log, "UAVG").isEmpty());
@@ -54,10 +56,16 @@ void TestAnalysisLog::signalstats()
     QCOMPARE(m.frames, 2);
     QCOMPARE(m.low, 17.0);
     QCOMPARE(m.high, 234.25);
+    // The extremes over all frames.
+    QCOMPARE(m.black, 12.0);
+    QCOMPARE(m.white, 240.0);
     QCOMPARE(m.u, 128.0);
     QCOMPARE(m.v, 128.0);
     QVERIFY(m.isValid());
     QVERIFY(!measurementFromLog(QString()).isValid());
+    // Without extremes the picture counts as spanning the range.
+    QCOMPARE(measurementFromLog(QString()).black, 0.0);
+    QCOMPARE(measurementFromLog(QString()).white, 255.0);
 }
 
 void TestAnalysisLog::silenceRanges_data()

@@ -1,4 +1,5 @@
 #include "media/services/anglesync.h"
+#include "media/services/crosscorrelation.h"
 #include "media/services/mediaprobe.h"
 #include "mediafixture.h"
 
@@ -41,10 +42,14 @@ private slots:
     void searchRange();
     void flatOrEmptyGivesNoMatch();
     void tiesGoToTheMostNegativeLag();
+    void envelopeStepKeepsLongRecordingsBounded_data();
+    void envelopeStepKeepsLongRecordingsBounded();
+    void fastSumsAgreeWithDirectSums();
     void clipStart();
     void offsetOfTwoCutsOfOneRecording();
     void recordingsWithTheirOwnNoise_data();
     void recordingsWithTheirOwnNoise();
+    void anglesFarIntoALongReference();
 
 private:
     QTemporaryDir m_dir;
@@ -97,12 +102,15 @@ void TestAngleSync::normalising()
     normalizeEnvelope(silent);
     QCOMPARE(silent, SyncEnvelope(300, 0.0f));
 
-    // Ten minutes of waveform: only the first 120 s are read.
+    // Ten minutes of waveform are read whole, in pieces.
     QFile file(m_dir.filePath("long.wave"));
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(QByteArray(600 * 200 * 2, '\x01'));
     file.close();
-    QCOMPARE(loadSyncEnvelope(file.fileName()).size(), 6000);
+    QCOMPARE(loadSyncEnvelope(file.fileName()).size(), 30000);
+    QCOMPARE(loadSyncEnvelope(file.fileName(), 16).size(), 7500);
+    QCOMPARE(loadSyncPeaks(file.fileName(), 119990, 100).size(), 10); // clipped at the end
+    QCOMPARE(syncWaveValueCount(file.fileName()), qint64(120000));
     QVERIFY(loadSyncEnvelope(m_dir.filePath("none.wave")).isEmpty());
     QVERIFY(loadSyncEnvelope(QString()).isEmpty());
 }
@@ -184,6 +192,45 @@ void TestAngleSync::tiesGoToTheMostNegativeLag()
     QCOMPARE(estimate.confidence, 1.0);
     QCOMPARE(estimate.peakRatio, 99.0);
     QVERIFY(estimate.reliable);
+}
+
+void TestAngleSync::envelopeStepKeepsLongRecordingsBounded_data()
+{
+    QTest::addColumn<qint64>("seconds");
+    QTest::addColumn<int>("step");
+    QTest::newRow("ten minutes: 50 a second") << qint64(600) << 4;
+    QTest::newRow("just within the bound") << qint64(SyncEnvelopeMaxLength) * 4 / 200 << 4;
+    QTest::newRow("two hours: 25 a second") << qint64(7200) << 8;
+    QTest::newRow("ten hours") << qint64(36000) << 32;
+}
+
+void TestAngleSync::envelopeStepKeepsLongRecordingsBounded()
+{
+    QFETCH(qint64, seconds);
+    QFETCH(int, step);
+    QCOMPARE(syncEnvelopeStep(seconds * SyncPeakRate), step);
+    QVERIFY(seconds * SyncPeakRate / step <= SyncEnvelopeMaxLength);
+}
+
+void TestAngleSync::fastSumsAgreeWithDirectSums()
+{
+    // Lengths that are no power of two, the shorter one first and last.
+    for (const auto &[na, nb] : {std::pair{37, 300}, std::pair{300, 37}, std::pair{1, 1}, std::pair{513, 513}}) {
+        SyncEnvelope a = irregularEnvelope(na, 21);
+        SyncEnvelope b = irregularEnvelope(nb, 22);
+        normalizeEnvelope(a);
+        normalizeEnvelope(b);
+        const std::vector<double> sums = crossCorrelationSums(a, b);
+        QCOMPARE(sums.size(), std::size_t(na + nb - 1));
+        for (int lag = -(na - 1); lag <= nb - 1; ++lag) {
+            double direct = 0.0;
+            for (int i = std::max(0, -lag); i < std::min(na, nb - lag); ++i)
+                direct += double(a[i]) * double(b[i + lag]);
+            QVERIFY2(std::abs(sums[std::size_t(lag + na - 1)] - direct) < 1e-9,
+                     qPrintable(QStringLiteral("%1x%2 lag %3").arg(na).arg(nb).arg(lag)));
+        }
+    }
+    QVERIFY(crossCorrelationSums({}, irregularEnvelope(5, 1)).empty());
 }
 
 void TestAngleSync::clipStart()
@@ -279,9 +326,44 @@ void TestAngleSync::recordingsWithTheirOwnNoise()
         return;
     }
     QVERIFY2(estimate.reliable, qPrintable(found));
-    const Tick refined = refineSyncOffset(loadSyncPeaks(a), loadSyncPeaks(b), estimate.offset);
+    const Tick refined = refineSyncOffset(a, b, estimate.offset);
     QVERIFY2(std::llabs(refined - std::llround(offset * TicksPerSecond)) <= 5000,
              qPrintable(found + QStringLiteral(", refined %1").arg(refined)));
+}
+
+// A 200 s reference, one angle that started 7.5 s before it and one that
+// started 150 s into it: both are found, to the waveform value, though the
+// second lies far past the first two minutes.
+void TestAngleSync::anglesFarIntoALongReference()
+{
+    QVERIFY(m_dir.isValid());
+    const QString scene = m_dir.filePath("long scene.wav");
+    // Noise in bursts of random loudness every 100 ms, at a low rate: cheap
+    // to make and to read, and nowhere alike.
+    QVERIFY(runFfmpeg({"-f", "lavfi", "-i",
+                       "anoisesrc=seed=5:amplitude=0.5:sample_rate=8000:duration=230,asetnsamples=n=800,"
+                       "volume=0.05+0.95*gt(random(0)\\,0.6):eval=frame",
+                       scene}));
+    const auto cut = [&](double from, double length, const QString &name) {
+        const QString path = m_dir.filePath(name);
+        const bool made = runFfmpeg({"-ss", QString::number(from, 'f', 3), "-t", QString::number(length, 'f', 3),
+                                     "-i", scene, path});
+        return made ? MediaProbe::probeFile(path).waveformPath : QString();
+    };
+    const QString reference = cut(10.0, 200.0, QStringLiteral("reference.wav"));
+    const QString early = cut(2.5, 30.0, QStringLiteral("early.wav"));
+    const QString late = cut(160.0, 60.0, QStringLiteral("late.wav"));
+    QVERIFY(!reference.isEmpty() && !early.isEmpty() && !late.isEmpty());
+
+    for (const auto &[wave, seconds] : {std::pair{early, -7.5}, std::pair{late, 150.0}}) {
+        // A sound at t in the reference is at t - seconds in the angle.
+        const Tick expected = std::llround(-seconds * TicksPerSecond);
+        const SyncEstimate estimate =
+            estimateSyncOffset(loadSyncEnvelope(reference), loadSyncEnvelope(wave), 200 * TicksPerSecond);
+        QVERIFY2(estimate.reliable, qPrintable(QStringLiteral("%1: %2 %3").arg(seconds).arg(estimate.confidence).arg(estimate.peakRatio)));
+        const Tick refined = refineSyncOffset(reference, wave, estimate.offset);
+        QVERIFY2(std::llabs(refined - expected) <= 5000, qPrintable(QStringLiteral("%1: %2").arg(seconds).arg(refined)));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestAngleSync)
