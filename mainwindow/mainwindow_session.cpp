@@ -238,6 +238,7 @@ void MainWindow::openProject(const QString &path)
 void MainWindow::startFreshSession()
 {
     timeline->selectClip(QUuid());
+    timeline->setPlayhead(0);
     resetPreviewForNewProject();
 }
 
