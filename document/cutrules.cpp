@@ -1,5 +1,7 @@
 #include "document/cutrules.h"
 
+#include "document/keyframevalue.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -55,6 +57,78 @@ void splitKeyframesAtCut(Tick offset, QList<Keyframe> &first, QList<Keyframe> &n
     for (Keyframe &k : next)
         k.time -= offset;
     still.clear();
+}
+
+void splitAnimationAtCut(Tick offset, AnimatedValue &first, AnimatedValue &next)
+{
+    if (!first.isAnimated())
+        return;
+    const QList<Keyframe> keys = mergedKeyframes(first.keyframes);
+    const double atCut = keyframeValueAt(first, static_cast<double>(offset) / TicksPerSecond, 1.0);
+    // The added keys go on as the span the cut falls in: a held value stays
+    // held, a linear one stays on its line.
+    Interpolation across = keys.constFirst().interpolation;
+    for (const Keyframe &key : keys) {
+        if (key.time < offset)
+            across = key.interpolation;
+    }
+
+    first.keyframes.clear();
+    next.keyframes.clear();
+    for (const Keyframe &key : keys) {
+        if (key.time <= offset)
+            first.keyframes.append(key);
+        if (key.time >= offset)
+            next.keyframes.append(Keyframe{key.time - offset, key.value, key.interpolation});
+    }
+    if (first.keyframes.isEmpty() || first.keyframes.constLast().time != offset)
+        first.keyframes.append(Keyframe{offset, atCut, across});
+    if (next.keyframes.isEmpty() || next.keyframes.constFirst().time != 0)
+        next.keyframes.prepend(Keyframe{0, atCut, across});
+}
+
+namespace {
+
+bool isRamped(const Clip &clip)
+{
+    return !clip.freezeFrame && clip.speed > 0 && clip.speedEnd > 0 && std::fabs(clip.speedEnd - clip.speed) > 0.000001
+           && clip.sourceOut > clip.sourceIn;
+}
+
+} // namespace
+
+Tick splitClipAnimationsAtCut(Tick offset, Clip &first, Clip &next)
+{
+    ClipTransform &a = first.transform;
+    ClipTransform &b = next.transform;
+    splitAnimationAtCut(offset, a.x, b.x);
+    splitAnimationAtCut(offset, a.y, b.y);
+    splitAnimationAtCut(offset, a.scaleX, b.scaleX);
+    splitAnimationAtCut(offset, a.scaleY, b.scaleY);
+    splitAnimationAtCut(offset, a.rotation, b.rotation);
+    splitAnimationAtCut(offset, a.opacity, b.opacity);
+    splitAnimationAtCut(offset, first.volume, next.volume);
+    for (qsizetype i = 0; i < first.effects.size() && i < next.effects.size(); ++i) {
+        for (auto it = first.effects[i].parameters.begin(); it != first.effects[i].parameters.end(); ++it) {
+            const auto other = next.effects[i].parameters.find(it.key());
+            if (other != next.effects[i].parameters.end())
+                splitAnimationAtCut(offset, it.value(), other.value());
+        }
+    }
+
+    if (!isRamped(first))
+        return -1;
+    // The speed grows linearly with the source position, so after t seconds
+    // of playback the source has advanced (e^(kt) - 1) x speed / k and plays
+    // at speed x e^(kt). The head ends and the tail starts at that speed.
+    const double sourceSeconds = static_cast<double>(first.sourceOut - first.sourceIn) / TicksPerSecond;
+    const double k = (first.speedEnd - first.speed) / sourceSeconds;
+    const double t = static_cast<double>(offset) / TicksPerSecond;
+    const double speedAtCut = first.speed * std::exp(k * t);
+    const auto advance = static_cast<Tick>(std::llround((std::exp(k * t) - 1.0) * first.speed / k * TicksPerSecond));
+    first.speedEnd = speedAtCut;
+    next.speed = speedAtCut;
+    return first.reverse ? first.sourceOut - advance : first.sourceIn + advance;
 }
 
 } // namespace vvs

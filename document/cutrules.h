@@ -37,4 +37,18 @@ void pruneClipMarkers(QList<Marker> &markers, Tick duration);
 void splitKeyframesAtCut(Tick offset, QList<Keyframe> &first, QList<Keyframe> &next,
                          QList<Keyframe> &still);
 
+// Divides an animation at a cut at offset g so that each piece shows what
+// the whole showed there: `first` keeps the keys up to g and ends with a key
+// at g, `next` keeps those from g on, moved by -g, and starts with a key at 0;
+// the added keys hold the value at the cut. Both start as copies of the cut
+// clip's value. A constant value is left as it is.
+void splitAnimationAtCut(Tick offset, AnimatedValue &first, AnimatedValue &next);
+
+// Cuts every animation of a clip (transform, volume, effect parameters) and
+// its speed ramp at timeline offset g: `first` becomes the part before g,
+// `next` the part from g on, both copies of the clip's animations to begin
+// with. Source ranges are the caller's, except where the ramp places the cut.
+// Returns the source position of the cut on a ramped clip, -1 otherwise.
+Tick splitClipAnimationsAtCut(Tick offset, Clip &first, Clip &next);
+
 } // namespace vvs

@@ -48,11 +48,19 @@ QUuid Project::splitOff(const QUuid &clipId, Tick at)
     Clip second = *clip;
     second.id = QUuid::createUuid();
     second.timelineStart = at;
+    // Each piece goes on showing and sounding what the clip did there: the
+    // animations are cut at the offset, the head keeps the opening
+    // transition and fade, the tail the closing ones.
+    const Tick rampPoint = splitClipAnimationsAtCut(offset, *clip, second);
+    clip->transitionOut = QStringLiteral("none");
+    clip->audioFadeOut = 0;
+    second.transitionIn = QStringLiteral("none");
+    second.audioFadeIn = 0;
     if (clip->freezeFrame) {
         clip->freezeDuration = offset;
         second.freezeDuration = end - at;
     } else {
-        const Tick point = sourcePointAt(*clip, offset);
+        const Tick point = rampPoint >= 0 ? rampPoint : sourcePointAt(*clip, offset);
         if (clip->reverse) {
             clip->sourceIn = point;
             second.sourceOut = point;
@@ -61,8 +69,6 @@ QUuid Project::splitOff(const QUuid &clipId, Tick at)
             second.sourceIn = point;
         }
     }
-    // Keyframe times stay relative to each piece's own start: the tail
-    // replays the animation from its beginning.
     divideClipMarkers(offset, clip->clipMarkers, second.clipMarkers);
 
     const QUuid secondId = second.id;
@@ -262,9 +268,17 @@ QUuid Project::detachAudio(const QUuid &clipId)
     sound.maskType = QStringLiteral("none");
     sound.transform = ClipTransform();
 
+    // The sound keeps its place in time, so it goes to the first audio track
+    // that is free there; laid over another clip it would hide or mix into it.
+    const Tick from = clip->timelineStart;
+    const Tick to = clipEnd(*clip);
+    const auto freeThere = [from, to](const Track &t) {
+        return std::none_of(t.clips.cbegin(), t.clips.cend(),
+                            [from, to](const Clip &c) { return c.timelineStart < to && from < clipEnd(c); });
+    };
     QUuid targetId;
     for (const Track &t : std::as_const(tracks)) {
-        if (t.kind == TrackKind::Audio && !t.locked) {
+        if (t.kind == TrackKind::Audio && !t.locked && freeThere(t)) {
             targetId = t.id;
             break;
         }

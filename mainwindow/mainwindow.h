@@ -113,6 +113,7 @@ private:
     friend class MainWindowLivenessTest;
     friend class MainWindowJobsBench;
     friend class KilledRunTest;
+    friend class MainWindowControlsTest;
 
     // ---- Workspace and timeline dock (mainwindow_workspace.cpp) ----------
     void buildWorkspace();
@@ -225,6 +226,11 @@ private:
     void showStillFrame();
     // New or Open: nothing of the previous project stays in the preview.
     void resetPreviewForNewProject();
+    // Without a file in the player the transport moves the timeline's
+    // playhead (mainwindow_timelinetransport.cpp).
+    bool transportOnTimeline() const;
+    void stepTimelinePlayhead(qint64 frames);
+    void shuttleOnTimeline();
     void onPlayheadChanged(vvs::Tick t);
     void previewAsset(const QUuid &assetId);
     void togglePlayback();

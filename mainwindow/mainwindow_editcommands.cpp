@@ -46,8 +46,16 @@ QUuid MainWindow::trackForNewClip(TrackKind kind, const QString &newTrackName)
 void MainWindow::splitSelectedClip()
 {
     ProjectEditScope scope(&project, undoStack, vvs::tr("クリップを分割"));
-    const QUuid clipId = timeline->currentClipId();
-    if (clipId.isNull() || !project.splitClip(clipId, timeline->playhead()))
+    // Every selected clip under the playhead; the others are left whole.
+    QList<QUuid> clipIds = timeline->selectedClipIds();
+    const QUuid current = timeline->currentClipId();
+    if (!current.isNull() && !clipIds.contains(current))
+        clipIds.append(current);
+    const Tick at = timeline->playhead();
+    int made = 0;
+    for (const QUuid &clipId : std::as_const(clipIds))
+        made += project.splitClip(clipId, at) ? 1 : 0;
+    if (made == 0)
         statusBar()->showMessage(tr("Place the playhead inside a selected clip"), 2500);
 }
 

@@ -101,6 +101,8 @@ void MainWindow::connectViews()
     connect(mediaLibrary, &MediaLibraryWidget::assetActivated, this, &MainWindow::previewAsset);
     connect(mediaLibrary, &MediaLibraryWidget::addAssetToTimeline, this, &MainWindow::addAssetToTimeline);
     connect(timeline, &TimelineWidget::selectionChanged, inspector, &InspectorWidget::setClip);
+    connect(timeline, &TimelineWidget::editRefused, this,
+            [this](const QString &message) { statusBar()->showMessage(message, 4000); });
     connect(timeline, &TimelineWidget::clipDoubleClicked, this, &MainWindow::editClipText);
     connect(timeline, &TimelineWidget::selectionChanged, this, &MainWindow::showMaskPoints);
     connect(inspector, &InspectorWidget::seekRequested, timeline, &TimelineWidget::setPlayhead);

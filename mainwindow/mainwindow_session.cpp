@@ -342,6 +342,7 @@ MainWindow::ChangedFileAnswer MainWindow::askAboutChangedFile(const QString &pat
 void MainWindow::startFreshSession()
 {
     timeline->selectClip(QUuid());
+    timeline->setPlayhead(0);
     resetPreviewForNewProject();
 }
 

@@ -214,21 +214,37 @@ void MainWindow::togglePlayback()
 
 void MainWindow::goToStart()
 {
+    if (transportOnTimeline()) {
+        timeline->setPlayhead(0);
+        return;
+    }
     seekPlayer(0);
 }
 
 void MainWindow::goToEnd()
 {
+    if (transportOnTimeline()) {
+        timeline->setPlayhead(project.duration());
+        return;
+    }
     seekPlayer(player->duration());
 }
 
 void MainWindow::stepFrameBack()
 {
+    if (transportOnTimeline()) {
+        stepTimelinePlayhead(-1);
+        return;
+    }
     seekPlayer(std::max<qint64>(0, player->position() - frameStepMs(project.frameRate)));
 }
 
 void MainWindow::stepFrameForward()
 {
+    if (transportOnTimeline()) {
+        stepTimelinePlayhead(1);
+        return;
+    }
     seekPlayer(player->position() + frameStepMs(project.frameRate));
 }
 
@@ -264,6 +280,10 @@ void MainWindow::shuttle(int direction)
         shuttleSpeed = direction > 0 ? 1 : -1;
     else if (std::abs(shuttleSpeed) < 8)
         shuttleSpeed *= 2;
+    if (transportOnTimeline()) {
+        shuttleOnTimeline();
+        return;
+    }
 
     if (shuttleSpeed > 0) {
         player->setPlaybackRate(shuttleSpeed);
@@ -281,6 +301,7 @@ void MainWindow::shuttle(int direction)
 void MainWindow::stopShuttle()
 {
     shuttleSpeed = 0;
+    playComposedWhenReady = false; // a render L waits for no longer starts playback
     player->pause();
     player->setPlaybackRate(1.0);
     statusBar()->showMessage(vvs::tr("停止"), 1500);

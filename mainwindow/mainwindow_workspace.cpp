@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -364,11 +365,17 @@ void MainWindow::buildTimelineDock()
 
     timelineToolBar->addWidget(new QLabel(vvs::tr("表示倍率  ")));
     auto *zoom = new QSlider(Qt::Horizontal);
+    zoom->setObjectName(QStringLiteral("timelineZoom"));
     zoom->setRange(0, 100);
-    // The starting value is not applied: the timeline keeps its own zoom
-    // until the slider moves.
-    zoom->setValue(42);
     zoom->setFixedWidth(170);
+    // The slider shows every zoom, however it was made, without zooming
+    // again to its own rounded step.
+    const auto showZoom = [zoom](double pixelsPerSecond) {
+        const QSignalBlocker quiet(zoom);
+        zoom->setValue(int(std::lround(100.0 * std::log(pixelsPerSecond / 8.0) / std::log(150.0))));
+    };
+    showZoom(timeline->pixelsPerSecond());
+    connect(timeline, &TimelineWidget::zoomChanged, zoom, showZoom);
     connect(zoom, &QSlider::valueChanged, this, &MainWindow::setTimelineZoom);
     timelineToolBar->addWidget(zoom);
 

@@ -152,8 +152,16 @@ void appendOverlay(RenderBuildState &state, const Clip &clip, const ClipChainCon
     const QString overlayTime = state.singleFrame
                                     ? fixedNumber(context.localSeconds, 8)
                                     : QStringLiteral("(t-%1)").arg(fixedNumber(context.offsetSeconds, 6));
-    QString x = QStringLiteral("(main_w-overlay_w)/2+(%1)").arg(keyframeExpression(clip.transform.x, overlayTime, 1.0));
-    QString y = QStringLiteral("(main_h-overlay_h)/2+(%1)").arg(keyframeExpression(clip.transform.y, overlayTime, 1.0));
+    // The overlay truncates a position to whole pixels: an animated one is
+    // first rounded to a millionth of a pixel, so that the rounding noise of
+    // the arithmetic (7.999999999 for 8) cannot move the picture by a pixel,
+    // as between the pieces of a split clip, whose times count from another start.
+    const auto position = [&overlayTime](const QString &centre, const AnimatedValue &offset) {
+        const QString placed = QStringLiteral("%1+(%2)").arg(centre, keyframeExpression(offset, overlayTime, 1.0));
+        return offset.isAnimated() ? QStringLiteral("round((%1)*1000000)/1000000").arg(placed) : placed;
+    };
+    QString x = position(QStringLiteral("(main_w-overlay_w)/2"), clip.transform.x);
+    QString y = position(QStringLiteral("(main_h-overlay_h)/2"), clip.transform.y);
     applySlideTransition(state, context, x, y);
 
     const QString enable = state.singleFrame

@@ -10,23 +10,6 @@ namespace vvs {
 
 namespace {
 
-double eased(Interpolation interpolation, double u)
-{
-    switch (interpolation) {
-    case Interpolation::EaseIn:
-        return u * u;
-    case Interpolation::EaseOut:
-        return 1 - (1 - u) * (1 - u);
-    case Interpolation::EaseInOut:
-        return u < 0.5 ? 2 * u * u : 1 - std::pow(-2 * u + 2, 2) / 2;
-    case Interpolation::Hold:
-        return 0;
-    case Interpolation::Linear:
-        break;
-    }
-    return u;
-}
-
 // Up to this many pieces the expression is the plain chain of conditions;
 // longer lists become a balanced tree, since FFmpeg refuses expressions that
 // nest about a hundred levels deep.
@@ -37,24 +20,7 @@ QString number8(double value)
     return fixedNumber(value, 8);
 }
 
-// Sorted by time; a later key at an equal time replaces the kept one.
-QList<Keyframe> mergedKeys(const QList<Keyframe> &keyframes)
-{
-    QList<Keyframe> sorted = keyframes;
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const Keyframe &a, const Keyframe &b) { return a.time < b.time; });
-    QList<Keyframe> kept;
-    kept.reserve(sorted.size());
-    for (const Keyframe &key : sorted) {
-        if (!kept.isEmpty() && kept.constLast().time == key.time)
-            kept.last() = key;
-        else
-            kept.append(key);
-    }
-    return kept;
-}
-
-QString easedProgress(Interpolation interpolation, const QString &u)
+QString easedProgressExpression(Interpolation interpolation, const QString &u)
 {
     switch (interpolation) {
     case Interpolation::EaseIn:
@@ -124,7 +90,7 @@ QString keyframeExpression(const AnimatedValue &value, const QString &timeExpr, 
     if (value.keyframes.isEmpty())
         return number8(value.value);
 
-    const QList<Keyframe> keys = mergedKeys(value.keyframes);
+    const QList<Keyframe> keys = mergedKeyframes(value.keyframes);
     const auto seconds = [&](const Keyframe &key) {
         return static_cast<double>(key.time) / TicksPerSecond * timeScale;
     };
@@ -147,7 +113,7 @@ QString keyframeExpression(const AnimatedValue &value, const QString &timeExpr, 
             continue;
         const QString &start = values.at(j - 1);
         const QString u = joined({u"((", timeExpr, u")-", times.at(j - 1), u")/", number8(b - a)});
-        const QString eased = easedProgress(keys.at(j - 1).interpolation, u);
+        const QString eased = easedProgressExpression(keys.at(j - 1).interpolation, u);
         if (shape.pieces.isEmpty()) {
             // Before the first key the first value holds.
             shape.pieces.append(start);
@@ -161,30 +127,6 @@ QString keyframeExpression(const AnimatedValue &value, const QString &timeExpr, 
     if (shape.pieces.size() <= MaxChainedPieces)
         return chained(shape, timeExpr);
     return balanced(shape, timeExpr, 0, shape.pieces.size() - 1);
-}
-
-double keyframeValueAt(const AnimatedValue &value, double seconds, double timeScale)
-{
-    if (value.keyframes.isEmpty())
-        return value.value;
-    const QList<Keyframe> keys = mergedKeys(value.keyframes);
-    const auto keySeconds = [&](const Keyframe &key) {
-        return static_cast<double>(key.time) / TicksPerSecond * timeScale;
-    };
-    // The same pieces as the expression: a span of zero length is skipped.
-    for (qsizetype j = 1; j < keys.size(); ++j) {
-        const double a = keySeconds(keys.at(j - 1));
-        const double b = keySeconds(keys.at(j));
-        if (b - a <= 0)
-            continue;
-        if (seconds < a)
-            return keys.at(j - 1).value;
-        if (seconds < b) {
-            const double start = keys.at(j - 1).value;
-            return start + (keys.at(j).value - start) * eased(keys.at(j - 1).interpolation, (seconds - a) / (b - a));
-        }
-    }
-    return keys.constLast().value;
 }
 
 } // namespace vvs

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "document/keyframevalue.h"
 #include "document/model.h"
 
 #include <QString>
@@ -10,8 +11,5 @@ namespace vvs {
 // number) that evaluates `value`; key times in seconds are multiplied by
 // `timeScale` before they are compared with the time expression.
 QString keyframeExpression(const AnimatedValue &value, const QString &timeExpr, double timeScale);
-
-// What that expression gives at `seconds`, computed here.
-double keyframeValueAt(const AnimatedValue &value, double seconds, double timeScale);
 
 } // namespace vvs

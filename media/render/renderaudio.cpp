@@ -43,8 +43,11 @@ QString volumeFilter(const Clip &clip)
     if (!clip.volume.isAnimated())
         return QStringLiteral("volume=%1").arg(shortNumber(clip.volume.value));
     // Key times count timeline time; the source runs `speed` times faster.
-    return QStringLiteral("volume=eval=frame:volume='%1'")
-        .arg(keyframeExpression(clip.volume, QStringLiteral("t"), clip.speed));
+    // Evaluated for every sample (the chain is stereo here): once per
+    // decoded frame, the level would step at the frames of each clip's own
+    // source, so the pieces of a split clip would not sound as the whole did.
+    const QString level = keyframeExpression(clip.volume, QStringLiteral("t"), clip.speed);
+    return QStringLiteral("aeval=exprs='val(0)*(%1)|val(1)*(%1)':c=same").arg(level);
 }
 
 // Every source at the project's rate, so the mix and the file have it; the

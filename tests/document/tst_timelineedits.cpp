@@ -1,4 +1,5 @@
 #include "document/cutrules.h"
+#include "document/keyframevalue.h"
 #include "document/project.h"
 
 #include "editfixture.h"
@@ -46,6 +47,8 @@ private slots:
 
     void splitKeyframesAtCut_data();
     void splitKeyframesAtCut();
+    void splitAnimationAtCut_data();
+    void splitAnimationAtCut();
 
     void insertFreezeFrame_data();
     void insertFreezeFrame();
@@ -99,8 +102,10 @@ void TestTimelineEdits::splitClip_data()
     // 1,000,002 x 0.3 = 300,000.6 counted back from sourceOut, truncated.
     QTest::newRow("slowed reversed") << Tick(0) << Tick(0) << 3 * s << 0.3 << 0.0 << true << false << Tick(1000002)
                                      << QList<Tick>{2700000, 3 * s, 3 * s} << QList<Tick>{0, 2700000, 3 * s};
-    QTest::newRow("ramp maps by speed alone") << Tick(0) << Tick(0) << 10 * s << 1.0 << 2.0 << false << false << 2 * s
-                                              << QList<Tick>{0, 2 * s, 3 * s} << QList<Tick>{2 * s, 10 * s, 3 * s};
+    // Speed 1 rising to 2 over 10 s of source: after 2 s of playback the
+    // source is at (e^0.2 - 1) x 10 s.
+    QTest::newRow("ramp cut where playback is") << Tick(0) << Tick(0) << 10 * s << 1.0 << 2.0 << false << false << 2 * s
+                                                << QList<Tick>{0, 2214028, 3 * s} << QList<Tick>{2214028, 10 * s, 3 * s};
     QTest::newRow("frozen") << s << Tick(0) << 5 * s << 1.0 << 0.0 << false << true << 2 * s
                             << QList<Tick>{0, 5 * s, s} << QList<Tick>{0, 5 * s, 2 * s};
 }
@@ -142,9 +147,20 @@ void TestTimelineEdits::splitClip()
     QCOMPARE(tail.timelineStart, at);
     QCOMPARE((QList<Tick>{head.sourceIn, head.sourceOut, head.freezeDuration}), first);
     QCOMPARE((QList<Tick>{tail.sourceIn, tail.sourceOut, tail.freezeDuration}), second);
-    QCOMPARE(tail.speed, speed);
-    QCOMPARE(tail.speedEnd, speedEnd);
     QCOMPARE(tail.reverse, reverse);
+    if (speedEnd == 0.0) {
+        QCOMPARE(tail.speed, speed);
+        QCOMPARE(tail.speedEnd, speedEnd);
+        return;
+    }
+    // A ramp goes on at the speed of the cut: the pieces play as long as the
+    // clip did, and the head ends at the speed the tail starts with.
+    QCOMPARE(head.speed, speed);
+    QCOMPARE(tail.speedEnd, speedEnd);
+    QCOMPARE(head.speedEnd, tail.speed);
+    QVERIFY(tail.speed > speed && tail.speed < speedEnd);
+    QVERIFY(std::abs(clipEnd(head) - at) <= 1);
+    QVERIFY(std::abs(clipEnd(tail) - clipEnd(c)) <= 1);
 }
 
 void TestTimelineEdits::splitClip_dividesMarkersAndKeepsTheRest()
@@ -170,16 +186,60 @@ void TestTimelineEdits::splitClip_dividesMarkersAndKeepsTheRest()
     QCOMPARE(markerTimes(tail), (QList<Tick>{0, 1}));
     QCOMPARE(tail.clipMarkers.at(0).name, QStringLiteral("c"));
 
-    // Everything but the source range and the markers is the clip's, the
-    // keyframe times included: the tail replays the animation.
+    // The pieces show what the clip showed: the head keeps the opening
+    // transition and fade, the tail the closing ones, and each animation is
+    // cut with a key on either side of the cut holding the value there.
+    const double xAtCut = 100.0 * (2.0 / 3.0);
     Clip expectedTail = c;
     expectedTail.id = tail.id;
     expectedTail.timelineStart = Second + g;
     expectedTail.sourceIn = g;
     expectedTail.clipMarkers = tail.clipMarkers;
+    expectedTail.transitionIn = QStringLiteral("none");
+    expectedTail.audioFadeIn = 0;
+    expectedTail.transform.x.keyframes = {key(0, xAtCut), key(Second, 100)};
+    expectedTail.volume.keyframes = {key(0, 0.5)};
     QVERIFY(tail == expectedTail);
-    QCOMPARE(head.transform, c.transform);
-    QCOMPARE(head.transitionOut, c.transitionOut);
+    QCOMPARE(head.transitionIn, c.transitionIn);
+    QCOMPARE(head.transitionOut, QStringLiteral("none"));
+    QCOMPARE((QList<Tick>{head.audioFadeIn, head.audioFadeOut}), (QList<Tick>{100000, 0}));
+    QCOMPARE(head.transform.x.keyframes, (QList<Keyframe>{key(0, 0), key(g, xAtCut)}));
+    QCOMPARE(head.volume.keyframes, (QList<Keyframe>{key(Second, 0.5), key(g, 0.5)}));
+}
+
+// Across a linear or held span each piece shows at every time what the
+// whole showed there; a key on the cut is not doubled.
+void TestTimelineEdits::splitAnimationAtCut_data()
+{
+    QTest::addColumn<int>("interpolation");
+    QTest::addColumn<Tick>("cut");
+    QTest::newRow("linear between keys") << int(Interpolation::Linear) << Tick(1500000);
+    QTest::newRow("held between keys") << int(Interpolation::Hold) << Tick(1500000);
+    QTest::newRow("on a key") << int(Interpolation::Linear) << Tick(2 * Second);
+    QTest::newRow("before the first key") << int(Interpolation::Linear) << Tick(100000);
+    QTest::newRow("after the last key") << int(Interpolation::Linear) << Tick(3500000);
+}
+
+void TestTimelineEdits::splitAnimationAtCut()
+{
+    QFETCH(int, interpolation);
+    QFETCH(Tick, cut);
+    AnimatedValue whole;
+    for (const auto &[t, v] : QList<std::pair<Tick, double>>{{Second / 2, 10}, {2 * Second, 40}, {3 * Second, -20}})
+        whole.keyframes.append(Keyframe{t, v, Interpolation(interpolation)});
+    AnimatedValue head = whole;
+    AnimatedValue tail = whole;
+    vvs::splitAnimationAtCut(cut, head, tail);
+
+    const auto valueAt = [](const AnimatedValue &v, Tick t) { return keyframeValueAt(v, double(t) / Second, 1.0); };
+    for (Tick t = 0; t <= 4 * Second; t += Second / 10) {
+        const double expected = valueAt(whole, t);
+        const double shown = t < cut ? valueAt(head, t) : valueAt(tail, t - cut);
+        QVERIFY2(std::abs(shown - expected) < 1e-9, qPrintable(QStringLiteral("%1 s: %2, not %3").arg(double(t) / Second).arg(shown).arg(expected)));
+    }
+    QCOMPARE(head.keyframes.constLast().time, cut);
+    QCOMPARE(tail.keyframes.constFirst().time, Tick(0));
+    QCOMPARE(keyTimes(tail).count(Tick(0)), 1);
 }
 
 void TestTimelineEdits::splitClip_refused_data()

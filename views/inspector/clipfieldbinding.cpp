@@ -1,5 +1,7 @@
 #include "views/inspector/clipfieldbinding.h"
 
+#include "views/inspector/keyframeedits.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -73,13 +75,25 @@ ClipFieldBinding &ClipFieldBindings::addItemData(QComboBox *combo, QString Clip:
         [combo, field](Clip &clip) { clip.*field = combo->currentData().toString(); });
 }
 
-ClipFieldBinding &ClipFieldBindings::addTransformChannel(QDoubleSpinBox *spin, AnimatedValue ClipTransform::*channel)
+ClipFieldBinding &ClipFieldBindings::addTransformChannel(QDoubleSpinBox *spin, AnimatedValue ClipTransform::*channel,
+                                                         std::function<Tick(const Clip &)> keyTime,
+                                                         std::function<Interpolation()> interpolation)
 {
-    ClipFieldBinding &binding = add(spin,
-        [spin, channel](const Clip &clip) { spin->setValue((clip.transform.*channel).value); },
+    // What the render shows: the base value is ignored once there are keys.
+    const auto shownValue = [channel, keyTime](const Clip &clip) {
+        const AnimatedValue &values = clip.transform.*channel;
+        return values.isAnimated() ? animatedValueAt(values, keyTime(clip)) : values.value;
+    };
+    ClipFieldBinding &binding = add(spin, [spin, shownValue](const Clip &clip) { spin->setValue(shownValue(clip)); },
         [spin] { return QVariant(spin->value()); },
-        [spin, channel](Clip &clip) { (clip.transform.*channel).value = spin->value(); });
-    binding.stored = [spin, channel](const Clip &clip) { return spinValueFor(spin, (clip.transform.*channel).value); };
+        [spin, channel, keyTime, interpolation](Clip &clip) {
+            AnimatedValue &values = clip.transform.*channel;
+            if (values.isAnimated())
+                setKeyframeValue(keyTime(clip), spin->value(), interpolation(), values);
+            else
+                values.value = spin->value();
+        });
+    binding.stored = [spin, shownValue](const Clip &clip) { return spinValueFor(spin, shownValue(clip)); };
     return binding;
 }
 

@@ -49,8 +49,13 @@ public:
     ClipFieldBinding &addBool(QCheckBox *check, bool Clip::*field);
     // A combo whose item data is the stored string; an unknown string shows item 0.
     ClipFieldBinding &addItemData(QComboBox *combo, QString Clip::*field);
-    // The base value of a keyframed transform channel.
-    ClipFieldBinding &addTransformChannel(QDoubleSpinBox *spin, AnimatedValue ClipTransform::*channel);
+    // A transform channel: its base value while it has no keyframes; once it
+    // has some, the animated value at `keyTime` (the playhead within the
+    // clip), and a typed value sets the keyframe there (a new one takes
+    // `interpolation`).
+    ClipFieldBinding &addTransformChannel(QDoubleSpinBox *spin, AnimatedValue ClipTransform::*channel,
+                                          std::function<Tick(const Clip &)> keyTime,
+                                          std::function<Interpolation()> interpolation);
 
     ClipFieldBinding *find(const QWidget *control);
     const QList<ClipFieldBinding> &all() const { return m_bindings; }

@@ -182,7 +182,9 @@ void InspectorWidget::bindFields()
     };
     for (const auto &s : transform) {
         named(s.spin, s.key);
-        f.addTransformChannel(s.spin, s.channel);
+        f.addTransformChannel(
+            s.spin, s.channel, [this](const Clip &c) { return keyframeTime(c); },
+            [this] { return Interpolation(m_interpolationCombo->currentData().toInt()); });
     }
 
     for (const ClipFieldBinding &binding : f.all())

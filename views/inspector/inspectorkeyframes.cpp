@@ -91,6 +91,24 @@ void removeKeyframesNear(Tick time, Tick tolerance, AnimatedValue &channel, bool
     }
 }
 
+void InspectorWidget::setPlayhead(Tick playhead)
+{
+    m_playhead = playhead;
+    if (m_applying || m_populating)
+        return;
+    const Clip *clip = m_project->findClip(m_clipId);
+    if (!clip)
+        return;
+    const bool animated = std::any_of(kTransformChannels.cbegin(), kTransformChannels.cend(),
+                                      [clip](const TransformChannel &c) { return (clip->transform.*c.values).isAnimated(); });
+    if (!animated)
+        return;
+    // A field being typed into follows too once the time shows another value.
+    m_populating = true;
+    m_fields.fillAll(*clip, ClipFieldBindings::Focused::KeepUnlessChanged);
+    m_populating = false;
+}
+
 Tick InspectorWidget::keyframeTime(const Clip &clip) const
 {
     return std::max<Tick>(0, std::min(clipDuration(clip), m_playhead - clip.timelineStart));
@@ -110,11 +128,12 @@ void InspectorWidget::addTransformKeyframe()
     Clip *clip = m_project->findClip(m_clipId);
     const Tick time = keyframeTime(*clip);
     const auto interpolation = Interpolation(m_interpolationCombo->currentData().toInt());
-    // A channel whose field the user set since the last key records that
-    // value; any other what its animation shows at the playhead.
+    // A channel without keys whose field the user set since the last key
+    // records that value; any other what its animation shows at the playhead
+    // (a keyed field the user typed into has already set its key).
     for (const TransformChannel &channel : kTransformChannels) {
         AnimatedValue &values = clip->transform.*channel.values;
-        const bool setByHand = m_fieldsSetByHand.contains(channel.field);
+        const bool setByHand = m_fieldsSetByHand.contains(channel.field) && !values.isAnimated();
         upsertKeyframe(time, setByHand ? values.value : animatedValueAt(values, time), interpolation, values);
         m_fieldsSetByHand.remove(channel.field);
     }

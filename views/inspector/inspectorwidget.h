@@ -47,7 +47,8 @@ public:
 
     // Shows the clip with this id, or the empty state when there is none.
     void setClip(const QUuid &clipId);
-    void setPlayhead(Tick playhead) { m_playhead = playhead; }
+    // The time of the keyframe commands; keyframed fields show their value there.
+    void setPlayhead(Tick playhead);
 
 signals:
     void seekRequested(vvs::Tick timelineTime);

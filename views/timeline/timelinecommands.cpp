@@ -7,6 +7,7 @@
 #include "app/text/translation.h"
 #include "document/project.h"
 #include "document/snapshotundo.h"
+#include "views/timeline/rippleplan.h"
 
 #include <algorithm>
 #include <limits>
@@ -37,6 +38,53 @@ void TimelineWidget::copySelection()
     }
 }
 
+QUuid TimelineWidget::existingPasteTrack(const TimelineClipboardEntry &entry, const QSet<QUuid> &used) const
+{
+    for (const Track &track : m_project->tracks) {
+        if (track.kind == entry.sourceTrackKind && !track.locked && !used.contains(track.id))
+            return track.id;
+    }
+    return {};
+}
+
+// The earliest start from `from` on where the clipboard, laid out on the
+// tracks a paste would use, covers no clip. A track a paste would add is free.
+Tick TimelineWidget::firstFreePasteStart(Tick from) const
+{
+    QMap<QUuid, QUuid> targets;
+    QSet<QUuid> used;
+    for (const TimelineClipboardEntry &entry : std::as_const(m_clipboard)) {
+        if (targets.contains(entry.sourceTrackId))
+            continue;
+        const QUuid target = existingPasteTrack(entry, used);
+        targets.insert(entry.sourceTrackId, target);
+        if (!target.isNull())
+            used.insert(target);
+    }
+    Tick start = from;
+    for (bool moved = true; moved;) {
+        moved = false;
+        for (const TimelineClipboardEntry &entry : std::as_const(m_clipboard)) {
+            const Track *track = m_project->track(targets.value(entry.sourceTrackId));
+            if (!track)
+                continue;
+            const Tick pieceFrom = start + entry.offset;
+            const Tick pieceTo = pieceFrom + clipDuration(entry.clip);
+            for (const Clip &clip : track->clips) {
+                if (clip.timelineStart < pieceTo && pieceFrom < clipEnd(clip)) {
+                    // Past this clip, then check every piece again.
+                    start = clipEnd(clip) - entry.offset;
+                    moved = true;
+                    break;
+                }
+            }
+            if (moved)
+                break;
+        }
+    }
+    return start;
+}
+
 // Every source track gets a target of its own: the first unlocked track of
 // the same kind not used yet in this paste, else a new one.
 QUuid TimelineWidget::pasteTargetTrack(const TimelineClipboardEntry &entry, QMap<QUuid, QUuid> &targets,
@@ -45,13 +93,7 @@ QUuid TimelineWidget::pasteTargetTrack(const TimelineClipboardEntry &entry, QMap
     const auto found = targets.constFind(entry.sourceTrackId);
     if (found != targets.cend())
         return found.value();
-    QUuid target;
-    for (const Track &track : m_project->tracks) {
-        if (track.kind == entry.sourceTrackKind && !track.locked && !used.contains(track.id)) {
-            target = track.id;
-            break;
-        }
-    }
+    QUuid target = existingPasteTrack(entry, used);
     if (target.isNull())
         target = m_project->addTrack(entry.sourceTrackKind, QString());
     targets.insert(entry.sourceTrackId, target);
@@ -100,40 +142,28 @@ void TimelineWidget::duplicateSelection()
         if (const Clip *clip = m_project->findClip(id))
             latestEnd = std::max(latestEnd, clip->timelineStart + clipDuration(*clip));
     }
-    setPlayhead(latestEnd);
+    setPlayhead(firstFreePasteStart(latestEnd));
     paste();
 }
 
 void TimelineWidget::deleteSelection()
 {
     ProjectEditScope scope(m_project, m_undoStack, vvs::tr("クリップを削除"));
-    QList<TimelineRippleRange> ranges;
+    RipplePlan ripple;
     if (m_rippleDelete) {
-        for (const Track &track : m_project->tracks) {
-            if (track.locked)
-                continue;
-            for (const Clip &clip : track.clips) {
-                if (m_selection.contains(clip.id))
-                    ranges.append({track.id, clip.timelineStart, clipDuration(clip)});
-            }
+        ripple = planRippleDelete(*m_project, m_selection);
+        if (ripple.refused) {
+            scope.dismiss();
+            emit editRefused(vvs::tr("グループの他のクリップを一緒に詰められないため、リップル削除できません"));
+            return;
         }
     }
     m_project->removeClips(m_selection.values());
 
-    if (!ranges.isEmpty()) {
-        std::stable_sort(ranges.begin(), ranges.end(), [](const TimelineRippleRange &a, const TimelineRippleRange &b) {
-            const QString ta = a.trackId.toString();
-            const QString tb = b.trackId.toString();
-            return ta != tb ? ta < tb : a.start > b.start;
-        });
-        for (const TimelineRippleRange &range : std::as_const(ranges)) {
-            Track *track = m_project->track(range.trackId);
-            if (!track)
-                continue;
-            for (Clip &clip : track->clips) {
-                if (clip.timelineStart >= range.start + range.duration)
-                    clip.timelineStart -= range.duration;
-            }
+    if (!ripple.starts.isEmpty()) {
+        for (auto it = ripple.starts.cbegin(); it != ripple.starts.cend(); ++it) {
+            if (Clip *clip = m_project->findClip(it.key()))
+                clip->timelineStart = it.value();
         }
         announceEdit();
     }

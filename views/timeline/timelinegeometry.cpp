@@ -84,9 +84,13 @@ double TimelineWidget::clampedZoom(double pps) const
 
 void TimelineWidget::setPixelsPerSecond(double pps)
 {
-    m_pixelsPerSecond = clampedZoom(pps);
+    const double zoom = clampedZoom(pps);
+    if (zoom == m_pixelsPerSecond)
+        return;
+    m_pixelsPerSecond = zoom;
     updateGeometry();
     update();
+    emit zoomChanged(zoom);
 }
 
 void TimelineWidget::setSnappingEnabled(bool on)
@@ -282,9 +286,7 @@ void TimelineWidget::wheelEvent(QWheelEvent *event)
         return;
     }
     const double factor = event->angleDelta().y() > 0 ? 1.15 : 0.87;
-    m_pixelsPerSecond = clampedZoom(m_pixelsPerSecond * factor);
-    updateGeometry();
-    update();
+    setPixelsPerSecond(m_pixelsPerSecond * factor);
     event->accept();
 }
 

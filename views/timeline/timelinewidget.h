@@ -43,14 +43,6 @@ struct TimelineClipboardEntry
     Tick offset = 0; // from the earliest copied clip's start
 };
 
-// A gap left by a ripple delete.
-struct TimelineRippleRange
-{
-    QUuid trackId;
-    Tick start = 0;
-    Tick duration = 0;
-};
-
 // The hand-painted multi-track timeline. It owns the editor's view state
 // (zoom, playhead, in/out range, selected track, clip selection, its own
 // clipboard) and edits the project in place, each user action inside one
@@ -114,6 +106,8 @@ public:
 
 signals:
     void playheadChanged(vvs::Tick value);
+    void zoomChanged(double pixelsPerSecond); // by any means, Ctrl+wheel included
+    void editRefused(const QString &message);  // why a command changed nothing
     void selectionChanged(QUuid clipId);
     void trackSelectionChanged(QUuid trackId);
     void filmstripNeeded(QUuid assetId);
@@ -192,6 +186,8 @@ private:
 
     // ---- Commands (timelinecommands.cpp) ----
     void announceEdit();
+    QUuid existingPasteTrack(const TimelineClipboardEntry &entry, const QSet<QUuid> &used) const;
+    Tick firstFreePasteStart(Tick from) const;
     QUuid pasteTargetTrack(const TimelineClipboardEntry &entry, QMap<QUuid, QUuid> &targets,
                            QSet<QUuid> &used);
 

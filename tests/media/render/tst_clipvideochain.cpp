@@ -175,9 +175,9 @@ void TestClipVideoChain::chainText_data()
         << still << hd << small << Tick(5500000)
         << "[0:v]scale=w='max(2,640.000000*(1.00000000))':h='max(2,360.000000*(1.00000000))'"
            ":out_color_matrix=bt709:out_range=tv,setpts=(PTS-STARTPTS)/2.000000+0.000000/TB[v0]"
-        << "[base][v0]overlay=x='(main_w-overlay_w)/2+(if(lt((1.50000000),0.00000000),0.00000000,"
+        << "[base][v0]overlay=x='round(((main_w-overlay_w)/2+(if(lt((1.50000000),0.00000000),0.00000000,"
            "if(lt((1.50000000),3.00000000),0.00000000+(30.00000000-0.00000000)*(((1.50000000)-0.00000000)"
-           "/3.00000000),30.00000000)))':y='(main_h-overlay_h)/2+(0.00000000)':eof_action=pass[vo0]";
+           "/3.00000000),30.00000000))))*1000000)/1000000':y='(main_h-overlay_h)/2+(0.00000000)':eof_action=pass[vo0]";
     Clip stillTurned = fast;
     stillTurned.timelineStart = 4 * Second;
     QTest::newRow("single frame chain time is local time times speed")
@@ -195,9 +195,9 @@ void TestClipVideoChain::chainText_data()
         << later << hd << small << Tick(-1)
         << "[0:v]scale=w='max(2,640.000000*(1.00000000))':h='max(2,360.000000*(1.00000000))'"
            ":out_color_matrix=bt709:out_range=tv,setpts=(PTS-STARTPTS)/1.000000+4.000000/TB[v0]"
-        << "[base][v0]overlay=x='(main_w-overlay_w)/2+(0.00000000)':y='(main_h-overlay_h)/2+(if(lt(((t-4.000000)),"
+        << "[base][v0]overlay=x='(main_w-overlay_w)/2+(0.00000000)':y='round(((main_h-overlay_h)/2+(if(lt(((t-4.000000)),"
            "0.00000000),0.00000000,if(lt(((t-4.000000)),1.00000000),0.00000000+(-10.00000000-0.00000000)*"
-           "((((t-4.000000))-0.00000000)/1.00000000),-10.00000000)))':eof_action=pass"
+           "((((t-4.000000))-0.00000000)/1.00000000),-10.00000000))))*1000000)/1000000':eof_action=pass"
            ":enable='between(t,4.000000,9.000000)'[vo0]";
 
     Clip zoom = plain;

@@ -218,8 +218,9 @@ void TestRenderAudio::chainText_data()
     keyed.volume.keyframes = {key(1, 0), key(0, 1)};
     QTest::newRow("volume keys at speed 2 meet the source at twice their time")
         << keyed << true
-        << QStringLiteral("[0:a]aresample=48000:async=1:first_pts=0,aformat=channel_layouts=mono|stereo,pan=stereo|FL=FL+FC|FR=FR+FC,volume=eval=frame:volume='if(lt((t),0.00000000),1.00000000,if(lt((t),2.00000000),"
-                          "1.00000000+(0.00000000-1.00000000)*(((t)-0.00000000)/2.00000000),0.00000000))'"
+        << QStringLiteral("[0:a]aresample=48000:async=1:first_pts=0,aformat=channel_layouts=mono|stereo,pan=stereo|FL=FL+FC|FR=FR+FC,aeval=exprs='val(0)*(if(lt((t),0.00000000),1.00000000,if(lt((t),2.00000000),"
+                          "1.00000000+(0.00000000-1.00000000)*(((t)-0.00000000)/2.00000000),0.00000000)))|val(1)*(if(lt((t),0.00000000),1.00000000,if(lt((t),2.00000000),"
+                          "1.00000000+(0.00000000-1.00000000)*(((t)-0.00000000)/2.00000000),0.00000000)))':c=same"
                           ",atempo=2.000000,adelay=0|0:all=1[a0]");
 
     Clip panRight = plain;

@@ -27,6 +27,8 @@ private slots:
     void duplicate();
     void rippleDelete_data();
     void rippleDelete();
+    void rippleDeleteKeepsGroupsTogether_data();
+    void rippleDeleteKeepsGroupsTogether();
     void deleteWithNothingSelected();
     void groupAndUngroup();
     void selectAllAndSelectClip();
@@ -122,19 +124,27 @@ void TimelineCommandsTest::pastedGroupsGetNewIds()
 void TimelineCommandsTest::duplicate_data()
 {
     QTest::addColumn<Tick>("playhead");
+    QTest::addColumn<Tick>("blockerStart"); // a 1 s clip on the video track; -1 = none
     QTest::addColumn<Tick>("copyStart");
-    QTest::newRow("playhead before the end") << 2 * Second << 6 * Second;
-    QTest::newRow("playhead after the end") << 8 * Second << 8 * Second;
+    QTest::newRow("playhead before the end") << 2 * Second << Tick(-1) << 6 * Second;
+    QTest::newRow("playhead after the end") << 8 * Second << Tick(-1) << 8 * Second;
+    // The copy of the video clip (2 s) would cover the blocker: it goes
+    // after it, and the sound comes along at its distance.
+    QTest::newRow("a clip in the way") << 2 * Second << 7 * Second << 8 * Second;
+    QTest::newRow("a clip right after the place") << 2 * Second << 8 * Second << 6 * Second;
 }
 
 void TimelineCommandsTest::duplicate()
 {
     QFETCH(Tick, playhead);
+    QFETCH(Tick, blockerStart);
     QFETCH(Tick, copyStart);
     TimelineFixture f;
     const QUuid a = f.place(f.videoTrack, 1 * Second, 0, 2 * Second);
     const QUuid b = f.place(f.audioTrack, 3 * Second, 0, 3 * Second); // ends at 6 s
     f.widget.selectAll();
+    if (blockerStart >= 0)
+        f.place(f.videoTrack, blockerStart, 0, Second);
     f.widget.setPlayhead(playhead);
     QSignalSpy spy(&f.widget, &TimelineWidget::playheadChanged);
     f.widget.duplicateSelection();
@@ -192,6 +202,60 @@ void TimelineCommandsTest::rippleDelete()
     QCOMPARE(selection.count(), 1);
     QCOMPARE(f.undo.count(), 1);
     QCOMPARE(f.undo.undoText(), QString::fromUtf8("クリップを削除"));
+    f.undo.undo();
+    QCOMPARE(f.snapshot(), before);
+}
+
+// An 8 s clip deleted with ripple on the video track; the clip after it is
+// grouped with one on the sound track, which moves with it or, when it
+// cannot, stops the whole delete.
+void TimelineCommandsTest::rippleDeleteKeepsGroupsTogether_data()
+{
+    QTest::addColumn<Tick>("partnerStart");
+    QTest::addColumn<bool>("partnerLocked");
+    QTest::addColumn<Tick>("obstacleStart"); // a clip of 2 s on the sound track; -1 = none
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("partner follows") << 12 * Second << false << Tick(-1) << false;
+    QTest::newRow("partner onto free space next to a clip") << 12 * Second << false << 2 * Second << false;
+    QTest::newRow("partner on a locked track") << 12 * Second << true << Tick(-1) << true;
+    QTest::newRow("partner would cover a clip") << 12 * Second << false << 5 * Second << true;
+    QTest::newRow("partner would start before 0") << 4 * Second << false << Tick(-1) << true;
+}
+
+void TimelineCommandsTest::rippleDeleteKeepsGroupsTogether()
+{
+    QFETCH(Tick, partnerStart);
+    QFETCH(bool, partnerLocked);
+    QFETCH(Tick, obstacleStart);
+    QFETCH(bool, refused);
+    TimelineFixture f;
+    const QUuid removed = f.place(f.videoTrack, 0, 0, 8 * Second);
+    const QUuid grouped = f.place(f.videoTrack, 10 * Second, 0, 2 * Second);
+    const QUuid partner = f.place(f.audioTrack, partnerStart, 0, 2 * Second);
+    if (obstacleStart >= 0)
+        f.place(f.audioTrack, obstacleStart, 0, 2 * Second);
+    const QUuid group = QUuid::createUuid();
+    f.clip(grouped).groupId = group;
+    f.clip(partner).groupId = group;
+    f.project.track(f.audioTrack)->locked = partnerLocked;
+    f.widget.setRippleDelete(true);
+    f.widget.selectClip(removed);
+    const QByteArray before = f.snapshot();
+    QSignalSpy refusals(&f.widget, &TimelineWidget::editRefused);
+    f.widget.deleteSelection();
+
+    if (refused) {
+        QCOMPARE(f.snapshot(), before);
+        QCOMPARE(f.undo.count(), 0);
+        QCOMPARE(refusals.count(), 1);
+        QVERIFY(!refusals.at(0).at(0).toString().isEmpty());
+        return;
+    }
+    QVERIFY(!f.project.findClip(removed));
+    QCOMPARE(f.clip(grouped).timelineStart, 2 * Second);
+    QCOMPARE(f.clip(partner).timelineStart, partnerStart - 8 * Second);
+    QCOMPARE(refusals.count(), 0);
+    QCOMPARE(f.undo.count(), 1);
     f.undo.undo();
     QCOMPARE(f.snapshot(), before);
 }
