@@ -42,7 +42,10 @@ SourceColour sourceColour(const MediaAsset &asset)
 {
     SourceColour colour;
     colour.matrix = scaleMatrixName(asset.colorMatrix);
-    if (colour.matrix.isEmpty())
+    // A picture whose size the probe did not find is read as its frames say.
+    if (colour.matrix.isEmpty() && asset.height <= 0)
+        colour.matrix = QStringLiteral("auto");
+    else if (colour.matrix.isEmpty())
         colour.matrix = isHighDefinition(asset) ? QStringLiteral("bt709") : QStringLiteral("bt601");
     if (asset.colorRange == QLatin1String("pc"))
         colour.fullRange = true;

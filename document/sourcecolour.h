@@ -10,7 +10,7 @@ namespace vvs {
 // otherwise what players assume for a picture of its size.
 struct SourceColour
 {
-    QString matrix;      // the scale filter's names: bt709, bt601, bt2020, smpte240m, fcc
+    QString matrix;      // the scale filter's names: bt709, bt601, bt2020, smpte240m, fcc; auto when unknown
     bool fullRange = false;
     QString primaries;   // ffprobe's names: bt709, bt470bg, smpte170m...
     QString transfer;

@@ -66,7 +66,7 @@ QString previewFilterGraph(const RenderGraph &graph, int height)
     // A change of matrix goes through RGB inside the scaler, which needs its
     // exact rounding and full chroma to stay within a level.
     const QString canvasMatrix = graph.colorMatrix.isEmpty() ? QStringLiteral("auto") : graph.colorMatrix;
-    const QString flags = canvasMatrix == QLatin1String("bt601")
+    const QString flags = canvasMatrix == QLatin1String("bt601") || canvasMatrix == QLatin1String("auto")
                               ? QStringLiteral("fast_bilinear")
                               : QStringLiteral("fast_bilinear+accurate_rnd+full_chroma_int");
     return graph.filterGraph

@@ -23,7 +23,7 @@ QString colorTagFilter(const QString &matrix)
 
 bool needsColourConversion(const SourceColour &source, const QString &canvasMatrix)
 {
-    return source.fullRange || source.matrix != canvasMatrix;
+    return source.fullRange || (source.matrix != canvasMatrix && source.matrix != QLatin1String("auto"));
 }
 
 namespace {
