@@ -391,6 +391,9 @@ void TestColourFidelity::olderProjectFileRendersAsBefore()
         Project probed;
         build(probed, m_sources.value(file), route, height);
         QJsonObject json = probed.toJson();
+        Project reloaded;
+        QVERIFY(reloaded.fromJson(json));
+        QCOMPARE(reloaded.assets.at(0), probed.assets.at(0)); // the description survives a save
         QJsonArray assets = json.value(QStringLiteral("assets")).toArray();
         QJsonObject asset = assets.at(0).toObject();
         QVERIFY(asset.contains(QStringLiteral("colorMatrix")));
