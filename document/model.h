@@ -94,6 +94,14 @@ struct MediaAsset
     double frameRate = 0.0;
     bool hasAudio = false;
     bool interlaced = false; // fields, not frames: deinterlaced when rendered
+    // The picture's colour as the file tags it, in ffprobe's names ("bt709",
+    // "smpte170m", "pc"...); empty where the file says nothing or the record
+    // predates them. sourceColour() fills the gaps as players do.
+    QString colorMatrix;
+    QString colorPrimaries;
+    QString colorTransfer;
+    QString colorRange;
+    int bitDepth = 0; // bits per component; 0 when not known
     bool missing = false; // offline at load time; never stored
     QString proxyPath;
     QString waveformPath;

@@ -14,6 +14,9 @@
 #include <QJsonParseError>
 #include <QSaveFile>
 
+#include <algorithm>
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 namespace vvs {
@@ -28,6 +31,27 @@ QString dateTimeText(const QDateTime &time)
     return time.isValid() ? time.toUTC().toString(Qt::ISODateWithMs) : QString();
 }
 
+// Written only when known, so records from before they were read keep
+// their old text and older versions read the file as they did.
+template <typename Json>
+void writeColourDescription(Json &out, const MediaAsset &asset)
+{
+    if (asset.bitDepth > 0) {
+        out.key("bitDepth"_L1);
+        out.integer(asset.bitDepth);
+    }
+    const std::pair<QLatin1StringView, const QString *> tags[] = {{"colorMatrix"_L1, &asset.colorMatrix},
+                                                                 {"colorPrimaries"_L1, &asset.colorPrimaries},
+                                                                 {"colorRange"_L1, &asset.colorRange},
+                                                                 {"colorTransfer"_L1, &asset.colorTransfer}};
+    for (const auto &[key, value] : tags) {
+        if (value->isEmpty())
+            continue;
+        out.key(key);
+        out.string(*value);
+    }
+}
+
 // Keys in sorted order at every level, see writeClip.
 template <typename Json>
 void writeProject(Json &out, const Project &p, ModifiedTime modifiedTime)
@@ -40,6 +64,7 @@ void writeProject(Json &out, const Project &p, ModifiedTime modifiedTime)
     out.beginArray();
     for (const MediaAsset &asset : p.assets) {
         out.beginObject();
+        writeColourDescription(out, asset);
         out.key("displayName"_L1);
         out.string(asset.displayName);
         out.key("duration"_L1);
@@ -159,6 +184,11 @@ MediaAsset assetFromJson(const QJsonObject &o)
     asset.frameRate = o.value("frameRate"_L1).toDouble(0.0);
     asset.hasAudio = o.value("hasAudio"_L1).toBool(false);
     asset.interlaced = o.value("interlaced"_L1).toBool(false);
+    asset.colorMatrix = o.value("colorMatrix"_L1).toString();
+    asset.colorPrimaries = o.value("colorPrimaries"_L1).toString();
+    asset.colorTransfer = o.value("colorTransfer"_L1).toString();
+    asset.colorRange = o.value("colorRange"_L1).toString();
+    asset.bitDepth = std::clamp(o.value("bitDepth"_L1).toInt(0), 0, 32);
     asset.proxyPath = o.value("proxyPath"_L1).toString();
     asset.waveformPath = o.value("waveformPath"_L1).toString();
     asset.thumbnailPath = o.value("thumbnailPath"_L1).toString();

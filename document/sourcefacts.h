@@ -5,7 +5,7 @@
 namespace vvs {
 
 // What a probe reads from a source file's streams and keeps in its record:
-// kind, length, picture size, frame rate, sound and fields. The render asks
+// kind, length, picture size, frame rate, sound, fields and colour. The render asks
 // for the streams these promise, so they must match the file on disk.
 bool sameSourceFacts(const MediaAsset &record, const MediaAsset &probed);
 

@@ -41,13 +41,19 @@ QString previewFilterGraph(const RenderGraph &graph, int height)
 {
     // The player draws BT.709 video with a wrong matrix in Qt 6.4 (greens and
     // reds shift by up to 50 levels; BT.601 is drawn right), so the preview
-    // is made in BT.601 and tagged so; the scale reads the graph's own tags
-    // for the conversion.
+    // is made in BT.601 and tagged so, converted from the canvas's matrix.
+    // A change of matrix goes through RGB inside the scaler, which needs its
+    // exact rounding and full chroma to stay within a level.
+    const QString canvasMatrix = graph.colorMatrix.isEmpty() ? QStringLiteral("auto") : graph.colorMatrix;
+    const QString flags = canvasMatrix == QLatin1String("bt601") || canvasMatrix == QLatin1String("auto")
+                              ? QStringLiteral("fast_bilinear")
+                              : QStringLiteral("fast_bilinear+accurate_rnd+full_chroma_int");
     return graph.filterGraph
-           + QStringLiteral(";[%1]scale=w=-2:h=%2:flags=fast_bilinear:out_color_matrix=bt601:out_range=tv,%3[pv]")
+           + QStringLiteral(";[%1]scale=w=-2:h=%2:flags=%3:in_color_matrix=%4:in_range=tv"
+                            ":out_color_matrix=bt601:out_range=tv,%5[pv]")
                  .arg(graph.videoLabel)
                  .arg(std::clamp(height, 180, 1080))
-                 .arg(colorTagFilter(QStringLiteral("bt601")));
+                 .arg(flags, canvasMatrix, colorTagFilter(QStringLiteral("bt601")));
 }
 
 QStringList previewRenderArguments(const RenderGraph &graph, int height, const QString &outputPath,

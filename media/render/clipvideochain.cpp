@@ -1,6 +1,7 @@
 #include "media/render/clipvideochain.h"
 
 #include "document/project.h"
+#include "document/sourcecolour.h"
 #include "media/render/colorspace.h"
 #include "media/render/clipgeometry.h"
 #include "media/render/filterescape.h"
@@ -116,16 +117,20 @@ QString animatedScaleStep(const Clip &clip, const ClipChainContext &context, con
 }
 
 // The size of a picture whose scale does not move, evaluated once: one
-// already at that size passes through untouched. A source whose size implies
-// another matrix than the canvas's is converted to the canvas's on the way.
+// already at that size and in the canvas's colours passes through untouched.
+// A source read otherwise than the canvas writes (another matrix, full range)
+// is converted on the way, and tagged as the canvas so that every conversion
+// FFmpeg adds later reads the canvas's matrix, not the source's stale tags
+// (or BT.601 for none).
 QString fixedScaleStep(const Clip &clip, const BaseSize &base, const MediaAsset &asset, const Project &project)
 {
     QString step = QStringLiteral("scale=w='max(2,%1*(%2))':h='max(2,%3*(%4))'")
                        .arg(fixedNumber(base.width, 6), fixedNumber(clip.transform.scaleX.value, 8),
                             fixedNumber(base.height, 6), fixedNumber(clip.transform.scaleY.value, 8));
     const QString matrix = canvasColorMatrix(project.height);
-    if (asset.height > 0 && canvasColorMatrix(asset.height) != matrix)
-        step += QStringLiteral(":out_color_matrix=%1:out_range=tv").arg(matrix);
+    const SourceColour source = sourceColour(asset);
+    if (needsColourConversion(source, matrix))
+        step += colourConversionOptions(source, matrix) + QLatin1Char(',') + colorTagFilter(matrix);
     return step;
 }
 
@@ -196,14 +201,20 @@ QString yuvFades(const RenderBuildState &state, const ClipChainContext &context)
 // by the canvas's matrix.
 void appendRgbStages(RenderBuildState &state, const ClipChainContext &context, const BaseSize &base, QString &chain)
 {
-    const Clip &clip = state.clipInputs.at(static_cast<std::size_t>(context.index)).clip;
-    chain += scaleStep(clip, base, context);
+    const ClipInput &input = state.clipInputs.at(static_cast<std::size_t>(context.index));
+    const Clip &clip = input.clip;
+    // Into RGB by the source's own matrix and out by the canvas's below, so
+    // a neutral effect gives back the colours it was given. Effects that
+    // work in YUV get FFmpeg's own conversions, which read the canvas's tags
+    // both ways.
+    const QString matrix = canvasColorMatrix(state.project.height);
+    chain += scaleStep(clip, base, context) + rgbEntryOptions(sourceColour(input.asset)) + rgbEntryFormat()
+             + QLatin1Char(',') + colorTagFilter(matrix);
     appendEffectFilters(clip, chain);
     if (isRotated(clip))
         chain += rotationStep(clip, context);
     chain += QStringLiteral(",format=rgba");
     appendAlphaStage(state, context, chain);
-    const QString matrix = canvasColorMatrix(state.project.height);
     if (hasScaleKeys(clip))
         chain += animatedScaleStep(clip, context, matrix);
     else
@@ -226,6 +237,7 @@ bool fillsCanvasAsIs(const RenderBuildState &state, int index)
     };
     const Crop crop = cropOf(clip);
     return !state.singleFrame && input.asset.kind == MediaKind::Video && !input.asset.interlaced
+           && !needsColourConversion(sourceColour(input.asset), canvasColorMatrix(project.height))
            && input.asset.width == project.width && input.asset.height == project.height
            && std::fabs(input.asset.frameRate - project.frameRate) < 0.000001 && still(t.scaleX, 1)
            && still(t.scaleY, 1) && still(t.x, 0) && still(t.y, 0) && crop.keptWidth() >= 0.999

@@ -1,5 +1,7 @@
 #include "media/render/colorspace.h"
 
+#include "document/sourcecolour.h"
+
 namespace vvs {
 
 QString canvasColorMatrix(int canvasHeight)
@@ -17,6 +19,38 @@ QString colorTagFilter(const QString &matrix)
     // Standard-definition video is tagged with its SMPTE 170M names.
     const QString name = matrix == QLatin1String("bt709") ? matrix : QStringLiteral("smpte170m");
     return QStringLiteral("setparams=colorspace=%1:color_primaries=%1:color_trc=%1:range=tv").arg(name);
+}
+
+bool needsColourConversion(const SourceColour &source, const QString &canvasMatrix)
+{
+    return source.fullRange || (source.matrix != canvasMatrix && source.matrix != QLatin1String("auto"));
+}
+
+namespace {
+
+QString inputSide(const SourceColour &source)
+{
+    return QStringLiteral(":in_color_matrix=%1:in_range=%2")
+        .arg(source.matrix, source.fullRange ? QStringLiteral("pc") : QStringLiteral("tv"));
+}
+
+const QLatin1String ExactRounding(":flags=bicubic+accurate_rnd+full_chroma_int");
+
+} // namespace
+
+QString colourConversionOptions(const SourceColour &source, const QString &canvasMatrix)
+{
+    return inputSide(source) + QStringLiteral(":out_color_matrix=%1:out_range=tv").arg(canvasMatrix) + ExactRounding;
+}
+
+QString rgbEntryOptions(const SourceColour &source)
+{
+    return inputSide(source) + ExactRounding;
+}
+
+QString rgbEntryFormat()
+{
+    return QStringLiteral(",format=rgba");
 }
 
 } // namespace vvs

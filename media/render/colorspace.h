@@ -4,6 +4,8 @@
 
 namespace vvs {
 
+struct SourceColour;
+
 // The YCbCr matrix a picture of this height is meant to use: BT.709 for HD
 // and above, BT.601 below, as players assume for untagged video.
 QString canvasColorMatrix(int canvasHeight);
@@ -16,5 +18,22 @@ QString toYuvWithAlphaStep(const QString &matrix);
 // "setparams=..." tagging frames with the matrix's colour properties, so the
 // encoder writes them and later conversions (PNG, GIF) read them.
 QString colorTagFilter(const QString &matrix);
+
+// Whether a source's pictures, read as `source` describes them, need a
+// conversion to be the canvas's limited-range YUV by `canvasMatrix`.
+bool needsColourConversion(const SourceColour &source, const QString &canvasMatrix);
+
+// Options of a scale filter that reads the source as it is described and
+// writes the canvas's YUV: ":in_color_matrix=...:in_range=...
+// :out_color_matrix=...:out_range=tv:flags=...". FFmpeg would otherwise read
+// an untagged picture as BT.601 whatever its size; exact rounding keeps the
+// matrix change (made through RGB inside the scaler) within a level.
+QString colourConversionOptions(const SourceColour &source, const QString &canvasMatrix);
+
+// Options of a scale filter that reads the source as it is described into
+// RGB, and the step into RGB after it. Only the input side is named: an
+// output matrix would make the scaler take an RGB picture through YUV.
+QString rgbEntryOptions(const SourceColour &source);
+QString rgbEntryFormat();
 
 } // namespace vvs

@@ -135,7 +135,7 @@ bool passesSoloAndMute(const Track &track, bool soloInForce);
 // The picture chain of clip input `index` and its overlay (clipvideochain.cpp).
 void appendClipPicture(RenderBuildState &state, int index);
 // The clip's picture is the whole canvas as the source has it: its size and
-// rate, unmoved, unscaled, opaque, untimed, nothing drawn on it.
+// rate and colours, unmoved, unscaled, opaque, untimed, nothing drawn on it.
 bool fillsCanvasAsIs(const RenderBuildState &state, int index);
 // When every picture fills the canvas as is and none overlaps another, the
 // canvas is their pictures and black gaps joined end to end, with no overlay

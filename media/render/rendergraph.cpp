@@ -328,8 +328,8 @@ bool buildRenderGraph(const Project &project, RenderGraph &graph, QString *error
     }
     appendWatermark(state, filterGraph);
     if (!audioOnly) {
-        filterGraph += QStringLiteral(";[%1]%2[tagged]")
-                           .arg(state.videoLabel, colorTagFilter(canvasColorMatrix(project.height)));
+        graph.colorMatrix = canvasColorMatrix(project.height);
+        filterGraph += QStringLiteral(";[%1]%2[tagged]").arg(state.videoLabel, colorTagFilter(graph.colorMatrix));
         state.videoLabel = QStringLiteral("tagged");
     }
 

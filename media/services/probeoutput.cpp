@@ -5,6 +5,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 
 #include <cmath>
 #include <utility>
@@ -76,12 +77,48 @@ bool isInterlaced(const QJsonObject &stream)
     return fieldOrders.contains(stream.value(QLatin1String("field_order")).toString());
 }
 
+// Bits per component: the decoder's own count, or the pixel format's
+// ("yuv420p10le" is 10); 8 for the plain formats.
+int bitDepthOf(const QJsonObject &stream)
+{
+    bool ok = false;
+    const int raw = stream.value(QLatin1String("bits_per_raw_sample")).toString().toInt(&ok);
+    if (ok && raw > 0 && raw <= 32)
+        return raw;
+    const QString format = stream.value(QLatin1String("pix_fmt")).toString();
+    if (format.isEmpty())
+        return 0;
+    static const QRegularExpression depth(QStringLiteral("[a-z](9|10|12|14|16)(?:le|be)?$"));
+    static const QRegularExpression wideRgb(QStringLiteral("^(?:rgba?|bgra?)(?:48|64)"));
+    const QRegularExpressionMatch match = depth.match(format);
+    if (match.hasMatch())
+        return match.captured(1).toInt();
+    return wideRgb.match(format).hasMatch() ? 16 : 8;
+}
+
+// The colour tags as ffprobe names them, nothing for what it calls unknown.
+QString colourTag(const QJsonObject &stream, QLatin1String key)
+{
+    const QString value = stream.value(key).toString();
+    return value == QLatin1String("unknown") || value == QLatin1String("unspecified") ? QString() : value;
+}
+
+void applyColourDescription(MediaAsset &asset, const QJsonObject &stream)
+{
+    asset.colorMatrix = colourTag(stream, QLatin1String("color_space"));
+    asset.colorPrimaries = colourTag(stream, QLatin1String("color_primaries"));
+    asset.colorTransfer = colourTag(stream, QLatin1String("color_transfer"));
+    asset.colorRange = colourTag(stream, QLatin1String("color_range"));
+    asset.bitDepth = bitDepthOf(stream);
+}
+
 } // namespace
 
 QString probeShowEntries()
 {
     return QStringLiteral("format=duration:stream=codec_type,width,height,r_frame_rate,avg_frame_rate"
                           ",sample_aspect_ratio,field_order"
+                          ",pix_fmt,bits_per_raw_sample,color_space,color_primaries,color_transfer,color_range"
                           ":stream_disposition=attached_pic:stream_tags=rotate"
                           ":stream_side_data=rotation");
 }
@@ -116,6 +153,7 @@ void applyProbeOutput(MediaAsset &asset, const QByteArray &json)
             asset.height = height;
             asset.frameRate = frameRateOf(stream);
             asset.interlaced = isInterlaced(stream);
+            applyColourDescription(asset, stream);
         }
     }
 }

@@ -240,7 +240,7 @@ void TestPreviewRenderer::previewArguments()
     const QStringList withSound = head
                                   + QStringList{QStringLiteral("-filter_complex"),
                                                 QStringLiteral("color[base];[base]scale=w=-2:h=540:flags=fast_bilinear:"
-                                                               "out_color_matrix=bt601:out_range=tv,setparams="
+                                                               "in_color_matrix=auto:in_range=tv:out_color_matrix=bt601:out_range=tv,setparams="
                                                                "colorspace=smpte170m:color_primaries=smpte170m:"
                                                                "color_trc=smpte170m:range=tv[pv]"),
                                                 QStringLiteral("-map"), QStringLiteral("[pv]")}

@@ -41,6 +41,13 @@ QString holdStep(const Clip &clip)
 }
 
 const QString SetptsAtZero = QStringLiteral(",scale=out_color_matrix=bt709:out_range=tv,format=yuva420p,setpts=(PTS-STARTPTS)/1.000000+0.000000/TB[v0]");
+// An untagged HD picture read by BT.709 and written by the small canvas's
+// BT.601, then tagged so for the conversions after it.
+const QString ToSmallCanvas = QStringLiteral(":in_color_matrix=bt709:in_range=tv:out_color_matrix=bt601:out_range=tv"
+                                             ":flags=bicubic+accurate_rnd+full_chroma_int,%1").arg(QStringLiteral("setparams=colorspace=smpte170m:color_primaries=smpte170m:color_trc=smpte170m:range=tv"));
+// Into RGB by the HD source's matrix, tagged as the small canvas.
+const QString IntoRgb = QStringLiteral(":in_color_matrix=bt709:in_range=tv:flags=bicubic+accurate_rnd+full_chroma_int"
+                                       ",format=rgba,%1").arg(QStringLiteral("setparams=colorspace=smpte170m:color_primaries=smpte170m:color_trc=smpte170m:range=tv"));
 // A picture that is only sized and placed stays in its own YUV.
 const QString YuvAtZero = QStringLiteral(",setpts=(PTS-STARTPTS)/1.000000+0.000000/TB[v0]");
 const QString PlainOverlay = QStringLiteral(
@@ -79,7 +86,7 @@ void TestClipVideoChain::chainText_data()
     QTest::newRow("plain clip fitted to the canvas")
         << plain << hd << small << Tick(-1)
         << "[0:v]scale=w='max(2,640.000000*(1.00000000))':h='max(2,360.000000*(1.00000000))'"
-           ":out_color_matrix=bt709:out_range=tv" + YuvAtZero
+           + ToSmallCanvas + YuvAtZero
         << PlainOverlay;
     QTest::newRow("4:3 keeps its height")
         << plain << QSize(1440, 1080) << full << Tick(-1)
@@ -101,14 +108,14 @@ void TestClipVideoChain::chainText_data()
         << cropped << hd << small << Tick(-1)
         << "[0:v]crop=w='max(2,floor(iw*0.510000/2)*2)':h='max(2,floor(ih*0.900000/2)*2)':x='floor(iw*0.490000)'"
            ":y='floor(ih*0.100000)',scale=w='max(2,362.666667*(1.00000000))':h='max(2,360.000000*(1.00000000))'"
-           ":out_color_matrix=bt709:out_range=tv" + YuvAtZero
+           + ToSmallCanvas + YuvAtZero
         << QString();
     Clip barelyCropped = plain;
     barelyCropped.cropRight = 0.0005;
     QTest::newRow("crop keeping 0.999 adds no filter")
         << barelyCropped << hd << small << Tick(-1)
         << "[0:v]scale=w='max(2,639.680000*(1.00000000))':h='max(2,360.000000*(1.00000000))'"
-           ":out_color_matrix=bt709:out_range=tv" + YuvAtZero
+           + ToSmallCanvas + YuvAtZero
         << QString();
 
     Clip frozen = plain;
@@ -125,7 +132,7 @@ void TestClipVideoChain::chainText_data()
         << frozen << hd << small << Tick(-1)
         << "[0:v]trim=duration=0.03333333,setpts=PTS-STARTPTS,tpad=stop_mode=clone:stop_duration=2.96666667,"
            "reverse,hflip,vflip,scale=w='max(2,640.000000*(1.00000000))':h='max(2,360.000000*(1.00000000))'"
-           ":out_color_matrix=bt709:out_range=tv" + YuvAtZero
+           + ToSmallCanvas + YuvAtZero
         << "[base][v0]overlay=x='(main_w-overlay_w)/2+(0.00000000)':y='(main_h-overlay_h)/2+(0.00000000)'"
            ":eof_action=pass:enable='between(t,0.000000,3.000000)'[vo0]";
     Clip fastFreeze = frozen;
@@ -134,7 +141,7 @@ void TestClipVideoChain::chainText_data()
         << fastFreeze << hd << small << Tick(-1)
         << "[0:v]trim=duration=0.03333333,setpts=PTS-STARTPTS,tpad=stop_mode=clone:stop_duration=2.96666667,"
            "reverse,hflip,vflip,scale=w='max(2,640.000000*(1.00000000))':h='max(2,360.000000*(1.00000000))'"
-           ":out_color_matrix=bt709:out_range=tv" + YuvAtZero
+           + ToSmallCanvas + YuvAtZero
         << "[base][v0]overlay=x='(main_w-overlay_w)/2+(0.00000000)':y='(main_h-overlay_h)/2+(0.00000000)'"
            ":eof_action=pass:enable='between(t,0.000000,3.000000)'[vo0]";
 
@@ -142,8 +149,8 @@ void TestClipVideoChain::chainText_data()
     turned.transform.rotation.value = 10;
     QTest::newRow("rotation: rgba first, transparent corners")
         << turned << hd << small << Tick(-1)
-        << "[0:v]scale=w='max(2,640.000000*(1.00000000))':h='max(2,360.000000*(1.00000000))':eval=frame,"
-           "format=rgba,rotate=angle='(10.00000000)*PI/180':ow='hypot(iw,ih)':oh='hypot(iw,ih)':c=black@0,"
+        << "[0:v]scale=w='max(2,640.000000*(1.00000000))':h='max(2,360.000000*(1.00000000))':eval=frame" + IntoRgb
+           + ",format=rgba,rotate=angle='(10.00000000)*PI/180':ow='hypot(iw,ih)':oh='hypot(iw,ih)':c=black@0,"
            "format=rgba" + SetptsAtZero
         << PlainOverlay;
     Clip barelyTurned = plain;
@@ -151,7 +158,7 @@ void TestClipVideoChain::chainText_data()
     QTest::newRow("rotation 0.0005 adds nothing")
         << barelyTurned << hd << small << Tick(-1)
         << "[0:v]scale=w='max(2,640.000000*(1.00000000))':h='max(2,360.000000*(1.00000000))'"
-           ":out_color_matrix=bt709:out_range=tv" + YuvAtZero
+           + ToSmallCanvas + YuvAtZero
         << PlainOverlay;
 
     Clip fast = plain;
@@ -161,8 +168,8 @@ void TestClipVideoChain::chainText_data()
                                            "(90.00000000-0.00000000)*(((t)-0.00000000)/2.00000000),90.00000000))");
     QTest::newRow("speed 2 meets keys at twice their time")
         << fast << hd << small << Tick(-1)
-        << "[0:v]scale=w='max(2,640.000000*(1.00000000))':h='max(2,360.000000*(1.00000000))':eval=frame,"
-           "format=rgba,rotate=angle='(" + turning + ")*PI/180':ow='hypot(iw,ih)':oh='hypot(iw,ih)':c=black@0,"
+        << "[0:v]scale=w='max(2,640.000000*(1.00000000))':h='max(2,360.000000*(1.00000000))':eval=frame" + IntoRgb
+           + ",format=rgba,rotate=angle='(" + turning + ")*PI/180':ow='hypot(iw,ih)':oh='hypot(iw,ih)':c=black@0,"
            "format=rgba,scale=out_color_matrix=bt709:out_range=tv,format=yuva420p,setpts=(PTS-STARTPTS)/2.000000+0.000000/TB[v0]"
         << "[base][v0]overlay=x='(main_w-overlay_w)/2+(0.00000000)':y='(main_h-overlay_h)/2+(0.00000000)'"
            ":eof_action=pass:enable='between(t,0.000000,2.500000)'[vo0]";
@@ -174,7 +181,7 @@ void TestClipVideoChain::chainText_data()
     QTest::newRow("single frame: fixed times, no enable")
         << still << hd << small << Tick(5500000)
         << "[0:v]scale=w='max(2,640.000000*(1.00000000))':h='max(2,360.000000*(1.00000000))'"
-           ":out_color_matrix=bt709:out_range=tv,setpts=(PTS-STARTPTS)/2.000000+0.000000/TB[v0]"
+           + ToSmallCanvas + ",setpts=(PTS-STARTPTS)/2.000000+0.000000/TB[v0]"
         << "[base][v0]overlay=x='round(((main_w-overlay_w)/2+(if(lt((1.50000000),0.00000000),0.00000000,"
            "if(lt((1.50000000),3.00000000),0.00000000+(30.00000000-0.00000000)*(((1.50000000)-0.00000000)"
            "/3.00000000),30.00000000))))*1000000)/1000000':y='(main_h-overlay_h)/2+(0.00000000)':eof_action=pass[vo0]";
@@ -182,8 +189,8 @@ void TestClipVideoChain::chainText_data()
     stillTurned.timelineStart = 4 * Second;
     QTest::newRow("single frame chain time is local time times speed")
         << stillTurned << hd << small << Tick(5500000)
-        << "[0:v]scale=w='max(2,640.000000*(1.00000000))':h='max(2,360.000000*(1.00000000))':eval=frame,"
-           "format=rgba,rotate=angle='(if(lt((3.00000000),0.00000000),0.00000000,if(lt((3.00000000),2.00000000),"
+        << "[0:v]scale=w='max(2,640.000000*(1.00000000))':h='max(2,360.000000*(1.00000000))':eval=frame" + IntoRgb
+           + ",format=rgba,rotate=angle='(if(lt((3.00000000),0.00000000),0.00000000,if(lt((3.00000000),2.00000000),"
            "0.00000000+(90.00000000-0.00000000)*(((3.00000000)-0.00000000)/2.00000000),90.00000000)))*PI/180'"
            ":ow='hypot(iw,ih)':oh='hypot(iw,ih)':c=black@0,format=rgba,scale=out_color_matrix=bt709:out_range=tv,format=yuva420p,setpts=(PTS-STARTPTS)/2.000000+0.000000/TB[v0]"
         << QString();
@@ -194,7 +201,7 @@ void TestClipVideoChain::chainText_data()
     QTest::newRow("later clip: offset retiming, overlay in its own time")
         << later << hd << small << Tick(-1)
         << "[0:v]scale=w='max(2,640.000000*(1.00000000))':h='max(2,360.000000*(1.00000000))'"
-           ":out_color_matrix=bt709:out_range=tv,setpts=(PTS-STARTPTS)/1.000000+4.000000/TB[v0]"
+           + ToSmallCanvas + ",setpts=(PTS-STARTPTS)/1.000000+4.000000/TB[v0]"
         << "[base][v0]overlay=x='(main_w-overlay_w)/2+(0.00000000)':y='round(((main_h-overlay_h)/2+(if(lt(((t-4.000000)),"
            "0.00000000),0.00000000,if(lt(((t-4.000000)),1.00000000),0.00000000+(-10.00000000-0.00000000)*"
            "((((t-4.000000))-0.00000000)/1.00000000),-10.00000000))))*1000000)/1000000':eof_action=pass"
@@ -206,7 +213,7 @@ void TestClipVideoChain::chainText_data()
     zoom.transform.rotation.value = 45;
     QTest::newRow("keyframed scale: constant size first, animated just before retiming")
         << zoom << hd << small << Tick(-1)
-        << "[0:v]scale=w='max(2,640.000000)':h='max(2,360.000000)',format=rgba,rotate=angle='(45.00000000)*PI/180'"
+        << "[0:v]scale=w='max(2,640.000000)':h='max(2,360.000000)'" + IntoRgb + ",format=rgba,rotate=angle='(45.00000000)*PI/180'"
            ":ow='hypot(iw,ih)':oh='hypot(iw,ih)':c=black@0,format=rgba,scale=w='max(2,iw*(if(lt((t),0.00000000),"
            "1.00000000,if(lt((t),1.00000000),1.00000000+(2.00000000-1.00000000)*(((t)-0.00000000)/1.00000000),"
            "2.00000000))))':h='max(2,ih*(0.50000000))':eval=frame:out_color_matrix=bt709:out_range=tv,"
@@ -217,7 +224,7 @@ void TestClipVideoChain::chainText_data()
     QTest::newRow("constant scale keeps the single scale step")
         << constantScale << hd << small << Tick(-1)
         << "[0:v]scale=w='max(2,640.000000*(0.50000000))':h='max(2,360.000000*(1.00000000))'"
-           ":out_color_matrix=bt709:out_range=tv" + YuvAtZero
+           + ToSmallCanvas + YuvAtZero
         << PlainOverlay;
 }
 

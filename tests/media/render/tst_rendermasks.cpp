@@ -130,13 +130,19 @@ const QString Disc = QStringLiteral("format=gray,geq=lum='255*lte(hypot((X-W/2)/
                                     "loop=loop=-1:size=1,settb=AVTB,setpts=N/30.000000/TB,");
 const QString Centred = QStringLiteral("overlay=x='(main_w-overlay_w)/2':y='(main_h-overlay_h)/2':shortest=1,"
                                        "format=gray");
-const QString SmallPicture = QStringLiteral(
-    "[0:v]scale=w='max(2,160.000000*(1.00000000))':h='max(2,90.000000*(1.00000000))':eval=frame,format=rgba");
-// The same picture of a whole-timeline build, holding its last frame to the
+// Into RGB by BT.601 (a small picture's), tagged as the small canvas.
+const QString IntoRgb = QStringLiteral(
+    ":in_color_matrix=bt601:in_range=tv:flags=bicubic+accurate_rnd+full_chroma_int,format=rgba,"
+    "setparams=colorspace=smpte170m:color_primaries=smpte170m:color_trc=smpte170m:range=tv");
+const QString SmallPicture =
+    QStringLiteral("[0:v]scale=w='max(2,160.000000*(1.00000000))':h='max(2,90.000000*(1.00000000))':eval=frame")
+    + IntoRgb + QStringLiteral(",format=rgba");
+// A moving picture of a whole-timeline build, holding its last frame to the
 // end of the two seconds read.
-const QString SmallMovingPicture = QStringLiteral(
-    "[0:v]tpad=stop_mode=clone:stop_duration=1,trim=duration=2.000000,"
-    "scale=w='max(2,160.000000*(1.00000000))':h='max(2,90.000000*(1.00000000))':eval=frame,format=rgba");
+const QString SmallMovingPicture =
+    QStringLiteral("[0:v]tpad=stop_mode=clone:stop_duration=1,trim=duration=2.000000,"
+                   "scale=w='max(2,160.000000*(1.00000000))':h='max(2,90.000000*(1.00000000))':eval=frame")
+    + IntoRgb + QStringLiteral(",format=rgba");
 
 Clip rectangleMasked(Clip c)
 {
