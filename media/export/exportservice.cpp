@@ -12,6 +12,7 @@
 #include "media/export/startfailure.h"
 #include "media/services/ffmpegprogram.h"
 #include "media/export/outputcommit.h"
+#include "media/export/playbackencoding.h"
 #include "media/export/windowedsound.h"
 #include "media/render/clipspans.h"
 #include "media/render/rendergraph.h"
@@ -250,7 +251,7 @@ bool ExportService::start(const Project &project, const QString &destination, QS
                          && (settings.container == ExportContainer::GIF
                              || settings.container == ExportContainer::PngSequence);
     RenderGraph graph;
-    if (!buildRenderGraph(project, graph, error, -1, settings.audioOnly, noAudio))
+    if (!buildRenderGraph(project, graph, error, -1, settings.audioOnly, noAudio, {}, 0, playbackHeight))
         return false;
 
     cancelled = false;
@@ -264,7 +265,7 @@ bool ExportService::start(const Project &project, const QString &destination, QS
 
     const RenderGraph whole = graph;
     graph.applyRange(settings);
-    graph.applyOutputShape(settings);
+    shapeOutput(graph, settings);
 
     if (settings.audioOnly && graph.audioLabel.isEmpty()) {
         removeRunFiles();
@@ -300,7 +301,7 @@ bool ExportService::start(const Project &project, const QString &destination, QS
             run.outputArgs << QStringLiteral("-map") << QStringLiteral("[%1]").arg(graph.videoLabel);
         if (!graph.audioLabel.isEmpty())
             run.outputArgs << QStringLiteral("-map") << QStringLiteral("[%1]").arg(graph.audioLabel);
-        run.outputArgs << videoEncoderArgs(settings, settings.audioOnly || !graph.audioLabel.isEmpty()) << target;
+        run.outputArgs << encoderArgs(settings, settings.audioOnly || !graph.audioLabel.isEmpty()) << target;
         run.duration = graph.duration;
         runs.push_back(run);
     }
@@ -359,7 +360,7 @@ bool ExportService::planWindowedRuns(const Project &project, const ExportSetting
     // for the frames before it and the work grows with the timeline's length.
     const auto windowGraph = [&](const ExportWindow &window, RenderGraph &graph) {
         const TimelineWindow clips = clipWindow(window);
-        return buildRenderGraph(project, graph, nullptr, -1, false, true, clips, clips.start);
+        return buildRenderGraph(project, graph, nullptr, -1, false, true, clips, clips.start, playbackHeight);
     };
 
     std::vector<Tick> cutPoints;
@@ -398,7 +399,7 @@ bool ExportService::planWindowedRuns(const Project &project, const ExportSetting
             return false;
         }
         graph.applyRange(settings);
-        graph.applyOutputShape(settings);
+        shapeOutput(graph, settings);
         applyWindow(graph, windows[i], i + 1 == windows.size());
         const QString file = QStringLiteral("window-%1%2").arg(i + 1, 4, 10, QLatin1Char('0')).arg(suffix);
         // The last window's own length is all there is after it.
@@ -408,7 +409,7 @@ bool ExportService::planWindowedRuns(const Project &project, const ExportSetting
         run.inputArgs = leanInputArgs(graph.inputArgs);
         run.filterGraph = graph.filterGraph;
         run.outputArgs << QStringLiteral("-map") << QStringLiteral("[%1]").arg(graph.videoLabel)
-                       << videoEncoderArgs(settings, false) << windowsDir + QLatin1Char('/') + file;
+                       << encoderArgs(settings, false) << windowsDir + QLatin1Char('/') + file;
         run.duration = graph.duration;
         runs.push_back(run);
     }
@@ -453,6 +454,28 @@ bool ExportService::planWindowedRuns(const Project &project, const ExportSetting
     join.duration = duration;
     runs.push_back(join);
     return true;
+}
+
+void ExportService::shapeOutput(RenderGraph &graph, const ExportSettings &settings) const
+{
+    if (playbackHeight <= 0) {
+        graph.applyOutputShape(settings);
+        return;
+    }
+    if (graph.videoLabel.isEmpty())
+        return;
+    graph.filterGraph = previewFilterGraph(graph, playbackHeight);
+    graph.videoLabel = QStringLiteral("pv");
+}
+
+QStringList ExportService::encoderArgs(const ExportSettings &settings, bool withAudio) const
+{
+    if (playbackHeight <= 0)
+        return videoEncoderArgs(settings, withAudio);
+    QStringList args = previewVideoEncoderArgs();
+    if (withAudio)
+        args << previewAudioEncoderArgs();
+    return args << QStringLiteral("-movflags") << QStringLiteral("+faststart");
 }
 
 bool ExportService::startReadyRuns()
@@ -686,13 +709,16 @@ void ExportService::finish()
     } else if (!failure->scan->failureSentence().isEmpty()) {
         message = failure->scan->failureSentence();
     } else {
-        message = tr("FFmpegの書き出しに失敗しました（終了コード %1）\n詳細は次のログを確認してください:\n%2")
-                      .arg(failure->exitCode)
-                      .arg(QDir::toNativeSeparators(ExportLog::path()));
         // The exit code alone says nothing; ffmpeg's own last word usually does.
         const QString reason = failure->scan->lastProblemLine();
+        // A render that keeps no log names none: the caller words the failure.
+        if (keepsLog)
+            message = tr("FFmpegの書き出しに失敗しました（終了コード %1）\n詳細は次のログを確認してください:\n%2")
+                          .arg(failure->exitCode)
+                          .arg(QDir::toNativeSeparators(ExportLog::path()))
+                      + (reason.isEmpty() ? QString() : QStringLiteral("\n\n"));
         if (!reason.isEmpty())
-            message += QStringLiteral("\n\nFFmpeg: ") + reason;
+            message += QStringLiteral("FFmpeg: ") + reason;
     }
     exportLog.end();
     emit finished(ok, message);

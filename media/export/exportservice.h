@@ -67,6 +67,11 @@ public:
     // Off for renders that are no export of the user's, so the export log
     // keeps telling of the last real export.
     void setKeepsLog(bool keep) { keepsLog = keep; }
+    // Renders the editor plays back rather than exports: every graph is
+    // composed `height` lines high and stored and encoded as a single-run
+    // preview is (previewFilterGraph, the preview's encoders); the settings
+    // still give the container, the range and the sound's bitrate. 0: an export.
+    void setPlaybackHeight(int height) { playbackHeight = height; }
 
 signals:
     void progress(int percent);
@@ -82,6 +87,9 @@ private:
         bool startFailed = false;
     };
 
+    // The output stage and the encoders: the export's, or the playback's.
+    void shapeOutput(RenderGraph &graph, const ExportSettings &settings) const;
+    QStringList encoderArgs(const ExportSettings &settings, bool withAudio) const;
     bool planWindowedRuns(const Project &project, const ExportSettings &settings, const RenderGraph &whole,
                           const QString &target, QString *error);
     // Starts every run that may start now; false when ffmpeg would not start.
@@ -120,6 +128,7 @@ private:
     int maxInputsPerRun = MaxInputsPerRun;
     int maxTextStepsPerRun = MaxTextStepsPerRun;
     bool keepsLog = true;
+    int playbackHeight = 0;
     QString windowsDir; // hidden work folder of a windowed export
     QString outputPath;
     QString partialPath;

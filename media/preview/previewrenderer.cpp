@@ -2,13 +2,12 @@
 
 #include "app/text/translation.h"
 #include "document/project.h"
-#include "document/snapshotundo.h"
+#include "document/projectfile.h"
 #include "document/sourcepresence.h"
 #include "media/export/exportprogress.h"
 #include "media/export/filtergraphfile.h"
 #include "media/export/outputcommit.h"
 #include "media/export/startfailure.h"
-#include "media/render/colorspace.h"
 #include "media/export/stuckrunwatch.h"
 #include "media/preview/windowedpreview.h"
 #include "media/render/rendergraph.h"
@@ -52,45 +51,6 @@ void stopAndWait(QProcess *process)
 }
 
 } // namespace
-
-int previewHeight(int canvasHeight)
-{
-    return std::clamp(canvasHeight / 2, 360, 720);
-}
-
-QString previewFilterGraph(const RenderGraph &graph, int height)
-{
-    // The player draws BT.709 video with a wrong matrix in Qt 6.4 (greens and
-    // reds shift by up to 50 levels; BT.601 is drawn right), so the preview
-    // is made in BT.601 and tagged so; the scale reads the graph's own tags
-    // for the conversion.
-    return graph.filterGraph
-           + QStringLiteral(";[%1]scale=w=-2:h=%2:flags=fast_bilinear:out_color_matrix=bt601:out_range=tv,%3[pv]")
-                 .arg(graph.videoLabel)
-                 .arg(std::clamp(height, 180, 1080))
-                 .arg(colorTagFilter(QStringLiteral("bt601")));
-}
-
-QStringList previewRenderArguments(const RenderGraph &graph, int height, const QString &outputPath,
-                                   const QString &graphFile)
-{
-    QStringList args{QStringLiteral("-nostdin"), QStringLiteral("-y")};
-    args << graph.inputArgs;
-    if (graphFile.isEmpty())
-        args << QStringLiteral("-filter_complex") << previewFilterGraph(graph, height);
-    else
-        args << QStringLiteral("-filter_complex_script") << graphFile;
-    args << QStringLiteral("-map") << QStringLiteral("[pv]");
-    if (!graph.audioLabel.isEmpty()) {
-        args << QStringLiteral("-map") << QStringLiteral("[%1]").arg(graph.audioLabel) << QStringLiteral("-c:a")
-             << QStringLiteral("aac") << QStringLiteral("-b:a") << QStringLiteral("128k");
-    }
-    args << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-preset")
-         << QStringLiteral("ultrafast") << QStringLiteral("-crf") << QStringLiteral("28") << QStringLiteral("-pix_fmt")
-         << QStringLiteral("yuv420p") << QStringLiteral("-movflags") << QStringLiteral("+faststart")
-         << QStringLiteral("-progress") << QStringLiteral("pipe:1") << QStringLiteral("-nostats") << outputPath;
-    return args;
-}
 
 PreviewRenderer::PreviewRenderer(const Project *project, QObject *parent)
     : QObject(parent)
@@ -213,9 +173,10 @@ void PreviewRenderer::renderTimeline()
     // A long timeline goes to windows, whose start builds and checks the
     // whole graph itself: building it here as well would double the wait.
     const bool windowed = WindowedPreview::needsWindows(*project);
+    const int height = previewHeight(project->height);
     RenderGraph graph;
     QString error;
-    if (!windowed && !buildRenderGraph(*project, graph, &error, -1, false, false)) {
+    if (!windowed && !buildRenderGraph(*project, graph, &error, -1, false, false, {}, 0, height)) {
         emit timelineRenderFailed(error);
         return;
     }
@@ -227,7 +188,6 @@ void PreviewRenderer::renderTimeline()
     removeTimelineRunFiles();
     partialTimelinePath = partialOutputPath(renderingTimelinePath);
 
-    const int height = previewHeight(project->height);
     if (windowed) {
         startWindowedTimeline(height);
         return;
@@ -237,7 +197,7 @@ void PreviewRenderer::renderTimeline()
         timelineGraphFile = writeFilterGraphFile(filterGraph); // inline when it cannot be written
     const QStringList args = previewRenderArguments(graph, height, partialTimelinePath, timelineGraphFile);
 
-    renderedSnapshot = projectSnapshot(*project) + offlineAssetKey(*project);
+    renderedSnapshot = currentSnapshot();
     timelineCancelled = false;
     progressDecoder.resetState();
     emit timelineRenderStarted();
@@ -254,7 +214,7 @@ void PreviewRenderer::startWindowedTimeline(int height)
     // The export's windows write their own partial files and move the
     // joined result into place only on success.
     partialTimelinePath.clear();
-    renderedSnapshot = projectSnapshot(*project);
+    renderedSnapshot = currentSnapshot();
     timelineCancelled = false;
     emit timelineRenderStarted();
     QString error;
@@ -343,7 +303,14 @@ bool PreviewRenderer::isTimelineRendering() const
 bool PreviewRenderer::isTimelinePreviewCurrent() const
 {
     return !renderedSnapshot.isEmpty() && !readyPath.isEmpty() && QFile::exists(readyPath)
-           && renderedSnapshot == projectSnapshot(*project) + offlineAssetKey(*project);
+           && renderedSnapshot == currentSnapshot();
+}
+
+QByteArray PreviewRenderer::currentSnapshot() const
+{
+    // Media only imported, and cache files made, change nothing the preview
+    // shows; a source going offline or coming back does.
+    return renderedProjectJson(*project) + offlineAssetKey(*project);
 }
 
 } // namespace vvs

@@ -2,6 +2,7 @@
 
 #include "document/model.h"
 #include "media/export/ffmpeglogscan.h"
+#include "media/export/playbackencoding.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -78,6 +79,8 @@ private:
     void windowedFinished(bool ok, bool cancelled, const QString &message);
     void completeTimeline(bool ok, const QString &failure);
     void removeTimelineRunFiles();
+    // What a composed preview shows: the project and which sources are offline.
+    QByteArray currentSnapshot() const;
 
     const Project *project;
     QProcess *frameProcess;
@@ -104,18 +107,5 @@ private:
     bool timelineCancelled = false;
     QStringDecoder progressDecoder{QStringDecoder::Utf8};
 };
-
-// Lines of a composed preview: half the canvas height, 360..720.
-int previewHeight(int canvasHeight);
-
-// The composed preview's graph: the render graph scaled to `height` lines
-// (180..1080, even width following the aspect) as [pv].
-QString previewFilterGraph(const RenderGraph &graph, int height);
-
-// The ffmpeg arguments of a composed preview into outputPath: fast H.264 and
-// AAC in MP4. With graphFile set, the graph is read from that script file
-// (which must hold previewFilterGraph of the same graph and height).
-QStringList previewRenderArguments(const RenderGraph &graph, int height, const QString &outputPath,
-                                   const QString &graphFile = QString());
 
 } // namespace vvs

@@ -152,8 +152,10 @@ void appendOverlay(RenderBuildState &state, const Clip &clip, const ClipChainCon
     const QString overlayTime = state.singleFrame
                                     ? fixedNumber(context.localSeconds, 8)
                                     : QStringLiteral("(t-%1)").arg(fixedNumber(context.offsetSeconds, 6));
-    QString x = QStringLiteral("(main_w-overlay_w)/2+(%1)").arg(keyframeExpression(clip.transform.x, overlayTime, 1.0));
-    QString y = QStringLiteral("(main_h-overlay_h)/2+(%1)").arg(keyframeExpression(clip.transform.y, overlayTime, 1.0));
+    QString x = QStringLiteral("(main_w-overlay_w)/2+(%1)")
+                    .arg(state.pixels(keyframeExpression(clip.transform.x, overlayTime, 1.0)));
+    QString y = QStringLiteral("(main_h-overlay_h)/2+(%1)")
+                    .arg(state.pixels(keyframeExpression(clip.transform.y, overlayTime, 1.0)));
     applySlideTransition(state, context, x, y);
 
     const QString enable = state.singleFrame
@@ -190,7 +192,7 @@ void appendRgbStages(RenderBuildState &state, const ClipChainContext &context, c
 {
     const Clip &clip = state.clipInputs.at(static_cast<std::size_t>(context.index)).clip;
     chain += scaleStep(clip, base, context);
-    appendEffectFilters(clip, chain);
+    appendEffectFilters(clip, chain, state.pixelScale);
     if (isRotated(clip))
         chain += rotationStep(clip, context);
     chain += QStringLiteral(",format=rgba");
@@ -253,6 +255,35 @@ bool mergesOpeningInYuv(const RenderBuildState &state, const ClipChainContext &c
            && std::fabs(clip.transform.opacity.value - 1.0) < 0.000001;
 }
 
+// A picture composed smaller than the canvas is made small at once, so
+// that everything after works on small pictures: to its size on the canvas
+// when nothing is cut from it (the sizing step then passes it through), to
+// the fitted size of its whole frame otherwise. Never larger; the fast
+// scaler, as the picture is only watched.
+QString headScaleStep(const RenderBuildState &state, const ClipInput &input)
+{
+    const Clip &clip = input.clip;
+    if (!state.scaled() || input.asset.width <= 0 || input.asset.height <= 0)
+        return {};
+    const Crop crop = cropOf(clip);
+    const bool whole = crop.keptWidth() >= 0.999 && crop.keptHeight() >= 0.999;
+    const BaseSize base = baseSize(crop, input.asset, state.canvasWidth, state.canvasHeight);
+    if (whole && !hasScaleKeys(clip)) {
+        const double sx = clip.transform.scaleX.value;
+        const double sy = clip.transform.scaleY.value;
+        if (base.width * sx >= input.asset.width || base.height * sy >= input.asset.height)
+            return {};
+        // The size the sizing step asks for, in the same numbers.
+        return QStringLiteral("scale=w='max(2,%1*(%2))':h='max(2,%3*(%4))':flags=fast_bilinear,")
+            .arg(fixedNumber(base.width, 6), fixedNumber(sx, 8), fixedNumber(base.height, 6), fixedNumber(sy, 8));
+    }
+    const double fit = base.width / (input.asset.width * crop.keptWidth());
+    if (fit >= 1.0)
+        return {};
+    return QStringLiteral("scale=w='max(2,trunc(iw*%1))':h='max(2,trunc(ih*%1))':flags=fast_bilinear,")
+        .arg(fixedNumber(fit, 8));
+}
+
 // The steps before sizing, each ending with ",".
 QString preparationSteps(const RenderBuildState &state, const ClipInput &input)
 {
@@ -267,6 +298,8 @@ QString preparationSteps(const RenderBuildState &state, const ClipInput &input)
         steps += freezeStep(clip, state.project);
     if (hasValidStabilizationData(clip) && !clip.freezeFrame)
         steps += stabilizationStep(clip);
+    // After deinterlacing and stabilisation, which work on the source's own lines.
+    steps += headScaleStep(state, input);
     // After stabilisation, whose data covers the frames read and no more.
     if (!clip.freezeFrame && !state.singleFrame)
         steps += holdLastPictureStep(clip, state.project);
@@ -287,7 +320,7 @@ void appendPictureRoute(RenderBuildState &state, const ClipChainContext &context
 {
     const ClipInput &input = state.clipInputs.at(static_cast<std::size_t>(context.index));
     const Clip &clip = input.clip;
-    const BaseSize base = baseSize(cropOf(clip), input.asset, state.project);
+    const BaseSize base = baseSize(cropOf(clip), input.asset, state.canvasWidth, state.canvasHeight);
     // A video picture that is only placed, cut and sized stays in its own
     // YUV all the way to the encoder: the overlay takes it as it is, and a
     // full-frame clip's pixels come out as the source's.
