@@ -306,6 +306,11 @@ bool PreviewRenderer::isTimelinePreviewCurrent() const
            && renderedSnapshot == currentSnapshot();
 }
 
+bool PreviewRenderer::rendersProjectAsItIs() const
+{
+    return !renderedSnapshot.isEmpty() && renderedSnapshot == currentSnapshot();
+}
+
 QByteArray PreviewRenderer::currentSnapshot() const
 {
     // Media only imported, and cache files made, change nothing the preview

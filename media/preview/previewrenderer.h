@@ -53,6 +53,9 @@ public:
     bool isTimelineRendering() const;
     // The ready preview exists and shows the project as it is now.
     bool isTimelinePreviewCurrent() const;
+    // The running or last started composed render shows the project as it
+    // is now (importing media or making cache files changes nothing it shows).
+    bool rendersProjectAsItIs() const;
 
     // The last composed preview that finished; empty until then.
     QString readyTimelinePath() const { return readyPath; }
