@@ -171,6 +171,60 @@ void benchComposed(int repetitions)
             [&] { return runPlain(plainArgs); });
 }
 
+// The whole clip as two pieces joined by a 2 s crossfade, both with the
+// "cinematic" look, under a title for the whole length.
+void fillEditedTimeline(Project &project)
+{
+    fillTimeline(project, {{0, 61 * Second}, {59 * Second, ClipSeconds * Second}});
+    Track &track = project.tracks.first();
+    Clip &second = track.clips.last();
+    second.timelineStart -= 2 * Second;
+    second.transitionIn = QStringLiteral("crossfade");
+    second.transitionInDuration = 2 * Second;
+    for (const Clip &clip : track.clips)
+        project.applyLook(clip.id, QStringLiteral("cinematic"));
+    Clip *title = project.findClip(project.addTextClip(project.addTrack(TrackKind::Title), 0, ClipSeconds * Second,
+                                                       QStringLiteral("Two minutes of 1080p")));
+    title->fontFamily = QStringLiteral("DejaVu Sans");
+    title->fontSize = 64;
+    title->outlineWidth = 3;
+}
+
+// The composed preview of an edited two-minute timeline against plain ffmpeg
+// decoding the clip to the null muxer; then, after an edit, the time Play
+// waits for the file it plays (the player's own start, about 0.1 s, not
+// counted).
+void benchEditedTimeline(int repetitions)
+{
+    Project project;
+    fillEditedTimeline(project);
+    PreviewRenderer renderer(&project);
+    const auto render = [&] {
+        QElapsedTimer timer;
+        timer.start();
+        renderer.renderTimeline();
+        waitFor(&renderer, &PreviewRenderer::timelineReady);
+        return double(timer.nsecsElapsed()) / 1e6;
+    };
+    compare("composed preview, look+title+xfade", repetitions, render, [&] {
+        return runPlain({QStringLiteral("-i"), clipPath, QStringLiteral("-f"), QStringLiteral("null"),
+                         QStringLiteral("-")});
+    });
+
+    QList<double> afterEdit;
+    for (int i = 0; i < repetitions; ++i) {
+        // An edit of the title's text: the same work, a new picture.
+        for (Track &track : project.tracks)
+            if (track.kind == TrackKind::Title)
+                track.clips.first().text = QStringLiteral("Edit %1").arg(i);
+        project.markModified();
+        afterEdit << render();
+    }
+    std::printf("%-34s %9.1f ms (median of %d)\n", "play after an edit, file ready", median(afterEdit),
+                repetitions);
+    std::fflush(stdout);
+}
+
 void benchBatch(int repetitions)
 {
     // Three saved projects of 5 s each from different parts of the clip.
@@ -257,6 +311,8 @@ int main(int argc, char **argv)
         benchStills(repetitions);
     if (which.isEmpty() || which.contains(QStringLiteral("composed")))
         benchComposed(repetitions);
+    if (which.isEmpty() || which.contains(QStringLiteral("edited")))
+        benchEditedTimeline(repetitions);
     if (which.isEmpty() || which.contains(QStringLiteral("batch")))
         benchBatch(std::max(1, repetitions / 2));
     return 0;

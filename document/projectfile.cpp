@@ -13,6 +13,7 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QSaveFile>
+#include <QSet>
 
 #include <algorithm>
 #include <utility>
@@ -54,15 +55,23 @@ void writeColourDescription(Json &out, const MediaAsset &asset)
 
 // Keys in sorted order at every level, see writeClip.
 template <typename Json>
-void writeProject(Json &out, const Project &p, ModifiedTime modifiedTime)
+void writeProject(Json &out, const Project &p, ModifiedTime modifiedTime, bool renderedOnly = false)
 {
     out.beginObject();
     out.key("application"_L1);
     out.string("DizuVadad Studio"_L1);
 
+    QSet<QUuid> used;
+    if (renderedOnly) {
+        for (const Track &track : p.tracks)
+            for (const Clip &clip : track.clips)
+                used.insert(clip.assetId);
+    }
     out.key("assets"_L1);
     out.beginArray();
     for (const MediaAsset &asset : p.assets) {
+        if (renderedOnly && !used.contains(asset.id))
+            continue;
         out.beginObject();
         writeColourDescription(out, asset);
         out.key("displayName"_L1);
@@ -86,12 +95,14 @@ void writeProject(Json &out, const Project &p, ModifiedTime modifiedTime)
         out.string(mediaKindName(asset.kind));
         out.key("path"_L1);
         out.string(asset.path);
-        out.key("proxyPath"_L1);
-        out.string(asset.proxyPath);
-        out.key("thumbnailPath"_L1);
-        out.string(asset.thumbnailPath);
-        out.key("waveformPath"_L1);
-        out.string(asset.waveformPath);
+        if (!renderedOnly) {
+            out.key("proxyPath"_L1);
+            out.string(asset.proxyPath);
+            out.key("thumbnailPath"_L1);
+            out.string(asset.thumbnailPath);
+            out.key("waveformPath"_L1);
+            out.string(asset.waveformPath);
+        }
         out.key("width"_L1);
         out.integer(asset.width);
         out.endObject();
@@ -231,6 +242,14 @@ QByteArray compactProjectJson(const Project &project, ModifiedTime modifiedTime)
     thread_local QByteArray buffer;
     JsonByteWriter out(buffer);
     writeProject(out, project, modifiedTime);
+    return out.text();
+}
+
+QByteArray renderedProjectJson(const Project &project)
+{
+    thread_local QByteArray buffer;
+    JsonByteWriter out(buffer);
+    writeProject(out, project, ModifiedTime::Leave, true);
     return out.text();
 }
 

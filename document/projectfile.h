@@ -13,4 +13,9 @@ class Project;
 enum class ModifiedTime { Include, Leave };
 QByteArray compactProjectJson(const Project &project, ModifiedTime modifiedTime);
 
+// The same text as a render sees the project: only the media its clips use,
+// without their cache files and without the modification time. Importing
+// media or making thumbnails, waveforms and proxies leaves it unchanged.
+QByteArray renderedProjectJson(const Project &project);
+
 } // namespace vvs

@@ -429,7 +429,9 @@ void MainWindow::onTimelineReady(const QString &path)
 
 void MainWindow::onProjectChangedForPreview()
 {
-    if (previewRenderer->isTimelineRendering() && !playComposedWhenReady)
+    // Only a changed picture makes a running render stale: importing media
+    // or making its cache files keeps it.
+    if (previewRenderer->isTimelineRendering() && !playComposedWhenReady && !previewRenderer->rendersProjectAsItIs())
         previewRenderer->cancelTimelineRender();
     if (autoPrepareComposedPreview)
         autoPreviewTimer->start();

@@ -7,6 +7,7 @@
 #include "media/export/exportprogress.h"
 #include "media/export/exportvalidation.h"
 #include "media/export/exportwindowplan.h"
+#include "media/export/playbackencoding.h"
 #include "media/render/rendergraph.h"
 
 #include <QDir>
@@ -107,7 +108,7 @@ bool ExportService::start(const Project &project, const QString &destination, QS
                          && (settings.container == ExportContainer::GIF
                              || settings.container == ExportContainer::PngSequence);
     RenderGraph graph;
-    if (!buildRenderGraph(project, graph, error, -1, settings.audioOnly, noAudio))
+    if (!buildRenderGraph(project, graph, error, -1, settings.audioOnly, noAudio, {}, 0, playbackHeight))
         return false;
 
     cancelled = false;
@@ -117,7 +118,7 @@ bool ExportService::start(const Project &project, const QString &destination, QS
 
     const RenderGraph whole = graph;
     graph.applyRange(settings);
-    graph.applyOutputShape(settings);
+    shapeRunOutput(graph, settings, playbackHeight);
 
     if (settings.audioOnly && graph.audioLabel.isEmpty()) {
         output.removeAll();
@@ -133,7 +134,7 @@ bool ExportService::start(const Project &project, const QString &destination, QS
     failure.reset();
     startFailure.clear();
     ended = false;
-    const WindowPlanLimits limits{maxInputsPerRun, maxTextStepsPerRun, static_cast<int>(RunsAtOnce)};
+    const WindowPlanLimits limits{maxInputsPerRun, maxTextStepsPerRun, static_cast<int>(RunsAtOnce), playbackHeight};
     if (wantsWindows(project, settings, whole, limits)) {
         WindowedRuns planned;
         if (!output.makeWindowsFolder(error)
@@ -154,7 +155,8 @@ bool ExportService::start(const Project &project, const QString &destination, QS
             run.outputArgs << QStringLiteral("-map") << QStringLiteral("[%1]").arg(graph.videoLabel);
         if (!graph.audioLabel.isEmpty())
             run.outputArgs << QStringLiteral("-map") << QStringLiteral("[%1]").arg(graph.audioLabel);
-        run.outputArgs << videoEncoderArgs(settings, settings.audioOnly || !graph.audioLabel.isEmpty()) << target;
+        run.outputArgs << runEncoderArgs(settings, settings.audioOnly || !graph.audioLabel.isEmpty(), playbackHeight)
+                       << target;
         run.duration = graph.duration;
         // The result must open before it is put in place (a sequence's
         // frames are judged by the run's log alone).
@@ -339,13 +341,17 @@ QString ExportService::failureMessage() const
         return failure->outputFailure;
     if (!failure->scan->failureSentence().isEmpty())
         return failure->scan->failureSentence();
-    QString message = tr("FFmpegの書き出しに失敗しました（終了コード %1）\n詳細は次のログを確認してください:\n%2")
-                          .arg(failure->exitCode)
-                          .arg(QDir::toNativeSeparators(ExportLog::path()));
     // The exit code alone says nothing; ffmpeg's own last word usually does.
     const QString reason = failure->scan->lastProblemLine();
+    // A render that keeps no log names none: the caller words the failure.
+    QString message;
+    if (keepsLog)
+        message = tr("FFmpegの書き出しに失敗しました（終了コード %1）\n詳細は次のログを確認してください:\n%2")
+                      .arg(failure->exitCode)
+                      .arg(QDir::toNativeSeparators(ExportLog::path()))
+                  + (reason.isEmpty() ? QString() : QStringLiteral("\n\n"));
     if (!reason.isEmpty())
-        message += QStringLiteral("\n\nFFmpeg: ") + reason;
+        message += QStringLiteral("FFmpeg: ") + reason;
     return message;
 }
 

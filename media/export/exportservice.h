@@ -70,6 +70,11 @@ public:
     // Off for renders that are no export of the user's, so the export log
     // keeps telling of the last real export.
     void setKeepsLog(bool keep) { keepsLog = keep; }
+    // Renders the editor plays back rather than exports: every graph is
+    // composed `height` lines high and stored and encoded as a single-run
+    // preview is; the settings still give the container, the range and the
+    // sound's bitrate. 0: an export.
+    void setPlaybackHeight(int height) { playbackHeight = height; }
 
 signals:
     void progress(int percent);
@@ -120,6 +125,7 @@ private:
     int maxInputsPerRun = MaxInputsPerRun;
     int maxTextStepsPerRun = MaxTextStepsPerRun;
     bool keepsLog = true;
+    int playbackHeight = 0;
     ExportOutput output;
     bool cancelled = false;
     bool ended = true;

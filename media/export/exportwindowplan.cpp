@@ -1,5 +1,7 @@
 #include "media/export/exportwindowplan.h"
 
+#include "media/export/playbackencoding.h"
+
 #include "app/text/translation.h"
 #include "document/project.h"
 #include "media/export/encoderargs.h"
@@ -95,7 +97,7 @@ bool planWindowedRuns(const Project &project, const ExportSettings &settings, co
     // for the frames before it and the work grows with the timeline's length.
     const auto windowGraph = [&](const ExportWindow &window, RenderGraph &graph) {
         const TimelineWindow clips = clipWindow(window);
-        return buildRenderGraph(project, graph, nullptr, -1, false, true, clips, clips.start);
+        return buildRenderGraph(project, graph, nullptr, -1, false, true, clips, clips.start, limits.playbackHeight);
     };
 
     std::vector<Tick> cutPoints;
@@ -134,7 +136,7 @@ bool planWindowedRuns(const Project &project, const ExportSettings &settings, co
             return false;
         }
         graph.applyRange(settings);
-        graph.applyOutputShape(settings);
+        shapeRunOutput(graph, settings, limits.playbackHeight);
         applyWindow(graph, windows[i], i + 1 == windows.size());
         const QString file = QStringLiteral("window-%1%2").arg(i + 1, 4, 10, QLatin1Char('0')).arg(suffix);
         // The last window's own length is all there is after it.
@@ -144,7 +146,7 @@ bool planWindowedRuns(const Project &project, const ExportSettings &settings, co
         run.inputArgs = leanInputArgs(graph.inputArgs);
         run.filterGraph = graph.filterGraph;
         run.outputArgs << QStringLiteral("-map") << QStringLiteral("[%1]").arg(graph.videoLabel)
-                       << videoEncoderArgs(settings, false) << windowsDir + QLatin1Char('/') + file;
+                       << runEncoderArgs(settings, false, limits.playbackHeight) << windowsDir + QLatin1Char('/') + file;
         run.duration = graph.duration;
         runs.push_back(run);
     }

@@ -21,6 +21,8 @@ struct WindowPlanLimits
     int maxInputsPerRun = 16;
     int maxTextStepsPerRun = 500;
     int runsAtOnce = 2;
+    // Lines of a playback file composed at its own size (0: an export).
+    int playbackHeight = 0;
 };
 
 // Where a windowed export writes: its hidden work folder, and the target

@@ -2,11 +2,10 @@
 
 #include "app/text/translation.h"
 #include "document/project.h"
-#include "document/snapshotundo.h"
+#include "document/projectfile.h"
 #include "document/sourcepresence.h"
 #include "media/export/exportprogress.h"
 #include "media/export/filtergraphfile.h"
-#include "media/render/colorspace.h"
 #include "media/preview/windowedpreview.h"
 #include "media/render/rendergraph.h"
 #include "media/services/ffmpegprogram.h"
@@ -31,51 +30,6 @@ void removeFile(QString &path)
 }
 
 } // namespace
-
-int previewHeight(int canvasHeight)
-{
-    return std::clamp(canvasHeight / 2, 360, 720);
-}
-
-QString previewFilterGraph(const RenderGraph &graph, int height)
-{
-    // The player draws BT.709 video with a wrong matrix in Qt 6.4 (greens and
-    // reds shift by up to 50 levels; BT.601 is drawn right), so the preview
-    // is made in BT.601 and tagged so, converted from the canvas's matrix.
-    // A change of matrix goes through RGB inside the scaler, which needs its
-    // exact rounding and full chroma to stay within a level.
-    const QString canvasMatrix = graph.colorMatrix.isEmpty() ? QStringLiteral("auto") : graph.colorMatrix;
-    const QString flags = canvasMatrix == QLatin1String("bt601") || canvasMatrix == QLatin1String("auto")
-                              ? QStringLiteral("fast_bilinear")
-                              : QStringLiteral("fast_bilinear+accurate_rnd+full_chroma_int");
-    return graph.filterGraph
-           + QStringLiteral(";[%1]scale=w=-2:h=%2:flags=%3:in_color_matrix=%4:in_range=tv"
-                            ":out_color_matrix=bt601:out_range=tv,%5[pv]")
-                 .arg(graph.videoLabel)
-                 .arg(std::clamp(height, 180, 1080))
-                 .arg(flags, canvasMatrix, colorTagFilter(QStringLiteral("bt601")));
-}
-
-QStringList previewRenderArguments(const RenderGraph &graph, int height, const QString &outputPath,
-                                   const QString &graphFile)
-{
-    QStringList args{QStringLiteral("-nostdin"), QStringLiteral("-y")};
-    args << graph.inputArgs;
-    if (graphFile.isEmpty())
-        args << QStringLiteral("-filter_complex") << previewFilterGraph(graph, height);
-    else
-        args << QStringLiteral("-filter_complex_script") << graphFile;
-    args << QStringLiteral("-map") << QStringLiteral("[pv]");
-    if (!graph.audioLabel.isEmpty()) {
-        args << QStringLiteral("-map") << QStringLiteral("[%1]").arg(graph.audioLabel) << QStringLiteral("-c:a")
-             << QStringLiteral("aac") << QStringLiteral("-b:a") << QStringLiteral("128k");
-    }
-    args << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-preset")
-         << QStringLiteral("ultrafast") << QStringLiteral("-crf") << QStringLiteral("28") << QStringLiteral("-pix_fmt")
-         << QStringLiteral("yuv420p") << QStringLiteral("-movflags") << QStringLiteral("+faststart")
-         << QStringLiteral("-progress") << QStringLiteral("pipe:1") << QStringLiteral("-nostats") << outputPath;
-    return args;
-}
 
 PreviewRenderer::PreviewRenderer(const Project *project, QObject *parent)
     : QObject(parent)
@@ -197,9 +151,10 @@ void PreviewRenderer::renderTimeline()
     // A long timeline goes to windows, whose start builds and checks the
     // whole graph itself: building it here as well would double the wait.
     const bool windowed = WindowedPreview::needsWindows(*project);
+    const int height = previewHeight(project->height);
     RenderGraph graph;
     QString error;
-    if (!windowed && !buildRenderGraph(*project, graph, &error, -1, false, false)) {
+    if (!windowed && !buildRenderGraph(*project, graph, &error, -1, false, false, {}, 0, height)) {
         emit timelineRenderFailed(error);
         return;
     }
@@ -212,7 +167,6 @@ void PreviewRenderer::renderTimeline()
     // Written under a partial name, put in place by the runner when whole.
     partialTimelinePath = timelineRunner->setCommittedOutput(renderingTimelinePath);
 
-    const int height = previewHeight(project->height);
     if (windowed) {
         startWindowedTimeline(height);
         return;
@@ -222,7 +176,7 @@ void PreviewRenderer::renderTimeline()
         timelineGraphFile = writeFilterGraphFile(filterGraph); // inline when it cannot be written
     const QStringList args = previewRenderArguments(graph, height, partialTimelinePath, timelineGraphFile);
 
-    renderedSnapshot = projectSnapshot(*project) + offlineAssetKey(*project);
+    renderedSnapshot = currentSnapshot();
     timelineCancelled = false;
     emit timelineRenderStarted();
     timelineRunner->setWatchedInputs(FfmpegLogScanner::inputPaths(args));
@@ -238,7 +192,7 @@ void PreviewRenderer::startWindowedTimeline(int height)
     // The export's windows write their own partial files and move the
     // joined result into place only on success.
     partialTimelinePath.clear();
-    renderedSnapshot = projectSnapshot(*project);
+    renderedSnapshot = currentSnapshot();
     timelineCancelled = false;
     emit timelineRenderStarted();
     QString error;
@@ -323,7 +277,19 @@ bool PreviewRenderer::isTimelineRendering() const
 bool PreviewRenderer::isTimelinePreviewCurrent() const
 {
     return !renderedSnapshot.isEmpty() && !readyPath.isEmpty() && QFile::exists(readyPath)
-           && renderedSnapshot == projectSnapshot(*project) + offlineAssetKey(*project);
+           && renderedSnapshot == currentSnapshot();
+}
+
+bool PreviewRenderer::rendersProjectAsItIs() const
+{
+    return !renderedSnapshot.isEmpty() && renderedSnapshot == currentSnapshot();
+}
+
+QByteArray PreviewRenderer::currentSnapshot() const
+{
+    // Media only imported, and cache files made, change nothing the preview
+    // shows; a source going offline or coming back does.
+    return renderedProjectJson(*project) + offlineAssetKey(*project);
 }
 
 } // namespace vvs

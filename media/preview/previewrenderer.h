@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/model.h"
+#include "media/export/playbackencoding.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -49,6 +50,9 @@ public:
     bool isTimelineRendering() const;
     // The ready preview exists and shows the project as it is now.
     bool isTimelinePreviewCurrent() const;
+    // The running or last started composed render shows the project as it
+    // is now (importing media or making cache files changes nothing it shows).
+    bool rendersProjectAsItIs() const;
 
     // The last composed preview that finished; empty until then.
     QString readyTimelinePath() const { return readyPath; }
@@ -75,6 +79,8 @@ private:
     void windowedFinished(bool ok, bool cancelled, const QString &message);
     void completeTimeline(bool ok, const QString &failure);
     void removeTimelineRunFiles();
+    // What a composed preview shows: the project and which sources are offline.
+    QByteArray currentSnapshot() const;
 
     const Project *project;
     ProcessRunner *frameRunner;
@@ -97,18 +103,5 @@ private:
     bool restartPending = false;
     bool timelineCancelled = false;
 };
-
-// Lines of a composed preview: half the canvas height, 360..720.
-int previewHeight(int canvasHeight);
-
-// The composed preview's graph: the render graph scaled to `height` lines
-// (180..1080, even width following the aspect) as [pv].
-QString previewFilterGraph(const RenderGraph &graph, int height);
-
-// The ffmpeg arguments of a composed preview into outputPath: fast H.264 and
-// AAC in MP4. With graphFile set, the graph is read from that script file
-// (which must hold previewFilterGraph of the same graph and height).
-QStringList previewRenderArguments(const RenderGraph &graph, int height, const QString &outputPath,
-                                   const QString &graphFile = QString());
 
 } // namespace vvs

@@ -4,9 +4,6 @@
 #include "media/export/exportservice.h"
 #include "media/render/rendergraph.h"
 
-#include <algorithm>
-#include <cmath>
-
 namespace vvs {
 
 WindowedPreview::WindowedPreview(QObject *parent)
@@ -27,14 +24,13 @@ bool WindowedPreview::needsWindows(const Project &project)
 
 bool WindowedPreview::start(const Project &project, int height, const QString &outputPath, QString *error)
 {
+    // The windows are made as the single run makes the whole preview: the
+    // same size, storage, encoders and sound.
     ExportSettings settings;
     settings.codec = VideoCodec::H264;
     settings.container = ExportContainer::MP4;
-    settings.crf = 28;
-    // The canvas's own aspect at the preview's height, in even numbers.
-    const double aspect = project.height > 0 ? double(project.width) / project.height : 16.0 / 9.0;
-    settings.width = std::max(2, static_cast<int>(std::lround(height * aspect / 2.0)) * 2);
-    settings.height = height;
+    settings.audioBitrateKbps = 128;
+    service->setPlaybackHeight(height);
     return service->start(project, outputPath, error, settings);
 }
 

@@ -24,8 +24,11 @@ Crop cropOf(const Clip &clip)
 
 BaseSize baseSize(const Crop &crop, const MediaAsset &asset, const Project &project)
 {
-    const double canvasWidth = project.width;
-    const double canvasHeight = project.height;
+    return baseSize(crop, asset, project.width, project.height);
+}
+
+BaseSize baseSize(const Crop &crop, const MediaAsset &asset, double canvasWidth, double canvasHeight)
+{
     const double croppedWidth = asset.width * crop.keptWidth();
     const double croppedHeight = asset.height * crop.keptHeight();
     const double fit = croppedWidth > 0 && croppedHeight > 0

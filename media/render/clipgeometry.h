@@ -27,6 +27,7 @@ struct BaseSize
 
 Crop cropOf(const Clip &clip);
 BaseSize baseSize(const Crop &crop, const MediaAsset &asset, const Project &project);
+BaseSize baseSize(const Crop &crop, const MediaAsset &asset, double canvasWidth, double canvasHeight);
 
 // The size the scale filter gives one side of the picture: it evaluates the
 // same numbers as written in the graph and keeps the whole part.

@@ -161,8 +161,9 @@ void appendOverlay(RenderBuildState &state, const Clip &clip, const ClipChainCon
     // first rounded to a millionth of a pixel, so that the rounding noise of
     // the arithmetic (7.999999999 for 8) cannot move the picture by a pixel,
     // as between the pieces of a split clip, whose times count from another start.
-    const auto position = [&overlayTime](const QString &centre, const AnimatedValue &offset) {
-        const QString placed = QStringLiteral("%1+(%2)").arg(centre, keyframeExpression(offset, overlayTime, 1.0));
+    const auto position = [&state, &overlayTime](const QString &centre, const AnimatedValue &offset) {
+        const QString placed = QStringLiteral("%1+(%2)").arg(
+            centre, state.pixels(keyframeExpression(offset, overlayTime, 1.0)));
         return offset.isAnimated() ? QStringLiteral("round((%1)*1000000)/1000000").arg(placed) : placed;
     };
     QString x = position(QStringLiteral("(main_w-overlay_w)/2"), clip.transform.x);
@@ -210,7 +211,7 @@ void appendRgbStages(RenderBuildState &state, const ClipChainContext &context, c
     const QString matrix = canvasColorMatrix(state.project.height);
     chain += scaleStep(clip, base, context) + rgbEntryOptions(sourceColour(input.asset)) + rgbEntryFormat()
              + QLatin1Char(',') + colorTagFilter(matrix);
-    appendEffectFilters(clip, chain);
+    appendEffectFilters(clip, chain, state.pixelScale);
     if (isRotated(clip))
         chain += rotationStep(clip, context);
     chain += QStringLiteral(",format=rgba");
@@ -273,6 +274,35 @@ bool mergesOpeningInYuv(const RenderBuildState &state, const ClipChainContext &c
            && std::fabs(clip.transform.opacity.value - 1.0) < 0.000001;
 }
 
+// A picture composed smaller than the canvas is made small at once, so
+// that everything after works on small pictures: to its size on the canvas
+// when nothing is cut from it (the sizing step then passes it through), to
+// the fitted size of its whole frame otherwise. Never larger; the fast
+// scaler, as the picture is only watched.
+QString headScaleStep(const RenderBuildState &state, const ClipInput &input)
+{
+    const Clip &clip = input.clip;
+    if (!state.scaled() || input.asset.width <= 0 || input.asset.height <= 0)
+        return {};
+    const Crop crop = cropOf(clip);
+    const bool whole = crop.keptWidth() >= 0.999 && crop.keptHeight() >= 0.999;
+    const BaseSize base = baseSize(crop, input.asset, state.canvasWidth, state.canvasHeight);
+    if (whole && !hasScaleKeys(clip)) {
+        const double sx = clip.transform.scaleX.value;
+        const double sy = clip.transform.scaleY.value;
+        if (base.width * sx >= input.asset.width || base.height * sy >= input.asset.height)
+            return {};
+        // The size the sizing step asks for, in the same numbers.
+        return QStringLiteral("scale=w='max(2,%1*(%2))':h='max(2,%3*(%4))':flags=fast_bilinear,")
+            .arg(fixedNumber(base.width, 6), fixedNumber(sx, 8), fixedNumber(base.height, 6), fixedNumber(sy, 8));
+    }
+    const double fit = base.width / (input.asset.width * crop.keptWidth());
+    if (fit >= 1.0)
+        return {};
+    return QStringLiteral("scale=w='max(2,trunc(iw*%1))':h='max(2,trunc(ih*%1))':flags=fast_bilinear,")
+        .arg(fixedNumber(fit, 8));
+}
+
 // The steps before sizing, each ending with ",".
 QString preparationSteps(const RenderBuildState &state, const ClipInput &input)
 {
@@ -287,6 +317,8 @@ QString preparationSteps(const RenderBuildState &state, const ClipInput &input)
         steps += freezeStep(clip, state.project);
     if (hasValidStabilizationData(clip) && !clip.freezeFrame)
         steps += stabilizationStep(clip);
+    // After deinterlacing and stabilisation, which work on the source's own lines.
+    steps += headScaleStep(state, input);
     // After stabilisation, whose data covers the frames read and no more.
     if (!clip.freezeFrame && !state.singleFrame)
         steps += holdLastPictureStep(clip, state.project);
@@ -307,7 +339,7 @@ void appendPictureRoute(RenderBuildState &state, const ClipChainContext &context
 {
     const ClipInput &input = state.clipInputs.at(static_cast<std::size_t>(context.index));
     const Clip &clip = input.clip;
-    const BaseSize base = baseSize(cropOf(clip), input.asset, state.project);
+    const BaseSize base = baseSize(cropOf(clip), input.asset, state.canvasWidth, state.canvasHeight);
     // A video picture that is only placed, cut and sized stays in its own
     // YUV all the way to the encoder: the overlay takes it as it is, and a
     // full-frame clip's pixels come out as the source's.

@@ -28,26 +28,29 @@ struct Piece
     std::int64_t frames = 0;
 };
 
-QString blackPiece(const Project &project, std::int64_t frames, const QString &label)
+QString blackPiece(const RenderBuildState &state, std::int64_t frames, const QString &label)
 {
     return QStringLiteral("color=c=black:s=%1x%2:r=%3,trim=end_frame=%4,setsar=1[%5]")
-        .arg(QString::number(project.width), QString::number(project.height), shortNumber(project.frameRate),
+        .arg(QString::number(state.canvasWidth), QString::number(state.canvasHeight),
+             shortNumber(state.project.frameRate),
              QString::number(frames), label);
 }
 
 // The clip's frames from its first, held at its end as the overlay would
 // hold them, then black where the source has run out; exactly `frames` long.
 // The scale passes a picture of the canvas's size through untouched; it
-// widens one stored with non-square pixels.
-QString clipPiece(const Project &project, const ClipInput &input, const Piece &piece, const QString &label)
+// widens one stored with non-square pixels, and makes the picture of a
+// smaller composed canvas with the fast scaler.
+QString clipPiece(const RenderBuildState &state, const ClipInput &input, const Piece &piece, const QString &label)
 {
     const Clip &clip = input.clip;
     const double readSeconds = static_cast<double>(std::max<Tick>(0, clip.sourceOut - clip.sourceIn)) / TicksPerSecond;
     return QStringLiteral("[%1:v]%8tpad=stop_mode=clone:stop_duration=1,trim=duration=%2,setpts=PTS-STARTPTS,"
-                          "tpad=stop=-1:color=black,trim=start_frame=%3:end_frame=%4,scale=w=%5:h=%6,setsar=1[%7]")
+                          "tpad=stop=-1:color=black,trim=start_frame=%3:end_frame=%4,scale=w=%5:h=%6%9,setsar=1[%7]")
         .arg(QString::number(piece.index), fixedNumber(readSeconds, 6), QString::number(piece.skipped),
-             QString::number(piece.skipped + piece.frames), QString::number(project.width),
-             QString::number(project.height), label, prerollPictureStep(input.preroll));
+             QString::number(piece.skipped + piece.frames), QString::number(state.canvasWidth),
+             QString::number(state.canvasHeight), label, prerollPictureStep(input.preroll),
+             state.scaled() ? QStringLiteral(":flags=fast_bilinear") : QString());
 }
 
 } // namespace
@@ -107,8 +110,8 @@ bool appendCutList(RenderBuildState &state)
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         const QString label = QStringLiteral("cut%1").arg(i);
         const Piece &piece = pieces[i];
-        state.statements << (piece.index < 0 ? blackPiece(project, piece.frames, label)
-                                             : clipPiece(project, state.clipInputs.at(static_cast<std::size_t>(piece.index)),
+        state.statements << (piece.index < 0 ? blackPiece(state, piece.frames, label)
+                                             : clipPiece(state, state.clipInputs.at(static_cast<std::size_t>(piece.index)),
                                                          piece, label));
         inputs += QLatin1Char('[') + label + QLatin1Char(']');
     }

@@ -49,6 +49,17 @@ struct RenderBuildState
     const bool noAudio;
     const bool singleFrame;  // atTick >= 0
     const Tick frameTicks;   // one frame at the project's rate, at least 1
+    // The picture the graph composes: the project's canvas, or a smaller one
+    // for playback, where every size, place and radius given in canvas
+    // pixels is multiplied by pixelScale.
+    int canvasWidth = 0;
+    int canvasHeight = 0;
+    double pixelScale = 1.0;
+    bool scaled() const { return pixelScale != 1.0; }
+    // A length in canvas pixels, or an expression giving one, at the
+    // composed size.
+    double pixels(double projectPixels) const { return projectPixels * pixelScale; }
+    QString pixels(const QString &expression) const;
 
     std::vector<ClipInput> clipInputs;
     // Copies of clips whose source ends before their out point, cut at the
@@ -111,7 +122,7 @@ void appendClosingMask(RenderBuildState &state, const ClipChainContext &context,
 void applySlideTransition(const RenderBuildState &state, const ClipChainContext &context,
                           QString &x, QString &y);
 // Effect filters (rendereffects.cpp): each begins with ",".
-void appendEffectFilters(const Clip &clip, QString &chain);
+void appendEffectFilters(const Clip &clip, QString &chain, double pixelScale = 1.0);
 // Sound (renderaudio.cpp): the lanes, then one clip's chain, then the mix
 // appended to the joined graph text.
 void planSoundLanes(RenderBuildState &state);

@@ -108,7 +108,7 @@ QString rgbCurvePoints(const Effect &effect, QChar channel, const QString &midKe
     return written.join(QLatin1Char(' '));
 }
 
-QString effectFilter(const Effect &effect)
+QString effectFilter(const Effect &effect, double pixelScale)
 {
     const QString &type = effect.type;
     if (type == QLatin1String("color.basic"))
@@ -116,7 +116,8 @@ QString effectFilter(const Effect &effect)
             .arg(parameterShort(effect, "brightness", 0), parameterShort(effect, "contrast", 1),
                  parameterShort(effect, "saturation", 1));
     if (type == QLatin1String("blur.gaussian"))
-        return QStringLiteral(",gblur=sigma=%1").arg(parameterShort(effect, "radius", 8));
+        return QStringLiteral(",gblur=sigma=%1")
+            .arg(shortNumber(effectParameter(effect, QStringLiteral("radius"), 8) * pixelScale));
     if (type == QLatin1String("key.chroma"))
         return QStringLiteral(",chromakey=0x%1:%2:%3")
             .arg(chromaKeyColour(effect), parameterShort(effect, "tolerance", 0.25),
@@ -152,11 +153,11 @@ QString effectFilter(const Effect &effect)
     return {};
 }
 
-void appendEffectFilters(const Clip &clip, QString &chain)
+void appendEffectFilters(const Clip &clip, QString &chain, double pixelScale)
 {
     for (const Effect &effect : clip.effects) {
         if (effect.enabled)
-            chain += effectFilter(effect);
+            chain += effectFilter(effect, pixelScale);
     }
 }
 

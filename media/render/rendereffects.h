@@ -17,7 +17,7 @@ double effectParameter(const Effect &effect, const QString &key, double fallback
 QString rgbCurvePoints(const Effect &effect, QChar channel, const QString &midKey);
 
 // The filter text of one enabled effect (beginning with ","), or empty for a
-// type that draws nothing.
-QString effectFilter(const Effect &effect);
+// type that draws nothing. Radii in pixels are multiplied by pixelScale.
+QString effectFilter(const Effect &effect, double pixelScale = 1.0);
 
 } // namespace vvs

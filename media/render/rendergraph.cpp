@@ -183,7 +183,7 @@ void appendCanvas(RenderBuildState &state)
     // The canvas counts in frames of its rate: moving it on by whole frames is exact.
     const QString shift = first > 0 ? QStringLiteral(",setpts=PTS+%1").arg(first) : QString();
     state.statements << QStringLiteral("color=c=black:s=%1x%2:r=%3:d=%4%5[base]")
-                            .arg(QString::number(project.width), QString::number(project.height),
+                            .arg(QString::number(state.canvasWidth), QString::number(state.canvasHeight),
                                  shortNumber(project.frameRate),
                                  seconds6(std::max<Tick>(state.graph.duration - skipped, state.frameTicks)), shift);
     state.videoLabel = QStringLiteral("base");
@@ -207,7 +207,7 @@ void appendWatermark(RenderBuildState &state, QString &filterGraph)
     state.graph.inputArgs << stillImageInputOptions(project.watermarkPath) << QStringLiteral("-i")
                           << project.watermarkPath;
 
-    const double margin = std::min(std::max(project.watermarkMargin, 0.0), 0.45) * project.width;
+    const double margin = std::min(std::max(project.watermarkMargin, 0.0), 0.45) * state.canvasWidth;
     const QString marginText = fixedNumber(margin, 0);
     const QString x = project.watermarkCorner.endsWith(QLatin1String("left"))
                           ? marginText
@@ -215,7 +215,8 @@ void appendWatermark(RenderBuildState &state, QString &filterGraph)
     const QString y = project.watermarkCorner.startsWith(QLatin1String("top"))
                           ? marginText
                           : QStringLiteral("main_h-overlay_h-%1").arg(marginText);
-    const long long markWidth = std::llround(std::min(std::max(project.watermarkScale, 0.01), 1.0) * project.width);
+    const long long markWidth =
+        std::llround(std::min(std::max(project.watermarkScale, 0.01), 1.0) * state.canvasWidth);
     const QString opacity = fixedNumber(std::min(std::max(project.watermarkOpacity, 0.0), 1.0), 4);
 
     filterGraph += QStringLiteral(";[%1:v]scale=w=%2:h=-2,format=rgba,colorchannelmixer=aa=%3%4[mark];"
@@ -267,7 +268,20 @@ RenderBuildState::RenderBuildState(const Project &project, RenderGraph &graph, T
     , noAudio(noAudio)
     , singleFrame(atTick >= 0)
     , frameTicks(std::max<Tick>(1, framesToTicks(1, project.frameRate)))
+    , canvasWidth(project.width)
+    , canvasHeight(project.height)
 {
+}
+
+QString RenderBuildState::pixels(const QString &expression) const
+{
+    return scaled() ? QStringLiteral("(%1)*%2").arg(expression, fixedNumber(pixelScale, 8)) : expression;
+}
+
+int composedWidth(const Project &project, int height)
+{
+    const double aspect = project.height > 0 ? double(project.width) / project.height : 16.0 / 9.0;
+    return std::max(2, static_cast<int>(std::lround(height * aspect / 2.0)) * 2);
 }
 
 int RenderBuildState::takeAddedInputIndex()
@@ -276,7 +290,7 @@ int RenderBuildState::takeAddedInputIndex()
 }
 
 bool buildRenderGraph(const Project &project, RenderGraph &graph, QString *error, Tick atTick, bool audioOnly,
-                      bool noAudio, TimelineWindow clipWindow, Tick canvasFrom)
+                      bool noAudio, TimelineWindow clipWindow, Tick canvasFrom, int composedHeight)
 {
     graph = RenderGraph();
     graph.frameRate = project.frameRate;
@@ -285,6 +299,11 @@ bool buildRenderGraph(const Project &project, RenderGraph &graph, QString *error
             std::floor(static_cast<double>(canvasFrom) / TicksPerSecond * project.frameRate));
     RenderBuildState state(project, graph, atTick, audioOnly, noAudio);
     state.clipWindow = clipWindow;
+    if (composedHeight > 0 && composedHeight != project.height && project.height > 0) {
+        state.canvasWidth = composedWidth(project, composedHeight);
+        state.canvasHeight = composedHeight;
+        state.pixelScale = double(composedHeight) / project.height;
+    }
 
     collectClipInputs(state, clipWindow);
     if (audioOnly && canvasFrom > 0) {

@@ -58,8 +58,17 @@ struct TimelineWindow
 // a long timeline costs only its own frames. A sound-only graph then starts
 // its sound at that tick, or earlier at the first clip that sounds in it
 // (graph.soundFrom), counting samples from there.
+//
+// With composedHeight > 0 the picture is composed that many lines high (the
+// width follows the canvas's aspect, even): each source is made smaller at
+// the head of its chain, and every place, size, radius and font size is
+// scaled with the canvas, so the picture is the full-size one made smaller.
 bool buildRenderGraph(const Project &project, RenderGraph &graph, QString *error, Tick atTick,
-                      bool audioOnly, bool noAudio, TimelineWindow clipWindow = {}, Tick canvasFrom = 0);
+                      bool audioOnly, bool noAudio, TimelineWindow clipWindow = {}, Tick canvasFrom = 0,
+                      int composedHeight = 0);
+
+// The even width of a picture `height` lines high with the canvas's aspect.
+int composedWidth(const Project &project, int height);
 
 // How many inputs buildRenderGraph gives the whole timeline (atTick < 0) with
 // that clip window, without writing any of its graph; -1 when the build would

@@ -128,7 +128,7 @@ bool isRotated(const Clip &clip)
 void setMaskCanvas(const RenderBuildState &state, ClipInput &input)
 {
     const Clip &clip = input.clip;
-    const BaseSize base = baseSize(cropOf(clip), input.asset, state.project);
+    const BaseSize base = baseSize(cropOf(clip), input.asset, state.canvasWidth, state.canvasHeight);
     input.maskWidth = scaledSide(base.width, clip.transform.scaleX.value);
     input.maskHeight = scaledSide(base.height, clip.transform.scaleY.value);
     if (isRotated(clip)) {

@@ -53,6 +53,8 @@ struct TitleLook
     QString outlineWidth; // empty without an outline
     QString outlineColour;
     QString boxColour;    // empty without a box
+    QString boxBorder;    // pixels around the text the box reaches
+    double pixelScale = 1.0; // of the composed picture against the canvas
 };
 
 // The title's own time: a number at a single frame, else an expression of t.
@@ -70,19 +72,20 @@ QString colourOption(const QColor &colour)
 
 TitleLook titleLook(const RenderBuildState &state, const Track &track, const Clip &clip, const QString &fontFile)
 {
-    const Project &project = state.project;
     const QString time = titleTime(state, clip);
-    const double baseLine = project.height * (track.kind == TrackKind::Subtitle ? 0.82 : 0.18);
+    const double baseLine = state.canvasHeight * (track.kind == TrackKind::Subtitle ? 0.82 : 0.18);
 
     TitleLook look;
     look.fontFile = fontFile;
-    look.x = QStringLiteral("(%1/2)+(%2)").arg(QString::number(project.width),
-                                              keyframeExpression(clip.transform.x, time, 1.0));
-    look.y = QStringLiteral("(%1)+(%2)").arg(fixedNumber(baseLine, 2), keyframeExpression(clip.transform.y, time, 1.0));
+    look.pixelScale = state.pixelScale;
+    look.x = QStringLiteral("(%1/2)+(%2)").arg(QString::number(state.canvasWidth),
+                                              state.pixels(keyframeExpression(clip.transform.x, time, 1.0)));
+    look.y = QStringLiteral("(%1)+(%2)").arg(fixedNumber(baseLine, 2),
+                                            state.pixels(keyframeExpression(clip.transform.y, time, 1.0)));
     look.colour = QStringLiteral("0x") + hexColour(clip.textColor);
     look.alpha = keyframeExpression(clip.transform.opacity, time, 1.0);
 
-    const TitleAnimation animation = titleAnimationExpression(clip, time, project.width, project.height);
+    const TitleAnimation animation = titleAnimationExpression(clip, time, state.canvasWidth, state.canvasHeight);
     if (!animation.alpha.isEmpty())
         look.alpha = QStringLiteral("(%1)*(%2)").arg(look.alpha, animation.alpha);
     if (!animation.offsetX.isEmpty())
@@ -90,18 +93,20 @@ TitleLook titleLook(const RenderBuildState &state, const Track &track, const Cli
     if (!animation.offsetY.isEmpty())
         look.y = QStringLiteral("%1+(%2)").arg(look.y, animation.offsetY);
 
-    look.size = shortNumber(clip.fontSize);
+    look.size = shortNumber(state.pixels(clip.fontSize));
     if (!animation.fontScale.isEmpty()) {
         look.size = QStringLiteral("%1*(%2)").arg(look.size, animation.fontScale);
         look.sizeIsExpression = true;
     }
 
     if (clip.outlineWidth > 0.01) {
-        look.outlineWidth = QString::number(std::lround(clip.outlineWidth));
+        look.outlineWidth = QString::number(std::lround(state.pixels(clip.outlineWidth)));
         look.outlineColour = colourOption(clip.outlineColor);
     }
-    if (clip.backgroundColor.alpha() > 0)
+    if (clip.backgroundColor.alpha() > 0) {
         look.boxColour = colourOption(clip.backgroundColor);
+        look.boxBorder = QString::number(std::lround(state.pixels(12.0)));
+    }
     return look;
 }
 
@@ -115,7 +120,7 @@ QString centred(const TitleLook &look)
 // Stills and the export both take it, so a step stands at the same pixels.
 QString typewriterX(const Clip &clip, const TitleLook &look)
 {
-    const double width = textAdvanceWidth(look.fontFile, clip.fontSize, clip.text);
+    const double width = textAdvanceWidth(look.fontFile, clip.fontSize, clip.text) * look.pixelScale;
     return width > 0 ? QStringLiteral("(%1)-%2").arg(look.x, fixedNumber(width / 2, 2)) : centred(look);
 }
 
@@ -179,7 +184,7 @@ TextOptions stepOptions(const TitleLook &look, const QString &x)
     options.append({QStringLiteral("box"), look.boxColour.isEmpty() ? QStringLiteral("0") : QStringLiteral("1")});
     if (!look.boxColour.isEmpty()) {
         options.append({QStringLiteral("boxcolor"), look.boxColour});
-        options.append({QStringLiteral("boxborderw"), QStringLiteral("12")});
+        options.append({QStringLiteral("boxborderw"), look.boxBorder});
     }
     return options;
 }
@@ -194,7 +199,7 @@ QString drawtextStatement(const QString &input, const QString &prefix, const Tit
     if (!look.outlineWidth.isEmpty())
         extra += QStringLiteral(":borderw=%1:bordercolor=%2").arg(look.outlineWidth, look.outlineColour);
     if (!look.boxColour.isEmpty())
-        extra += QStringLiteral(":box=1:boxcolor=%1:boxborderw=12").arg(look.boxColour);
+        extra += QStringLiteral(":box=1:boxcolor=%1:boxborderw=%2").arg(look.boxColour, look.boxBorder);
     return QStringLiteral("[%1]%2=fontfile=%3:fontcolor=%4:alpha='%5':fontsize=%6:x='%7':y='%8'%9:expansion=none")
                .arg(input, prefix, escapeFilterValue(look.fontFile), look.colour, look.alpha, size, x, look.y,
                     enable)

@@ -187,6 +187,31 @@ private slots:
         s.window.togglePlayback();
     }
 
+    // Importing media changes no picture: the running render goes on, the
+    // preview it makes is current, and a later import starts no render.
+    void importStartsNoRender()
+    {
+        Session s(m_clip);
+        s.window.project.markModified();
+        s.window.prepareComposedPreview(); // as the timer would
+        QVERIFY(s.window.previewRenderer->isTimelineRendering());
+        QSignalSpy started(s.window.previewRenderer, &vvs::PreviewRenderer::timelineRenderStarted);
+        QSignalSpy cancelled(s.window.previewRenderer, &vvs::PreviewRenderer::timelineRenderCancelled);
+
+        for (const QString &name : {u"second.mp4"_s, u"third.mp4"_s}) {
+            const QString copy = m_dir.filePath(name);
+            QVERIFY(QFile::copy(m_clip, copy));
+            const qsizetype before = s.window.project.assets.size();
+            s.window.importPaths({copy});
+            QTRY_COMPARE_WITH_TIMEOUT(s.window.project.assets.size(), before + 1, 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(s.window.previewRenderer->isTimelinePreviewCurrent(), 60000);
+            s.window.prepareComposedPreview(); // as the timer would after the import
+        }
+        QVERIFY(!s.window.previewRenderer->isTimelineRendering());
+        QVERIFY(started.isEmpty());
+        QVERIFY(cancelled.isEmpty());
+    }
+
     void sliderDragLeavesThePlayhead()
     {
         Session s(m_clip);

@@ -434,6 +434,14 @@ void TestPreviewRenderer::composedPreview()
     QVERIFY2(qAbs(facts.duration - 2.0) < 0.15, qPrintable(QString::number(facts.duration)));
     QVERIFY(renderer.isTimelinePreviewCurrent());
 
+    // Importing media and making cache files change nothing it shows.
+    MediaAsset imported;
+    imported.path = blue;
+    imported.kind = MediaKind::Video;
+    project.addAsset(imported);
+    project.assets.first().thumbnailPath = QStringLiteral("/cache/thumb.png");
+    QVERIFY(renderer.isTimelinePreviewCurrent());
+
     // An edit makes it stale; the next render writes the other file and
     // removes the first.
     project.tracks.first().clips.first().sourceOut = Second / 2;

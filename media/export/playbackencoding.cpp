@@ -1,0 +1,87 @@
+#include "media/export/playbackencoding.h"
+
+#include "media/export/encoderargs.h"
+#include "media/export/exportsettings.h"
+#include "media/render/colorspace.h"
+#include "media/render/rendergraph.h"
+
+#include <algorithm>
+
+namespace vvs {
+
+int previewHeight(int canvasHeight)
+{
+    return std::clamp(canvasHeight / 2, 360, 720);
+}
+
+QString previewFilterGraph(const RenderGraph &graph, int height)
+{
+    // The player draws BT.709 video with a wrong matrix in Qt 6.4 (greens and
+    // reds shift by up to 50 levels; BT.601 is drawn right), so the preview
+    // is made in BT.601 and tagged so, converted from the canvas's matrix.
+    // A change of matrix goes through RGB inside the scaler, which needs its
+    // exact rounding and full chroma to stay within a level. A graph
+    // composed at this height keeps its size.
+    const QString canvasMatrix = graph.colorMatrix.isEmpty() ? QStringLiteral("auto") : graph.colorMatrix;
+    const QString flags = canvasMatrix == QLatin1String("bt601") || canvasMatrix == QLatin1String("auto")
+                              ? QStringLiteral("fast_bilinear")
+                              : QStringLiteral("fast_bilinear+accurate_rnd+full_chroma_int");
+    return graph.filterGraph
+           + QStringLiteral(";[%1]scale=w=-2:h=%2:flags=%3:in_color_matrix=%4:in_range=tv"
+                            ":out_color_matrix=bt601:out_range=tv,%5[pv]")
+                 .arg(graph.videoLabel)
+                 .arg(std::clamp(height, 180, 1080))
+                 .arg(flags, canvasMatrix, colorTagFilter(QStringLiteral("bt601")));
+}
+
+QStringList previewVideoEncoderArgs()
+{
+    return {QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("ultrafast"),
+            QStringLiteral("-crf"),  QStringLiteral("28"),      QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p")};
+}
+
+QStringList previewAudioEncoderArgs()
+{
+    return {QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-b:a"), QStringLiteral("128k")};
+}
+
+QStringList previewRenderArguments(const RenderGraph &graph, int height, const QString &outputPath,
+                                   const QString &graphFile)
+{
+    QStringList args{QStringLiteral("-nostdin"), QStringLiteral("-y")};
+    args << graph.inputArgs;
+    if (graphFile.isEmpty())
+        args << QStringLiteral("-filter_complex") << previewFilterGraph(graph, height);
+    else
+        args << QStringLiteral("-filter_complex_script") << graphFile;
+    args << QStringLiteral("-map") << QStringLiteral("[pv]");
+    if (!graph.audioLabel.isEmpty())
+        args << QStringLiteral("-map") << QStringLiteral("[%1]").arg(graph.audioLabel) << previewAudioEncoderArgs();
+    args << previewVideoEncoderArgs() << QStringLiteral("-movflags") << QStringLiteral("+faststart")
+         << QStringLiteral("-progress") << QStringLiteral("pipe:1") << QStringLiteral("-nostats") << outputPath;
+    return args;
+}
+
+void shapeRunOutput(RenderGraph &graph, const ExportSettings &settings, int playbackHeight)
+{
+    if (playbackHeight <= 0) {
+        graph.applyOutputShape(settings);
+        return;
+    }
+    if (graph.videoLabel.isEmpty())
+        return;
+    graph.filterGraph = previewFilterGraph(graph, playbackHeight);
+    graph.videoLabel = QStringLiteral("pv");
+}
+
+QStringList runEncoderArgs(const ExportSettings &settings, bool withAudio, int playbackHeight)
+{
+    if (playbackHeight <= 0)
+        return videoEncoderArgs(settings, withAudio);
+    QStringList args = previewVideoEncoderArgs();
+    if (withAudio)
+        args << previewAudioEncoderArgs();
+    return args << QStringLiteral("-movflags") << QStringLiteral("+faststart");
+}
+
+} // namespace vvs

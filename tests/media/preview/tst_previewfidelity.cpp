@@ -1,0 +1,325 @@
+// The composed preview shows the export's picture, only smaller, and a long
+// timeline's preview (made in windows) is made as a short one's: checked
+// with real ffmpeg runs on small generated files.
+#include "document/project.h"
+#include "media/preview/previewrenderer.h"
+#include "media/preview/windowedpreview.h"
+
+#include "../export/exportfixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace vvs;
+
+namespace {
+
+constexpr Tick Second = TicksPerSecond;
+constexpr int RenderWaitMs = 180000;
+
+using testing::runFfmpeg;
+
+QUuid trackOf(Project &project, TrackKind kind)
+{
+    for (const Track &track : project.tracks)
+        if (track.kind == kind)
+            return track.id;
+    return project.addTrack(kind);
+}
+
+MediaAsset videoAsset(const QString &path, int width, int height, Tick duration)
+{
+    MediaAsset asset;
+    asset.path = path;
+    asset.displayName = QFileInfo(path).baseName();
+    asset.kind = MediaKind::Video;
+    asset.duration = duration;
+    asset.width = width;
+    asset.height = height;
+    asset.frameRate = 30;
+    return asset;
+}
+
+// Places a piece of the asset on the track; returns the clip.
+Clip &place(Project &project, const QUuid &track, const MediaAsset &asset, Tick at, Tick length)
+{
+    Clip *clip = project.findClip(project.addClip(track, asset.id, at));
+    clip->sourceIn = 0;
+    clip->sourceOut = length;
+    return *clip;
+}
+
+// The stored Y, U and V of the pixel at (x, y) of the first frame at or
+// after `at` of a 4:2:0 file `width` x `height`.
+QList<int> storedYuv(const QString &path, Tick at, int width, int height, int x, int y)
+{
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-ss"),
+                  QString::number(double(at) / Second), QStringLiteral("-i"), path, QStringLiteral("-frames:v"),
+                  QStringLiteral("1"), QStringLiteral("-f"), QStringLiteral("rawvideo"), QStringLiteral("-pix_fmt"),
+                  QStringLiteral("yuv420p"), QStringLiteral("-")});
+    if (!ffmpeg.waitForFinished(60000))
+        return {};
+    const QByteArray frame = ffmpeg.readAllStandardOutput();
+    const qsizetype luma = qsizetype(width) * height;
+    if (frame.size() < luma * 3 / 2)
+        return {};
+    const qsizetype chroma = luma + qsizetype(y / 2) * (width / 2) + x / 2;
+    return {quint8(frame[qsizetype(y) * width + x]), quint8(frame[chroma]), quint8(frame[chroma + luma / 4])};
+}
+
+// The frame at `at` as RGB, made `width` x `height` (by area) on the way.
+QImage frameAt(const QString &path, Tick at, int width, int height)
+{
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-ss"),
+                  QString::number(double(at) / Second), QStringLiteral("-i"), path, QStringLiteral("-vf"),
+                  QStringLiteral("scale=%1:%2:flags=area").arg(width).arg(height), QStringLiteral("-frames:v"),
+                  QStringLiteral("1"), QStringLiteral("-f"), QStringLiteral("rawvideo"), QStringLiteral("-pix_fmt"),
+                  QStringLiteral("rgb24"), QStringLiteral("-")});
+    if (!ffmpeg.waitForFinished(60000))
+        return {};
+    const QByteArray bytes = ffmpeg.readAllStandardOutput();
+    if (bytes.size() < qsizetype(width) * height * 3)
+        return {};
+    return QImage(reinterpret_cast<const uchar *>(bytes.constData()), width, height, width * 3, QImage::Format_RGB888)
+        .copy();
+}
+
+// Where the white fill of a title lies: no other picture here is that light.
+QRect whiteBox(const QImage &image)
+{
+    QRect box;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            if (qRed(pixel) > 230 && qGreen(pixel) > 230 && qBlue(pixel) > 230)
+                box |= QRect(x, y, 1, 1);
+        }
+    return box;
+}
+
+// The mean PSNR over all frames of the preview against the export made as
+// small, both taken to RGB by their own tags, with `hidden` painted over in
+// both.
+double psnrAgainstExport(const QString &preview, const QString &exported, QSize size, QRect hidden)
+{
+    const QString cover = QStringLiteral("drawbox=x=%1:y=%2:w=%3:h=%4:color=black:t=fill")
+                              .arg(hidden.x())
+                              .arg(hidden.y())
+                              .arg(hidden.width())
+                              .arg(hidden.height());
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {QStringLiteral("-nostdin"), QStringLiteral("-i"), preview, QStringLiteral("-i"), exported,
+                  QStringLiteral("-lavfi"),
+                  QStringLiteral("[0:v]format=gbrp,%3[p];[1:v]scale=%1:%2:flags=area,format=gbrp,%3[e];[p][e]psnr")
+                      .arg(size.width())
+                      .arg(size.height())
+                      .arg(cover),
+                  QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")});
+    if (!ffmpeg.waitForFinished(120000))
+        return 0;
+    const QString log = QString::fromUtf8(ffmpeg.readAllStandardError());
+    const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("average:([0-9.]+|inf)")).match(log);
+    if (!match.hasMatch())
+        qWarning().noquote() << log.right(2000);
+    return !match.hasMatch() ? 0 : match.captured(1) == QLatin1String("inf") ? 99 : match.captured(1).toDouble();
+}
+
+} // namespace
+
+class TestPreviewFidelity : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void longTimelineStoresTheColoursOfItsFirstPart_data();
+    void longTimelineStoresTheColoursOfItsFirstPart();
+    void previewIsTheExportMadeSmaller();
+
+private:
+    // Renders the project's composed preview; its file, or empty.
+    QString renderPreview(PreviewRenderer &renderer);
+
+    QTemporaryDir media;
+};
+
+void TestPreviewFidelity::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QVERIFY(media.isValid());
+}
+
+void TestPreviewFidelity::init()
+{
+    QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/Preview"))
+        .removeRecursively();
+}
+
+QString TestPreviewFidelity::renderPreview(PreviewRenderer &renderer)
+{
+    QSignalSpy ready(&renderer, &PreviewRenderer::timelineReady);
+    QSignalSpy failed(&renderer, &PreviewRenderer::timelineRenderFailed);
+    renderer.renderTimeline();
+    if (!ready.wait(RenderWaitMs) || !failed.isEmpty()) {
+        qWarning() << failed;
+        return {};
+    }
+    return ready.first().first().toString();
+}
+
+void TestPreviewFidelity::longTimelineStoresTheColoursOfItsFirstPart_data()
+{
+    QTest::addColumn<QStringList>("tags");
+    QTest::newRow("untagged") << QStringList{};
+    QTest::newRow("BT.709 tagged") << QStringList{QStringLiteral("-colorspace"), QStringLiteral("bt709"),
+                                                  QStringLiteral("-color_primaries"), QStringLiteral("bt709"),
+                                                  QStringLiteral("-color_trc"), QStringLiteral("bt709")};
+}
+
+// A timeline of more inputs than one run opens, with an offline source on
+// it, against a project of its first two clips alone: the same values in a
+// red and a cyan block, and the long one is current as soon as it is ready.
+void TestPreviewFidelity::longTimelineStoresTheColoursOfItsFirstPart()
+{
+    QFETCH(QStringList, tags);
+    const QString blocks = media.filePath(QStringLiteral("blocks-%1.mp4").arg(tags.size()));
+    QVERIFY(runFfmpeg(QStringList{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                  QStringLiteral("color=c=red:s=160x180:r=30:d=1,pad=320:180:0:0:color=cyan")}
+                      + tags
+                      + QStringList{QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-pix_fmt"),
+                                    QStringLiteral("yuv420p"), blocks}));
+
+    const auto build = [&](Project &project, int clips, bool withOffline) {
+        project.width = 1280;
+        project.height = 720;
+        project.frameRate = 30;
+        const MediaAsset asset = videoAsset(blocks, 320, 180, Second);
+        project.addAsset(asset);
+        const QUuid track = trackOf(project, TrackKind::Video);
+        for (int i = 0; i < clips; ++i)
+            place(project, track, asset, i * Second / 2, Second / 2);
+        if (withOffline) {
+            MediaAsset gone = videoAsset(media.filePath(QStringLiteral("gone.mp4")), 320, 180, Second);
+            gone.missing = true;
+            project.addAsset(gone);
+            place(project, project.addTrack(TrackKind::Video), gone, 0, Second);
+        }
+    };
+    Project longProject;
+    build(longProject, 18, true);
+    QVERIFY(WindowedPreview::needsWindows(longProject));
+    Project firstPart;
+    build(firstPart, 2, false);
+    QVERIFY(!WindowedPreview::needsWindows(firstPart));
+
+    PreviewRenderer longRenderer(&longProject);
+    const QString longPreview = renderPreview(longRenderer);
+    QVERIFY(!longPreview.isEmpty());
+    QVERIFY(longRenderer.isTimelinePreviewCurrent());
+    PreviewRenderer shortRenderer(&firstPart);
+    const QString shortPreview = renderPreview(shortRenderer);
+    QVERIFY(!shortPreview.isEmpty());
+
+    for (const int x : {160, 480}) {
+        const QList<int> windowed = storedYuv(longPreview, Second / 4, 640, 360, x, 180);
+        const QList<int> single = storedYuv(shortPreview, Second / 4, 640, 360, x, 180);
+        QCOMPARE(windowed.size(), 3);
+        QCOMPARE(single.size(), 3);
+        for (int c = 0; c < 3; ++c)
+            QVERIFY2(qAbs(windowed[c] - single[c]) <= 3,
+                     qPrintable(QStringLiteral("x %1: windowed %2, single %3")
+                                    .arg(x)
+                                    .arg(QDebug::toString(windowed), QDebug::toString(single))));
+    }
+}
+
+// A look, a scaled and masked picture in picture, a title with an outline
+// and a crossfade, composed at the preview's size, against the export's
+// frames made as small.
+void TestPreviewFidelity::previewIsTheExportMadeSmaller()
+{
+    const QString first = media.filePath(QStringLiteral("first.mp4"));
+    const QString second = media.filePath(QStringLiteral("second.mp4"));
+    for (const auto &[path, colours] : {std::pair{first, QStringLiteral("c0=0x2050c0:c1=0xe0c040")},
+                                        std::pair{second, QStringLiteral("c0=0x30a040:c1=0xc03060")}}) {
+        QVERIFY(runFfmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                           QStringLiteral("gradients=s=1280x720:r=30:d=3:speed=0.02:%1").arg(colours),
+                           QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-crf"),
+                           QStringLiteral("12"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), path}));
+    }
+
+    Project project;
+    project.width = 1280;
+    project.height = 720;
+    project.frameRate = 30;
+    const MediaAsset a = videoAsset(first, 1280, 720, 3 * Second);
+    const MediaAsset b = videoAsset(second, 1280, 720, 3 * Second);
+    project.addAsset(a);
+    project.addAsset(b);
+    const QUuid main = trackOf(project, TrackKind::Video);
+    Clip &opening = place(project, main, a, 0, 2 * Second);
+    Effect blur;
+    blur.type = QStringLiteral("blur.gaussian");
+    blur.parameters[QStringLiteral("radius")].value = 6;
+    opening.effects << blur;
+    Clip &closing = place(project, main, b, 3 * Second / 2, 3 * Second / 2);
+    closing.transitionIn = QStringLiteral("crossfade");
+    closing.transitionInDuration = Second / 2;
+
+    Clip &inset = place(project, project.addTrack(TrackKind::Video), b, 0, 3 * Second);
+    inset.transform.scaleX.value = 0.4;
+    inset.transform.scaleY.value = 0.4;
+    inset.transform.x.value = 300;
+    inset.transform.y.value = -120;
+    inset.maskType = QStringLiteral("circle");
+    inset.maskFeather = 0.1;
+
+    Clip *title = project.findClip(
+        project.addTextClip(project.addTrack(TrackKind::Title), 0, 3 * Second, QStringLiteral("Preview 42")));
+    QVERIFY(title);
+    title->fontFamily = QStringLiteral("DejaVu Sans");
+    title->fontSize = 72;
+    title->outlineWidth = 4;
+    title->transform.y.value = 40;
+
+    PreviewRenderer renderer(&project);
+    const QString preview = renderPreview(renderer);
+    QVERIFY(!preview.isEmpty());
+
+    ExportService service;
+    ExportSettings settings;
+    settings.crf = 12;
+    const QString exported = media.filePath(QStringLiteral("export.mp4"));
+    const testing::ExportOutcome outcome = testing::runExport(service, project, exported, settings, RenderWaitMs);
+    QVERIFY2(outcome.ok, qPrintable(outcome.startError + outcome.message));
+
+    // Glyphs drawn at half the size are hinted and smoothed on their own
+    // grid, so their edges never match a full-size title made smaller
+    // pixel for pixel: the title is compared by where its fill lies and
+    // how large it is, the rest of the picture by its PSNR.
+    const QSize size(640, 360);
+    const QRect small = whiteBox(frameAt(preview, 2 * Second, size.width(), size.height()));
+    const QRect large = whiteBox(frameAt(exported, 2 * Second, size.width(), size.height()));
+    QVERIFY(!large.isEmpty());
+    for (const auto &[a, b] : {std::pair{small.left(), large.left()}, {small.right(), large.right()},
+                               {small.top(), large.top()}, {small.bottom(), large.bottom()}})
+        QVERIFY2(qAbs(a - b) <= 2, qPrintable(QDebug::toString(small) + QDebug::toString(large)));
+
+    const double psnr = psnrAgainstExport(preview, exported, size, large.adjusted(-6, -6, 6, 6));
+    QVERIFY2(psnr >= 35.0, qPrintable(QString::number(psnr)));
+}
+
+QTEST_GUILESS_MAIN(TestPreviewFidelity)
+#include "tst_previewfidelity.moc"
