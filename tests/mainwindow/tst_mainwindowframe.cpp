@@ -232,8 +232,8 @@ private slots:
         MainWindow window;
         const double before = window.timeline->pixelsPerSecond();
         auto *slider = window.findChild<QDockWidget *>(u"timelineDock"_s)->findChild<QSlider *>();
-        QCOMPARE(slider->value(), 42);
-        QCOMPARE(before, 80.0); // the slider's start is not applied
+        QCOMPARE(before, 80.0);
+        QCOMPARE(slider->value(), 46); // the slider shows the timeline's own zoom
         window.setTimelineZoom(value);
         QVERIFY(qAbs(window.timeline->pixelsPerSecond() - pixelsPerSecond) < 0.1);
     }
