@@ -32,7 +32,9 @@ install_missing() {
 # With target names, only those and what they need; without, everything
 # (every test and benchmark too).
 build() {
-    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    local launcher=()
+    command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}"
     if [ $# -gt 0 ]; then
         cmake --build build --parallel --target "$@"
     else
