@@ -1,4 +1,5 @@
 #include "document/project.h"
+#include "media/render/colorspace.h"
 #include "media/render/rendergraph.h"
 #include "media/services/autocolorservice.h"
 #include "mediafixture.h"
@@ -92,12 +93,20 @@ Picture TestAutoColorCorrection::render(const Project &project)
     QString error;
     if (!buildRenderGraph(project, graph, &error, TicksPerSecond / 2, false, true))
         return {};
+    // Read back into RGB by the exact conversion the render's own RGB route
+    // and the measurement use: FFmpeg's default one to rgb24 is a faster,
+    // coarser one that leaves many whites a level or two short of 255, so
+    // the frames before and after would be read unlike they are drawn.
+    const QString readBack =
+        QStringLiteral("[%1]scale=in_color_matrix=%2:in_range=tv:flags=bicubic+accurate_rnd+full_chroma_int,"
+                       "format=rgb24[readback]")
+            .arg(graph.videoLabel, canvasColorMatrix(project.height));
     QProcess ffmpeg;
     ffmpeg.start(QStringLiteral("ffmpeg"),
                  QStringList{QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error")}
                      + graph.inputArgs
-                     + QStringList{QStringLiteral("-filter_complex"), graph.filterGraph, QStringLiteral("-map"),
-                                   QStringLiteral("[%1]").arg(graph.videoLabel), QStringLiteral("-frames:v"),
+                     + QStringList{QStringLiteral("-filter_complex"), graph.filterGraph + QLatin1Char(';') + readBack,
+                                   QStringLiteral("-map"), QStringLiteral("[readback]"), QStringLiteral("-frames:v"),
                                    QStringLiteral("1"), QStringLiteral("-f"), QStringLiteral("rawvideo"),
                                    QStringLiteral("-pix_fmt"), QStringLiteral("rgb24"), QStringLiteral("-")});
     if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0)
