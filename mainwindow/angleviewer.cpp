@@ -3,9 +3,8 @@
 #include "app/text/translation.h"
 #include "document/project.h"
 #include "document/snapshotundo.h"
-#include "media/services/childlifetime.h"
-#include "media/services/childrelease.h"
 #include "media/services/ffmpegprogram.h"
+#include "media/services/processrunner.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -81,16 +80,8 @@ AngleViewer::AngleViewer(Project *project, QUndoStack *undoStack, QWidget *paren
     refreshTimer->setInterval(250);
     connect(refreshTimer, &QTimer::timeout, this, &AngleViewer::refreshTiles);
     connect(project, &Project::structureChanged, refreshTimer, qOverload<>(&QTimer::start));
-    process = new QProcess(this);
-    endWithThisProgram(*process);
-    connect(process, &QProcess::finished, this, &AngleViewer::onThumbnailFinished);
-    // A program that cannot start ends nothing: the next picture is tried.
-    connect(process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
-        if (error != QProcess::FailedToStart)
-            return;
-        currentJob = {};
-        runNext();
-    });
+    runner = new ProcessRunner(this);
+    connect(runner, &ProcessRunner::finished, this, &AngleViewer::onThumbnailFinished);
     refreshTiles();
 }
 
@@ -99,8 +90,8 @@ AngleViewer::~AngleViewer()
     // A run still going must not start the next job or report into a
     // half-destroyed viewer.
     thumbnailQueue.clear();
-    // Killed, and its object deleted once it has ended: nobody waits for it.
-    releaseChild(process);
+    // Cancelled, and deleted once its child has ended: nobody waits for it.
+    releaseRunner(runner);
 }
 
 void AngleViewer::setPlayhead(Tick t)
@@ -169,26 +160,32 @@ void AngleViewer::queueThumbnails()
         QDir().mkpath(QFileInfo(outPath).absolutePath());
         thumbnailQueue.append({tile.clipId, asset->path, angleSourceSeconds(*clip, playhead), outPath});
     }
-    if (process->state() == QProcess::NotRunning)
+    if (!runner->isRunning())
         runNext();
 }
 
 void AngleViewer::runNext()
 {
-    if (thumbnailQueue.isEmpty())
-        return;
-    currentJob = thumbnailQueue.takeFirst();
-    // Its end, or its failure to start, runs the next one.
-    process->start(ffmpegExecutable(),
-                   {QStringLiteral("-nostdin"), QStringLiteral("-y"), QStringLiteral("-ss"),
-                    QString::number(std::max(0.0, currentJob.seconds), 'f', 3), QStringLiteral("-i"),
-                    currentJob.sourcePath, QStringLiteral("-frames:v"), QStringLiteral("1"), QStringLiteral("-vf"),
-                    QStringLiteral("scale=-2:%1").arg(kThumbnailHeight), currentJob.outPath});
+    // Its end runs the next one; a program that cannot start ends nothing,
+    // so the next picture is tried at once.
+    while (!thumbnailQueue.isEmpty()) {
+        currentJob = thumbnailQueue.takeFirst();
+        // The thumbnail takes its name only when whole: a run cut short
+        // leaves no broken picture in the cache.
+        const QString partial = runner->setCommittedOutput(currentJob.outPath);
+        if (runner->start(ffmpegExecutable(),
+                          {QStringLiteral("-nostdin"), QStringLiteral("-y"), QStringLiteral("-ss"),
+                           QString::number(std::max(0.0, currentJob.seconds), 'f', 3), QStringLiteral("-i"),
+                           currentJob.sourcePath, QStringLiteral("-frames:v"), QStringLiteral("1"),
+                           QStringLiteral("-vf"), QStringLiteral("scale=-2:%1").arg(kThumbnailHeight), partial}))
+            return;
+        currentJob = {};
+    }
 }
 
-void AngleViewer::onThumbnailFinished(int exitCode, QProcess::ExitStatus status)
+void AngleViewer::onThumbnailFinished(bool ok)
 {
-    if (status == QProcess::NormalExit && exitCode == 0 && QFileInfo::exists(currentJob.outPath)) {
+    if (ok && QFileInfo::exists(currentJob.outPath)) {
         const QPixmap picture(currentJob.outPath);
         if (!picture.isNull()) {
             for (const AngleTile &tile : std::as_const(tiles)) {

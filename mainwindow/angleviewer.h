@@ -4,7 +4,6 @@
 
 #include <QDialog>
 #include <QList>
-#include <QProcess>
 #include <QString>
 #include <QUuid>
 
@@ -16,6 +15,7 @@ class QUndoStack;
 
 namespace vvs {
 
+class ProcessRunner;
 class Project;
 
 struct AngleTile
@@ -55,7 +55,7 @@ private:
     void refreshTiles();
     void queueThumbnails();
     void runNext();
-    void onThumbnailFinished(int exitCode, QProcess::ExitStatus status);
+    void onThumbnailFinished(bool ok);
     void switchToClip(const QUuid &clipId);
 
     Project *project;
@@ -66,7 +66,7 @@ private:
     QList<AngleTile> tiles;
     QList<AngleThumbJob> thumbnailQueue;
     AngleThumbJob currentJob;
-    QProcess *process = nullptr;
+    ProcessRunner *runner = nullptr;
     Tick playhead = 0;
     QWidget *tileArea = nullptr;
 };

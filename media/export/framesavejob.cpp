@@ -3,33 +3,26 @@
 #include "app/text/translation.h"
 #include "document/project.h"
 #include "media/export/filtergraphfile.h"
-#include "media/export/outputcommit.h"
 #include "media/render/rendergraph.h"
-#include "media/services/childlifetime.h"
-#include "media/services/childrelease.h"
 #include "media/services/ffmpegprogram.h"
+#include "media/services/processrunner.h"
 
 #include <QFile>
-#include <QFileInfo>
-#include <QProcess>
+
+#include <utility>
 
 namespace vvs {
 
 namespace {
 
 constexpr int TimeLimitMs = 120000;
-constexpr qsizetype ErrorTailBytes = 4096;
 
-// The last line ffmpeg wrote to its error output: the cause, as a rule.
-QString lastLine(const QByteArray &tail)
+QString failureMessage(const QString &cause)
 {
-    const QList<QByteArray> lines = tail.split('\n');
-    for (auto line = lines.crbegin(); line != lines.crend(); ++line) {
-        const QByteArray trimmed = line->trimmed();
-        if (!trimmed.isEmpty())
-            return QString::fromUtf8(trimmed);
-    }
-    return {};
+    QString message = vvs::tr("画像を書き出せませんでした");
+    if (!cause.isEmpty())
+        message += QLatin1Char('\n') + cause;
+    return message;
 }
 
 } // namespace
@@ -39,7 +32,7 @@ FrameSaveJob::FrameSaveJob(QObject *parent)
 {
     m_limit.setSingleShot(true);
     m_limit.setInterval(TimeLimitMs);
-    connect(&m_limit, &QTimer::timeout, this, [this] { onEnded(false); });
+    connect(&m_limit, &QTimer::timeout, this, &FrameSaveJob::onTimeLimit);
 }
 
 FrameSaveJob::~FrameSaveJob()
@@ -58,30 +51,23 @@ bool FrameSaveJob::start(const Project &project, Tick at, const QString &path, Q
     if (!buildRenderGraph(project, graph, error, at, false, false))
         return false;
 
+    // A runner of its own for every run: a cancelled one may still be
+    // ending its child while the next run starts.
+    m_runner = new ProcessRunner(this);
     m_destination = path;
-    m_partial = partialOutputPath(path);
-    m_errorTail.clear();
+    const QString partial = m_runner->setCommittedOutput(path);
     // Long graphs go through a script file, as the export does.
-    QStringList arguments{QStringLiteral("-y")};
+    QStringList arguments{QStringLiteral("-nostdin"), QStringLiteral("-y")};
     arguments << graph.inputArgs << filterGraphArguments(graph.filterGraph, &m_graphFile) << QStringLiteral("-map")
               << QStringLiteral("[%1]").arg(graph.videoLabel) << QStringLiteral("-an") << QStringLiteral("-frames:v")
-              << QStringLiteral("1") << QStringLiteral("-update") << QStringLiteral("1") << m_partial;
-
-    m_process = new QProcess(this);
-    endWithThisProgram(*m_process);
-    connect(m_process, &QProcess::readyReadStandardError, this, [this] {
-        m_errorTail += m_process->readAllStandardError();
-        if (m_errorTail.size() > ErrorTailBytes)
-            m_errorTail = m_errorTail.right(ErrorTailBytes);
-    });
-    connect(m_process, &QProcess::finished, this, [this](int code, QProcess::ExitStatus status) {
-        onEnded(status == QProcess::NormalExit && code == 0);
-    });
-    connect(m_process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError processError) {
-        if (processError == QProcess::FailedToStart)
-            onEnded(false);
-    });
-    m_process->start(ffmpegExecutable(), arguments);
+              << QStringLiteral("1") << QStringLiteral("-update") << QStringLiteral("1") << partial;
+    connect(m_runner, &ProcessRunner::finished, this, &FrameSaveJob::onEnded);
+    if (!m_runner->start(ffmpegExecutable(), arguments)) {
+        if (error)
+            *error = failureMessage(m_runner->startFailureMessage());
+        dropRun();
+        return false;
+    }
     m_limit.start();
     return true;
 }
@@ -91,49 +77,31 @@ void FrameSaveJob::cancel()
     dropRun();
 }
 
-void FrameSaveJob::onEnded(bool ranCleanly)
+void FrameSaveJob::onEnded(bool ok, const QString &reason)
 {
-    if (!m_process)
-        return;
-    m_errorTail += m_process->readAllStandardError();
-    const QString cause = lastLine(m_errorTail);
-    const bool timedOut = m_process->state() != QProcess::NotRunning;
-    const bool written = ranCleanly && !timedOut && QFileInfo(m_partial).size() > 0;
-    QString commitError;
-    if (written) {
-        releaseChild(m_process);
-        m_process = nullptr;
-        m_limit.stop();
-        QFile::remove(m_graphFile);
-        m_graphFile.clear();
-        if (commitPartialFile(m_partial, m_destination, &commitError)) {
-            emit finished(true, QString());
-            return;
-        }
-        QFile::remove(m_partial);
-        emit finished(false, vvs::tr("画像を書き出せませんでした") + QLatin1Char('\n') + commitError);
-        return;
-    }
     dropRun();
-    QString message = vvs::tr("画像を書き出せませんでした");
-    if (!cause.isEmpty() && !timedOut)
-        message += QLatin1Char('\n') + cause;
-    emit finished(false, message);
+    emit finished(ok, ok ? QString() : failureMessage(reason));
+}
+
+void FrameSaveJob::onTimeLimit()
+{
+    if (!m_runner)
+        return;
+    dropRun();
+    emit finished(false, failureMessage({}));
 }
 
 void FrameSaveJob::dropRun()
 {
     m_limit.stop();
-    if (!m_process)
+    if (!m_runner)
         return;
-    // Whatever the child wrote goes once it has really ended.
-    releaseChild(m_process, [partial = m_partial, graphFile = m_graphFile] {
-        QFile::remove(partial);
+    // The graph script goes once the child has really ended; a run still
+    // going is cancelled and takes its partial file with it.
+    releaseRunner(std::exchange(m_runner, nullptr), [graphFile = std::exchange(m_graphFile, QString())] {
         if (!graphFile.isEmpty())
             QFile::remove(graphFile);
     });
-    m_process = nullptr;
-    m_graphFile.clear();
 }
 
 } // namespace vvs

@@ -6,11 +6,10 @@
 #include <QString>
 #include <QTimer>
 
-class QProcess;
-
 namespace vvs {
 
 class Project;
+class ProcessRunner;
 
 // Writes the composed picture of one instant of a project to a PNG file with
 // one ffmpeg run in the background. The picture goes to a partial file next
@@ -25,11 +24,11 @@ public:
     ~FrameSaveJob() override;
 
     // Starts the run; false, with the reason in *error, when the project has
-    // nothing to render there or a run is already going.
+    // nothing to render there, a run is already going or ffmpeg cannot start.
     bool start(const Project &project, Tick at, const QString &path, QString *error = nullptr);
     // Ends the run; finished() does not come, and nothing is written.
     void cancel();
-    bool isRunning() const { return m_process != nullptr; }
+    bool isRunning() const { return m_runner != nullptr; }
     QString destination() const { return m_destination; }
 
     // A run that has not ended after this long is stopped and reported.
@@ -40,15 +39,13 @@ signals:
     void finished(bool ok, const QString &message);
 
 private:
-    void onEnded(bool ranCleanly);
-    void end(bool ok, const QString &message);
+    void onEnded(bool ok, const QString &reason);
+    void onTimeLimit();
     void dropRun();
 
-    QProcess *m_process = nullptr;
+    ProcessRunner *m_runner = nullptr;
     QString m_destination;
-    QString m_partial;
     QString m_graphFile;
-    QByteArray m_errorTail;
     QTimer m_limit;
 };
 

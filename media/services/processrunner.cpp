@@ -66,6 +66,26 @@ bool runToEnd(ProcessRunner &runner, const QString &program, const QStringList &
     return ended;
 }
 
+void releaseRunner(ProcessRunner *runner, std::function<void()> afterEnd)
+{
+    if (!runner)
+        return;
+    runner->disconnect();
+    runner->setParent(nullptr);
+    const auto ended = [runner, afterEnd = std::move(afterEnd)] {
+        // Later: this may run inside the runner's own finished().
+        runner->deleteLater();
+        if (afterEnd)
+            afterEnd();
+    };
+    if (!runner->isRunning()) {
+        ended();
+        return;
+    }
+    QObject::connect(runner, &ProcessRunner::finished, runner, ended);
+    runner->cancel();
+}
+
 ProcessRunner::ProcessRunner(QObject *parent)
     : QObject(parent), process(new QProcess(this)), checkProcess(new QProcess(this))
 {

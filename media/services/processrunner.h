@@ -12,6 +12,8 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <functional>
+
 namespace vvs {
 
 // Runs one child program (ffmpeg, ffprobe) at a time, without a shell and
@@ -180,6 +182,13 @@ private:
 // started and ended by itself in time; whether it succeeded is then
 // runner.failure() == Failure::None.
 bool runToEnd(ProcessRunner &runner, const QString &program, const QStringList &arguments, int timeoutMs);
+
+// Lets a runner go without anybody waiting on it (an owner going, or a job
+// given up for a fresh one): its signals are cut, its run is cancelled, and
+// once the child has ended the runner is deleted (its partial file removed
+// as in any failed run) and `afterEnd` runs. The runner is taken from its
+// parent, so the owner may go at once.
+void releaseRunner(ProcessRunner *runner, std::function<void()> afterEnd = {});
 
 // The ffprobe program and the arguments of the quick look that a file
 // opens as media (used for the whole-output check).

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -57,6 +58,7 @@ private slots:
     void fullDiskFailsWithSystemReasonAndLeavesNothing();
     void errorTailNamesCause();
     void progressLinesArriveAsTheyCome();
+    void releasedRunnerEndsItsRunAndGoes();
 };
 
 void TestProcessRunner::wholeOutputIsCommittedUnderItsName()
@@ -178,6 +180,31 @@ void TestProcessRunner::progressLinesArriveAsTheyCome()
     const Outcome outcome = waitForEnd(runner, spy);
     QVERIFY2(outcome.ok, qPrintable(outcome.reason));
     QVERIFY(lines.contains(QStringLiteral("progress=end")));
+}
+
+// Let go mid-run: nothing more is heard from it, the child ends, the partial
+// file goes with the runner, and only then does the caller's clean-up run.
+void TestProcessRunner::releasedRunnerEndsItsRunAndGoes()
+{
+    QTemporaryDir dir;
+    QObject owner;
+    auto *runner = new ProcessRunner(&owner);
+    runner->setGracePeriod(200);
+    const QString partial = runner->setCommittedOutput(dir.filePath(QStringLiteral("still.png")));
+    QSignalSpy heard(runner, &ProcessRunner::finished);
+    QVERIFY(runner->start(QStringLiteral("sh"), {QStringLiteral("-c"),
+                                                 QStringLiteral("echo x > \"$1\"; trap '' TERM; exec sleep 100"),
+                                                 QStringLiteral("sh"), partial}));
+    QTRY_VERIFY(QFile::exists(partial));
+    QPointer<ProcessRunner> guard(runner);
+    bool cleanedUp = false;
+    releaseRunner(runner, [&] { cleanedUp = true; });
+    QVERIFY(!runner->parent());
+    QTRY_VERIFY_WITH_TIMEOUT(cleanedUp, LongWaitMs);
+    QVERIFY(!QFile::exists(partial));
+    QTRY_VERIFY(guard.isNull());
+    QVERIFY(heard.isEmpty());
+    QVERIFY(leftovers(dir.path()).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestProcessRunner)
