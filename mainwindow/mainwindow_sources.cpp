@@ -6,7 +6,6 @@
 #include "document/sourcepresence.h"
 #include "media/services/proxyservice.h"
 #include "media/services/sourcerecheck.h"
-#include "views/library/medialibrarywidget.h"
 #include "views/timeline/timelinewidget.h"
 
 #include <QDir>
@@ -85,18 +84,14 @@ void MainWindow::stopSourceCheck(QPointer<SourceCheck> &slot)
 
 void MainWindow::onSourcePicturesMade(const QUuid &assetId, const vvs::MediaAsset &fresh)
 {
-    MediaAsset *asset = project.asset(assetId);
+    const MediaAsset *asset = project.asset(assetId);
     // Only for the record of that file (an undo may have brought back another).
     if (!asset || asset->path != fresh.path || !sameSourceFacts(*asset, fresh))
         return;
-    if (asset->thumbnailPath == fresh.thumbnailPath && asset->waveformPath == fresh.waveformPath)
-        return;
-    // Cache names, not an edit: no undo step.
-    asset->thumbnailPath = fresh.thumbnailPath;
-    asset->waveformPath = fresh.waveformPath;
-    timeline->invalidateWaveform(assetId);
-    mediaLibrary->refresh();
-    filterMediaLibrary();
+    // Cache names, not an edit: through the project, as restored pictures
+    // are, so a gesture open meanwhile adds no undo step and an undo keeps
+    // them. The views follow its cachePicturesChanged.
+    project.replaceCachePictures(assetId, fresh.thumbnailPath, fresh.waveformPath);
 }
 
 void MainWindow::onSourceProbed(const QUuid &assetId, const vvs::MediaAsset &fresh)
@@ -131,9 +126,14 @@ void MainWindow::keepConfirmedSourceRecords()
         const MediaAsset *fresh = sourceRecheck->confirmed(asset);
         if (!fresh)
             continue;
-        const bool olderPictures = !fresh->thumbnailPath.isEmpty()
-                                   && QFileInfo(asset.thumbnailPath).fileName()
-                                          != QFileInfo(fresh->thumbnailPath).fileName();
+        // The pictures of a replaced file follow its facts: until they are
+        // made, the record's names still tell a record of the other file
+        // (same facts, its proxy) from the one taken since.
+        const bool olderPictures =
+            (asset.thumbnailPath != fresh->thumbnailPath || asset.waveformPath != fresh->waveformPath)
+            && ((!fresh->thumbnailPath.isEmpty()
+                 && QFileInfo(asset.thumbnailPath).fileName() != QFileInfo(fresh->thumbnailPath).fileName())
+                || SourceRecheck::picturesOfAnotherFile(asset, *fresh));
         if (!sameSourceFacts(asset, *fresh) || olderPictures) {
             // Applying signals a change, which comes back here: one at a time.
             takeSourceRecord(asset.id, *fresh);

@@ -75,14 +75,23 @@ private slots:
     // A proxy is made, the source is edited, replaced by another file, read
     // again and given its proxy; undoing the edit brings back the record of
     // the first file. The proxy of the file as it is now stays the same
-    // file and stays linked, and asking for proxies makes none again.
+    // file and stays linked, and asking for proxies makes none again. The
+    // file's own pictures come after its facts, before or after the undo.
+    void undoKeepsTheProxyOfTheFileAsItIs_data()
+    {
+        QTest::addColumn<bool>("picturesMade");
+        QTest::newRow("pictures made") << true;
+        QTest::newRow("pictures not made yet") << false;
+    }
     void undoKeepsTheProxyOfTheFileAsItIs()
     {
+        QFETCH(bool, picturesMade);
         QTemporaryDir folder;
         const QString clip = folder.filePath(u"clip.avi"_s);
         QVERIFY(makeTake(clip, u"blue"_s));
         const QString projectPath = saveProjectOf(clip, folder.filePath(u"film.vvp"_s));
         MainWindow window;
+        window.sourceRecheck->setMakesPictures(picturesMade);
         window.openProject(projectPath);
         const QUuid id = window.project.assets.first().id;
         QTRY_VERIFY_WITH_TIMEOUT(!window.sourceRecheck->isBusy(), 30000);
@@ -98,6 +107,10 @@ private slots:
         const QString blueThumbnail = window.project.asset(id)->thumbnailPath;
         window.recheckSources();
         QTRY_VERIFY_WITH_TIMEOUT(window.project.asset(id)->thumbnailPath != blueThumbnail, 30000);
+        if (picturesMade)
+            QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(window.project.asset(id)->thumbnailPath), 30000);
+        else
+            QVERIFY(window.project.asset(id)->thumbnailPath.isEmpty());
         QVERIFY(window.project.asset(id)->proxyPath.isEmpty());
         QVERIFY(!QFileInfo::exists(blueProxy)); // of a file that is gone
         const QString redProxy = makeProxies(window, id);
@@ -155,7 +168,10 @@ private slots:
             b.openProject(pathB);
             QCOMPARE(b.project.asset(id)->proxyPath, blueProxy); // as saved, but not shown
             QVERIFY(shownFile(b, id) != blueProxy);
-            QTRY_VERIFY_WITH_TIMEOUT(!b.sourceRecheck->isBusy() && !b.cacheFileRestorer->isBusy(), 30000);
+            // The facts come first; the replaced file's own pictures follow.
+            QTRY_VERIFY_WITH_TIMEOUT(!b.sourceRecheck->isBusy() && !b.sourceRecheck->isMakingPictures()
+                                         && !b.cacheFileRestorer->isBusy(),
+                                     30000);
             QCOMPARE(b.statusBar()->currentMessage(),
                      vvs::tr("「%1」は別のファイルに差し替えられていたため、読み込み直しました").arg(u"clip.avi"_s));
             QVERIFY(b.project.asset(id)->proxyPath.isEmpty());
@@ -231,8 +247,12 @@ private slots:
         QVERIFY(project.save(path));
 
         MainWindow window;
+        QSignalSpy loaded(window.mediaLibrary, &MediaLibraryWidget::thumbnailLoaded);
         window.openProject(path);
+        // The library reads its pictures in the background.
+        QVERIFY(loaded.size() > 0 || loaded.wait(30000));
         QVERIFY(window.mediaLibrary->item(0)->icon().availableSizes().contains(QSize(192, 108)));
+        loaded.clear();
         QSignalSpy restored(window.cacheFileRestorer, &CacheFileRestorer::restored);
         whenModal<QDialog>([](QDialog *dialog) {
             const QList<QPushButton *> buttons = dialog->findChildren<QPushButton *>();
@@ -247,9 +267,46 @@ private slots:
         QVERIFY(QFileInfo::exists(probed.thumbnailPath));
         QVERIFY(QFileInfo::exists(probed.waveformPath));
         QCOMPARE(window.project.assets.first().thumbnailPath, probed.thumbnailPath);
+        // The picture made again is read anew, not the one held from before.
+        QVERIFY(loaded.size() > 0 || loaded.wait(30000));
         QVERIFY(window.mediaLibrary->item(0)->icon().availableSizes().contains(QSize(192, 108)));
         QVERIFY(!window.dirty);
         QCOMPARE(window.undoStack->count(), 0);
+    }
+
+    // A replaced file's own pictures come after its facts. Arriving during
+    // a gesture that changes nothing, they add no undo step; undoing an edit
+    // made before them keeps them.
+    void picturesOfAReplacedFileAddNoUndoStep()
+    {
+        QTemporaryDir folder;
+        const QString clip = folder.filePath(u"clip.avi"_s);
+        QVERIFY(makeTake(clip, u"blue"_s));
+        const QString path = saveProjectOf(clip, folder.filePath(u"film.vvp"_s));
+        QTest::qWait(20); // another modification time
+        QVERIFY(makeTake(clip, u"red"_s));
+
+        MainWindow window;
+        QSignalSpy made(window.sourceRecheck, &SourceRecheck::picturesMade);
+        window.openProject(path);
+        const QUuid id = window.project.assets.first().id;
+        QTRY_VERIFY_WITH_TIMEOUT(!window.sourceRecheck->isBusy(), 30000);
+        const int steps = window.undoStack->count();
+        {
+            ProjectEditScope scope(&window.project, window.undoStack, u"marker"_s);
+            window.project.addMarker(TicksPerSecond / 2, u"m"_s);
+        }
+        {
+            ProjectEditScope gesture(&window.project, window.undoStack, u"drag"_s);
+            QVERIFY(made.size() > 0 || made.wait(30000));
+        }
+        QCOMPARE(window.undoStack->count(), steps + 1);
+        const QString thumbnail = window.project.asset(id)->thumbnailPath;
+        QVERIFY(QFileInfo::exists(thumbnail));
+
+        window.undoStack->undo();
+        QVERIFY(window.project.markers.isEmpty());
+        QCOMPARE(window.project.asset(id)->thumbnailPath, thumbnail);
     }
 
 private:
