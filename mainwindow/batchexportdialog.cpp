@@ -9,7 +9,6 @@
 
 #include <QComboBox>
 #include <QDesktopServices>
-#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -20,11 +19,11 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableWidget>
-#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace vvs {
 
@@ -151,30 +150,30 @@ BatchExportDialog::BatchExportDialog(QWidget *parent, const QString &projectPath
 
 BatchExportDialog::~BatchExportDialog()
 {
-    // Destroyed without a reject (the parent going away): end the run first.
-    stopAndWait();
+    // Destroyed while a batch still runs (the parent or the application going
+    // away): the export service's own end kills FFmpeg at once and removes the
+    // partial file. Nothing of that is reported to this half-gone dialog.
+    service->disconnect(this);
+    delete service;
 }
 
 void BatchExportDialog::reject()
 {
-    stopAndWait();
-    QDialog::reject();
-}
-
-void BatchExportDialog::stopAndWait()
-{
-    if (!service->isRunning())
+    if (closeWhenStopped)
         return;
-    QEventLoop loop;
-    connect(service, &BatchExportService::finished, &loop, &QEventLoop::quit);
     service->stop();
-    // The export's cancellation ends FFmpeg (terminate, then kill) and then
-    // reports; the batch's finished follows. The guard only matters if that
-    // report never came.
     if (service->isRunning()) {
-        QTimer::singleShot(20000, &loop, &QEventLoop::quit);
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        // The stop mostly ends FFmpeg before it returns; a child not reaped
+        // in time reports later. The dialog stays up meanwhile, the window
+        // answering, and goes once the batch's finished arrives; a close
+        // event is refused while it waits.
+        closeWhenStopped = true;
+        busyBar->setEnabled(false);
+        summaryLabel->setText(tr("書き出しを中止しています…"));
+        summaryLabel->show();
+        return;
     }
+    QDialog::reject();
 }
 
 void BatchExportDialog::addProjects()
@@ -365,6 +364,10 @@ void BatchExportDialog::onFinished(int done, int failed, bool stopped)
         summaryLabel->setText(tr("%1本できました。%2本は失敗しています").arg(done).arg(failed));
     updateButtons();
     emit runningChanged(false);
+    if (std::exchange(closeWhenStopped, false)) {
+        busyBar->setEnabled(true);
+        QDialog::reject();
+    }
 }
 
 } // namespace vvs

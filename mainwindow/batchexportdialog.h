@@ -25,8 +25,9 @@ public:
     BatchExportDialog(QWidget *parent, const QString &projectPath, const QString &outputFolder);
     ~BatchExportDialog() override;
 
-    // Closing while a batch runs stops it and waits for the running export
-    // to end, so no FFmpeg run outlives the dialog or leaves a partial file.
+    // Closing while a batch runs stops it; the dialog stays up, its buttons
+    // off, until the running export has ended, so no FFmpeg run outlives the
+    // dialog or leaves a partial file.
     void reject() override;
 
 signals:
@@ -47,7 +48,6 @@ private:
     void startExport();
     void onFinished(int done, int failed, bool stopped);
     QList<int> selectedRows() const;
-    void stopAndWait();
 
     BatchExportService *service = nullptr;
     QStackedWidget *pages = nullptr;
@@ -63,6 +63,8 @@ private:
     QPushButton *openFolderButton = nullptr;
     QLabel *summaryLabel = nullptr;
     BusyBar *busyBar = nullptr;
+    // A close came while the batch ran: the dialog goes when it has stopped.
+    bool closeWhenStopped = false;
 };
 
 } // namespace vvs

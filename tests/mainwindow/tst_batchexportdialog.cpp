@@ -241,6 +241,7 @@ private slots:
         dialog->show();
         auto *table = dialog->findChild<QTableWidget *>();
         QSignalSpy running(dialog, &BatchExportDialog::runningChanged);
+        QSignalSpy closed(dialog, &QDialog::finished);
         button(*dialog, QStringLiteral("書き出しを始める"))->click();
         QTRY_COMPARE(table->item(0, 2)->text(), QStringLiteral("書き出し中"));
         QVERIFY(!button(*dialog, QStringLiteral("閉じる"))->isEnabled());
@@ -249,12 +250,33 @@ private slots:
         QElapsedTimer timer;
         timer.start();
         dialog->reject();
+        // The export's stop ends FFmpeg before it returns, so the dialog
+        // mostly goes at once; otherwise it goes when the batch reports.
+        if (closed.isEmpty())
+            QVERIFY(closed.wait(20000));
+        QCOMPARE(closed.size(), 1);
+        QCOMPARE(closed.first().at(0).toInt(), int(QDialog::Rejected));
         QVERIFY(!dialog->isVisible());
         QCOMPARE(table->item(0, 2)->text(), QStringLiteral("失敗"));
         QCOMPARE(running.size(), 2);
         QCOMPARE(running.last().at(0).toBool(), false);
         delete dialog;
         QVERIFY(timer.elapsed() < 15000);
+        QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList());
+    }
+
+    // A dialog destroyed while its batch runs (its parent going away) ends
+    // the export at once and leaves nothing in the folder.
+    void destroyWhileRunning()
+    {
+        QTemporaryDir out;
+        auto *dialog = new BatchExportDialog(nullptr, longRun, out.path());
+        dialog->show();
+        auto *table = dialog->findChild<QTableWidget *>();
+        button(*dialog, QStringLiteral("書き出しを始める"))->click();
+        QTRY_COMPARE(table->item(0, 2)->text(), QStringLiteral("書き出し中"));
+        QTest::qWait(300);
+        delete dialog;
         QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList());
     }
 };
