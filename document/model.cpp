@@ -3,9 +3,14 @@
 #include "document/tickmath.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <cmath>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 namespace vvs {
 
@@ -40,6 +45,16 @@ Tick framesToTicks(std::int64_t frames, double fps)
 
 bool isSameFile(const QString &a, const QString &b)
 {
+#ifdef Q_OS_UNIX
+    // Files on different inodes are never the same one, and telling so
+    // takes a stat each, where comparing canonical paths reads every link
+    // on the way: an import checks each new file against all the others.
+    struct stat statA;
+    struct stat statB;
+    if (::stat(QFile::encodeName(a).constData(), &statA) == 0 && ::stat(QFile::encodeName(b).constData(), &statB) == 0
+        && (statA.st_dev != statB.st_dev || statA.st_ino != statB.st_ino))
+        return false;
+#endif
     const QFileInfo infoA(a);
     const QFileInfo infoB(b);
     if (infoA.exists() && infoB.exists())

@@ -497,6 +497,7 @@ private:
     bool userSeekPending = false;
     // The last still as rendered, refitted when the still page changes size.
     QImage stillFrame;
+    std::pair<qint64, QSize> shownStill; // the still on show and the size it was scaled to
     bool loop = false;
     // When the player's source file was written, as it was loaded.
     QDateTime loadedSourceStamp;

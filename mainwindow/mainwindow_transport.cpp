@@ -330,6 +330,13 @@ void MainWindow::showStillFrame()
 {
     if (stillFrame.isNull() || previewSurface->size().isEmpty())
         return;
+    // An edit that changes nothing in the picture announces the same still
+    // again: scaling a full-size frame once more would cost the window
+    // several milliseconds for nothing.
+    const auto shown = std::make_pair(stillFrame.cacheKey(), previewSurface->size());
+    if (shown == shownStill && !previewSurface->pixmap().isNull())
+        return;
+    shownStill = shown;
     previewSurface->setPixmap(QPixmap::fromImage(stillFrame).scaled(previewSurface->size(), Qt::KeepAspectRatio,
                                                                     Qt::SmoothTransformation));
 }

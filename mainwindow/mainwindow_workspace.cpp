@@ -249,7 +249,9 @@ void MainWindow::filterMediaLibrary()
         const bool kindMatches = category == -1
             || (category >= 0 && asset && static_cast<int>(asset->kind) == category);
         const bool textMatches = search.isEmpty() || item->text().contains(search, Qt::CaseInsensitive);
-        item->setHidden(!(kindMatches && textMatches));
+        // Each change lays the list out again; most rows keep their state.
+        if (item->isHidden() != !(kindMatches && textMatches))
+            item->setHidden(!(kindMatches && textMatches));
     }
 }
 

@@ -63,8 +63,9 @@ QStringList screenCaptureArguments(const ScreenRecordingOptions &options, const 
 ScreenRecorder::ScreenRecorder(QObject *parent)
     : QObject(parent), runner(new ProcessRunner(this)), remainsProbe(new ProcessRunner(this))
 {
-    // The program ending asks ffmpeg to close the file the user keeps.
-    runner->setOnProgramEnd(OnProgramEnd::Finish);
+    // The program ending asks ffmpeg to close the file the user keeps; the
+    // recording keeps pace with the screen at the window's own priority.
+    runner->setOnProgramEnd(OnProgramEnd::Finish, ChildPriority::Normal);
     runner->setGracePeriod(FinishGraceMs);
     connect(runner, &ProcessRunner::finished, this, &ScreenRecorder::onRunFinished);
     remainsProbe->setOutputMode(ProcessRunner::OutputMode::Keep);

@@ -9,12 +9,17 @@
 #include "media/preview/windowedpreview.h"
 #include "media/render/rendergraph.h"
 #include "media/services/ffmpegprogram.h"
+#include "media/services/mediapool.h"
 #include "media/services/processrunner.h"
 #include "media/services/workfolder.h"
 
+#include <QCryptographicHash>
 #include <QFile>
+#include <QFileInfo>
+#include <QFutureWatcher>
 #include <QStandardPaths>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 
@@ -27,6 +32,24 @@ void removeFile(QString &path)
     if (!path.isEmpty())
         QFile::remove(path);
     path.clear();
+}
+
+// Everything a still depends on: its graph, its instant and the sources'
+// stamps (a file replaced on disk under the same name shows anew).
+QByteArray stillKey(const RenderGraph &graph, Tick at)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    hash.addData(QByteArray::number(at));
+    for (const QString &argument : graph.inputArgs)
+        hash.addData(argument.toUtf8() + '\0');
+    hash.addData(graph.filterGraph.toUtf8() + '\0');
+    hash.addData(graph.videoLabel.toUtf8() + '\0');
+    for (const QString &path : FfmpegLogScanner::inputPaths(graph.inputArgs)) {
+        const QFileInfo source(path);
+        hash.addData(QByteArray::number(source.lastModified().toMSecsSinceEpoch()) + ':'
+                     + QByteArray::number(source.size()) + '\0');
+    }
+    return hash.result();
 }
 
 } // namespace
@@ -91,6 +114,11 @@ void PreviewRenderer::renderFrame()
         emit failed(error);
         return;
     }
+    const QByteArray key = stillKey(graph, requestedTick);
+    if (key == shownKey && !shownFrame.isNull()) {
+        emit rendered(shownFrame, requestedTick);
+        return;
+    }
 
     // One frame gains nothing from the filters' slice threads or the PNG
     // encoder's frame threads; starting those pools costs more than the
@@ -108,6 +136,7 @@ void PreviewRenderer::renderFrame()
          << QStringLiteral("1") << QStringLiteral("-threads") << QStringLiteral("1") << framePath;
 
     renderingTick = requestedTick;
+    renderingKey = key;
     // The cache may have been emptied since the last render.
     workFolder->ensure();
     QFile::remove(framePath);
@@ -136,12 +165,31 @@ void PreviewRenderer::frameFinished(bool ok)
         emit failed(frameRunner->failureReasonOr(sentence.isEmpty() ? tr("プレビューを生成できませんでした") : sentence));
         return;
     }
-    const QImage image(framePath);
+    // A full-size still takes tens of milliseconds to decode: that is done
+    // off the GUI thread, from the bytes read here, so the next render may
+    // write the file meanwhile.
+    QFile file(framePath);
+    const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    const quint64 serial = ++decodeSerial;
+    auto *watcher = new QFutureWatcher<QImage>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, serial, key = renderingKey, instant] {
+        watcher->deleteLater();
+        frameDecoded(serial, watcher->result(), key, instant);
+    });
+    watcher->setFuture(QtConcurrent::run(pictureWorkPool(), [bytes] { return QImage::fromData(bytes, "PNG"); }));
+}
+
+void PreviewRenderer::frameDecoded(quint64 serial, const QImage &image, const QByteArray &key, Tick at)
+{
+    if (serial != decodeSerial)
+        return;
     if (image.isNull()) {
         emit failed(tr("プレビュー画像を読み込めませんでした"));
         return;
     }
-    emit rendered(image, instant);
+    shownFrame = image;
+    shownKey = key;
+    emit rendered(image, at);
 }
 
 void PreviewRenderer::renderTimeline()

@@ -73,6 +73,7 @@ signals:
 private:
     void renderFrame();
     void frameFinished(bool ok);
+    void frameDecoded(quint64 serial, const QImage &image, const QByteArray &key, Tick at);
     void readTimelineProgress(const QString &line);
     void timelineFinished(bool ok, const QString &reason);
     void startWindowedTimeline(int height);
@@ -100,6 +101,13 @@ private:
     Tick timelineDurationUs = 0;
     Tick requestedTick = -1;
     Tick renderingTick = -1;
+    // What the last still shown was made of (its graph, instant and the
+    // stamps of its sources), so that an edit that changes nothing in the
+    // picture, such as an import into the library, renders nothing again.
+    QByteArray renderingKey;
+    QByteArray shownKey;
+    QImage shownFrame;
+    quint64 decodeSerial = 0; // the newest decode; older ones arrive too late
     bool restartPending = false;
     bool timelineCancelled = false;
 };

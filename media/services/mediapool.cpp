@@ -13,6 +13,7 @@ namespace {
 
 QPointer<QThreadPool> workPool;
 QPointer<QThreadPool> checkPool;
+QPointer<QThreadPool> picturePool;
 
 // Runs while the application still exists, before it deletes its children:
 // a task runs ffmpeg through an event loop of its own thread, which no
@@ -20,7 +21,7 @@ QPointer<QThreadPool> checkPool;
 // would wait for such a task for ever.
 void stopPools()
 {
-    for (QThreadPool *pool : {workPool.data(), checkPool.data()}) {
+    for (QThreadPool *pool : {workPool.data(), checkPool.data(), picturePool.data()}) {
         if (pool) {
             pool->clear();
             pool->waitForDone();
@@ -29,13 +30,13 @@ void stopPools()
 }
 
 // Made on first use, on the GUI thread, and destroyed with the application.
-QThreadPool *makePool(QPointer<QThreadPool> &pool)
+QThreadPool *makePool(QPointer<QThreadPool> &pool, int threads)
 {
     if (!pool) {
-        if (!workPool && !checkPool)
+        if (!workPool && !checkPool && !picturePool)
             qAddPostRoutine(stopPools);
         pool = new QThreadPool(QCoreApplication::instance());
-        pool->setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
+        pool->setMaxThreadCount(threads);
     }
     return pool;
 }
@@ -44,12 +45,17 @@ QThreadPool *makePool(QPointer<QThreadPool> &pool)
 
 QThreadPool *mediaWorkPool()
 {
-    return makePool(workPool);
+    return makePool(workPool, std::max(2, QThread::idealThreadCount()));
 }
 
 QThreadPool *sourceCheckPool()
 {
-    return makePool(checkPool);
+    return makePool(checkPool, std::max(2, QThread::idealThreadCount()));
+}
+
+QThreadPool *pictureWorkPool()
+{
+    return makePool(picturePool, 2);
 }
 
 } // namespace vvs

@@ -15,4 +15,9 @@ QThreadPool *mediaWorkPool();
 // apart from the import's queue so that they never wait behind it.
 QThreadPool *sourceCheckPool();
 
+// Two threads for short work on pictures that would stall the window if it
+// ran on the GUI thread: decoding a preview still, checking that a written
+// picture is whole.
+QThreadPool *pictureWorkPool();
+
 } // namespace vvs

@@ -3,13 +3,21 @@
 #include "app/text/translation.h"
 #include "media/export/outputcommit.h"
 #include "media/export/startfailure.h"
+#include "media/services/mediapool.h"
 #include "media/services/toollocator.h"
 #include "media/services/writefailure.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QFutureWatcher>
+#include <QImageReader>
+#include <QThread>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
 
 #include <utility>
 
@@ -36,6 +44,32 @@ QString shortened(QString line)
 QString ffprobeExecutable()
 {
     return toolExecutable(QStringLiteral("ffprobe"));
+}
+
+bool isStillPictureFile(const QString &path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    return suffix == u"png" || suffix == u"jpg" || suffix == u"jpeg";
+}
+
+// Empty when the picture is whole: it decodes, and its file ends where its
+// format ends one. The end is looked at as well because a decoder fills
+// the rows of a cut-off JPEG with grey and calls it read.
+QString pictureDamage(const QString &path)
+{
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    const QByteArray format = reader.format();
+    if (reader.read().isNull())
+        return reader.errorString();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(std::max<qint64>(0, file.size() - 12)))
+        return file.errorString();
+    const QByteArray tail = file.readAll();
+    const bool ends = format == "png"    ? tail.endsWith(QByteArrayLiteral("IEND\xAE\x42\x60\x82"))
+                      : format == "jpeg" ? tail.endsWith(QByteArrayLiteral("\xFF\xD9"))
+                                         : true;
+    return ends ? QString() : tr("ファイルが途中で切れています");
 }
 
 QStringList opensAsMediaArguments(const QString &path)
@@ -121,9 +155,9 @@ QString ProcessRunner::failureReasonOr(const QString &fallback) const
     }
 }
 
-void ProcessRunner::setOnProgramEnd(OnProgramEnd how)
+void ProcessRunner::setOnProgramEnd(OnProgramEnd how, ChildPriority priority)
 {
-    endWithThisProgram(*process, how);
+    endWithThisProgram(*process, how, priority);
 }
 
 void ProcessRunner::setCheckedOutput(const QString &path)
@@ -192,6 +226,8 @@ void ProcessRunner::cancel()
         checkProcess->kill();
         return;
     }
+    if (checkingPicture)
+        return; // a moment more: its end reports the cancel
     terminateThenKill();
 }
 
@@ -216,6 +252,7 @@ void ProcessRunner::abandon()
 {
     watchTimer.stop();
     graceTimer.stop();
+    checkingPicture = false;
     // The owner is going (or the start failed): there is no later moment
     // to hear of the child's end, and a child left running would go on
     // writing. A killed child ends at once; the wait only reaps it.
@@ -245,7 +282,8 @@ void ProcessRunner::stopNow()
         child->kill();
         child->waitForFinished(ReapWaitMs);
     }
-    if (running) // not reaped in time: ended all the same
+    checkingPicture = false;
+    if (running) // not reaped in time, or its picture being read: ended all the same
         fail(Failure::Cancelled, tr("中止しました"));
 }
 
@@ -433,9 +471,42 @@ void ProcessRunner::startOutputCheck()
              tr("書き出したファイルが見つからないか空です（%1）").arg(QDir::toNativeSeparators(shownFile())));
         return;
     }
+    if (isStillPictureFile(checkedPath)) {
+        checkPicture();
+        return;
+    }
     checkProcess->start(ffprobeExecutable(), opensAsMediaArguments(checkedPath));
     if (!checkProcess->waitForStarted(StartWaitMs))
         fail(Failure::Output, tr("書き出したファイルを確かめるffprobeを起動できませんでした"));
+}
+
+void ProcessRunner::checkPicture()
+{
+    // A picture is read here rather than by another ffprobe run: a
+    // thumbnail decodes in a millisecond, where starting ffprobe costs a
+    // hundred times that. A pool task blocks on it; the window's thread
+    // hands it to the picture threads.
+    if (QThread::currentThread() != QCoreApplication::instance()->thread()) {
+        const QString damage = pictureDamage(checkedPath);
+        damage.isEmpty() ? outputWhole() : outputDamaged(damage);
+        return;
+    }
+    checkingPicture = true;
+    const quint64 serial = ++pictureCheckSerial;
+    auto *watcher = new QFutureWatcher<QString>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, serial] {
+        watcher->deleteLater();
+        if (serial != pictureCheckSerial || !checkingPicture)
+            return; // abandoned meanwhile
+        checkingPicture = false;
+        if (cancelled) {
+            fail(Failure::Cancelled, tr("中止しました"));
+            return;
+        }
+        const QString damage = watcher->result();
+        damage.isEmpty() ? outputWhole() : outputDamaged(damage);
+    });
+    watcher->setFuture(QtConcurrent::run(pictureWorkPool(), pictureDamage, checkedPath));
 }
 
 void ProcessRunner::outputCheckFinished(int exitCode, QProcess::ExitStatus status)
@@ -447,11 +518,20 @@ void ProcessRunner::outputCheckFinished(int exitCode, QProcess::ExitStatus statu
         return;
     }
     if (status != QProcess::NormalExit || exitCode != 0 || format.isEmpty()) {
-        const QString detail = errors.section(QLatin1Char('\n'), -1);
-        fail(Failure::Output, tr("書き出したファイルが壊れていて開けません（%1）").arg(QDir::toNativeSeparators(shownFile()))
-             + (detail.isEmpty() ? QString() : QStringLiteral(": ") + detail));
+        outputDamaged(errors.section(QLatin1Char('\n'), -1));
         return;
     }
+    outputWhole();
+}
+
+void ProcessRunner::outputDamaged(const QString &detail)
+{
+    fail(Failure::Output, tr("書き出したファイルが壊れていて開けません（%1）").arg(QDir::toNativeSeparators(shownFile()))
+                              + (detail.isEmpty() ? QString() : QStringLiteral(": ") + detail));
+}
+
+void ProcessRunner::outputWhole()
+{
     if (!destination.isEmpty()) {
         QString commitError;
         if (!commitPartialFile(checkedPath, destination, &commitError)) {

@@ -26,7 +26,7 @@ namespace vvs {
 // decode; cancels by asking first (SIGTERM) and killing after the grace
 // period. A run succeeds only when its output is whole: exit code 0, no
 // write error in the log and, for a checked file, an ffprobe that opens
-// it. A committed output is written under a partial name next to its
+// it (a PNG or JPEG picture is decoded in-process instead). A committed output is written under a partial name next to its
 // destination and renamed into place only then; otherwise it is removed.
 class ProcessRunner : public QObject
 {
@@ -61,7 +61,7 @@ public:
     // and fails; 0 (the default) never stops one for its silence.
     void setStuckLimit(int ms) { stuckLimitMs = ms; }
     void setOutputMode(OutputMode mode) { outputMode = mode; }
-    void setOnProgramEnd(OnProgramEnd how);
+    void setOnProgramEnd(OnProgramEnd how, ChildPriority priority = ChildPriority::Background);
     // The run's input files, in order: a run that keeps failing to decode
     // one of them is stopped and the file named. None (the default) reads
     // past damage to the end.
@@ -137,6 +137,9 @@ private:
     void childFinished(int exitCode, QProcess::ExitStatus status);
     void startOutputCheck();
     void outputCheckFinished(int exitCode, QProcess::ExitStatus status);
+    void checkPicture();
+    void outputDamaged(const QString &detail);
+    void outputWhole();
     void succeed();
     void fail(Failure kind, const QString &why);
     QString runFailure(int exitCode, QProcess::ExitStatus status, Failure *kind) const;
@@ -154,7 +157,7 @@ private:
     OutputMode outputMode = OutputMode::Lines;
     QStringList watchedInputs;
 
-    QString checkedPath; // the file to open with ffprobe after a clean end
+    QString checkedPath; // the file to open (ffprobe, or read as a picture) after a clean end
     QString destination; // where a whole committed output goes
     QString writtenFile; // the file named in a write failure
     QString startFailure;
@@ -173,6 +176,8 @@ private:
     bool cancelled = false;
     bool stuckSilent = false;
     bool running = false;
+    bool checkingPicture = false;
+    quint64 pictureCheckSerial = 0; // the check whose answer counts
     int lastExitCode = 0;
 };
 

@@ -1,10 +1,15 @@
 #include "views/library/librarythumbnails.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QImage>
 #include <QPixmap>
 #include <QtConcurrent/QtConcurrentRun>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 namespace vvs {
 
@@ -29,8 +34,7 @@ void LibraryThumbnails::load(const QStringList &paths)
         if (m_wanted.contains(path))
             continue;
         m_wanted.insert(path);
-        const QFileInfo info(path);
-        const Stamp stamp{info.lastModified(), info.exists() ? info.size() : -1};
+        const Stamp stamp = stampOf(path);
         const auto old = m_entries.constFind(path);
         const bool held = old != m_entries.constEnd();
         if (held && old->stamp == stamp) {
@@ -48,6 +52,23 @@ void LibraryThumbnails::load(const QStringList &paths)
             startLoading(path, stamp);
     }
     m_entries = kept;
+}
+
+// Every refresh of the list looks at every thumbnail: a plain stat, with no
+// conversion of its time to a local date.
+LibraryThumbnails::Stamp LibraryThumbnails::stampOf(const QString &path)
+{
+#ifdef Q_OS_UNIX
+    struct stat status;
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return {};
+    return {qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec, qint64(status.st_size)};
+#else
+    const QFileInfo info(path);
+    if (!info.exists())
+        return {};
+    return {info.lastModified().toMSecsSinceEpoch() * 1000000, info.size()};
+#endif
 }
 
 void LibraryThumbnails::startLoading(const QString &path, const Stamp &stamp)

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QDateTime>
 #include <QHash>
 #include <QIcon>
 #include <QObject>
@@ -39,7 +38,7 @@ signals:
 private:
     struct Stamp
     {
-        QDateTime modified;
+        qint64 modifiedNs = 0;
         qint64 size = -1;
         friend bool operator==(const Stamp &, const Stamp &) = default;
     };
@@ -48,6 +47,7 @@ private:
         Stamp stamp;
         QIcon icon;
     };
+    static Stamp stampOf(const QString &path);
     void startLoading(const QString &path, const Stamp &stamp);
 
     QHash<QString, Entry> m_entries;

@@ -127,37 +127,67 @@ void MediaLibraryWidget::showLoadedThumbnail(const QString &path)
 
 void MediaLibraryWidget::refresh()
 {
-    clear();
-    if (!m_project)
+    if (!m_project) {
+        clear();
         return;
+    }
+    const QList<MediaAsset> &assets = m_project->assets;
     QStringList thumbnails;
-    for (const MediaAsset &asset : std::as_const(m_project->assets)) {
+    for (const MediaAsset &asset : assets) {
         if (!asset.thumbnailPath.isEmpty())
             thumbnails << asset.thumbnailPath;
     }
     m_thumbnails.load(thumbnails);
 
-    const ThemeTokens &tokens = Theme::instance().tokens();
-    // One placeholder per kind serves every item of that kind.
-    QHash<MediaKind, QIcon> placeholders;
-    for (const MediaAsset &asset : std::as_const(m_project->assets)) {
-        auto *item = new QListWidgetItem(asset.displayName);
-        item->setData(Qt::UserRole, asset.id.toString(QUuid::WithBraces));
-        item->setData(ThumbnailPathRole, asset.thumbnailPath);
+    // Rows that show the same assets in the same order are brought up to
+    // date where they stand and only the rest is built again: an import
+    // adds its files one by one to a list of hundreds, and building every
+    // row anew for each would stall the window more with every file.
+    int kept = 0;
+    while (kept < count() && kept < assets.size()
+           && item(kept)->data(Qt::UserRole).toString() == assets.at(kept).id.toString(QUuid::WithBraces))
+        ++kept;
+    while (count() > kept)
+        delete takeItem(count() - 1);
 
+    const ThemeTokens &tokens = Theme::instance().tokens();
+    for (int row = 0; row < assets.size(); ++row) {
+        const MediaAsset &asset = assets.at(row);
+        QListWidgetItem *entry = row < kept ? item(row) : new QListWidgetItem;
         QIcon icon = asset.thumbnailPath.isEmpty() ? QIcon() : m_thumbnails.icon(asset.thumbnailPath);
         if (icon.isNull()) {
-            auto found = placeholders.find(asset.kind);
-            if (found == placeholders.end())
-                found = placeholders.insert(asset.kind, placeholderIcon(asset.kind, tokens));
+            // One placeholder per kind, theme and language serves every item
+            // of that kind, and stays the same icon from refresh to refresh.
+            const QString key = placeholderWord(asset.kind) + placeholderColour(asset.kind, tokens).name();
+            auto found = m_placeholders.find(key);
+            if (found == m_placeholders.end())
+                found = m_placeholders.insert(key, placeholderIcon(asset.kind, tokens));
             icon = *found;
         }
-        item->setIcon(icon);
-        item->setToolTip(assetToolTip(asset));
-        if (asset.missing)
-            item->setForeground(tokens.danger);
-        addItem(item);
+        showAsset(entry, asset, icon, tokens);
+        // As a new item would be; the window's filter hides again what it must.
+        if (entry->isHidden())
+            entry->setHidden(false);
+        if (row >= kept)
+            addItem(entry);
     }
+}
+
+void MediaLibraryWidget::showAsset(QListWidgetItem *entry, const MediaAsset &asset, const QIcon &icon,
+                                   const ThemeTokens &tokens)
+{
+    // Each change of an item lays the list out again: only what differs is set.
+    const auto update = [entry](int role, const QVariant &value) {
+        if (entry->data(role) != value)
+            entry->setData(role, value);
+    };
+    update(Qt::DisplayRole, asset.displayName);
+    update(Qt::UserRole, asset.id.toString(QUuid::WithBraces));
+    update(ThumbnailPathRole, asset.thumbnailPath);
+    update(Qt::ToolTipRole, assetToolTip(asset));
+    if (entry->icon().cacheKey() != icon.cacheKey())
+        entry->setIcon(icon);
+    update(Qt::ForegroundRole, asset.missing ? QVariant(QBrush(tokens.danger)) : QVariant());
 }
 
 QMimeData *MediaLibraryWidget::selectionMimeData() const

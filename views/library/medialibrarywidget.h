@@ -10,6 +10,8 @@ class QMimeData;
 namespace vvs {
 
 class Project;
+struct MediaAsset;
+struct ThemeTokens;
 
 // The asset-id payload the timeline accepts: the ids in braced form, one a
 // line, as UTF-8.
@@ -23,8 +25,9 @@ class MediaLibraryWidget : public QListWidget
 public:
     explicit MediaLibraryWidget(Project *project, QWidget *parent = nullptr);
 
-    // Rebuilds every item from the project's assets (selection and scroll
-    // position are lost).
+    // Brings the items up to date with the project's assets. Rows before the
+    // first asset that was removed or moved keep their item (and so their
+    // selection); the items after it are made anew.
     void refresh();
 
     // The payload of a drag of the selected items; null when none is selected.
@@ -48,9 +51,11 @@ protected:
 private:
     void paintEmptyHint();
     void showLoadedThumbnail(const QString &path);
+    void showAsset(QListWidgetItem *entry, const MediaAsset &asset, const QIcon &icon, const ThemeTokens &tokens);
 
     Project *m_project = nullptr;
     LibraryThumbnails m_thumbnails;
+    QHash<QString, QIcon> m_placeholders;
 };
 
 } // namespace vvs

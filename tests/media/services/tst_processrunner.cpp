@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -56,6 +57,8 @@ private slots:
     void cleanExitWithBrokenOutputFails_data();
     void cleanExitWithBrokenOutputFails();
     void fullDiskFailsWithSystemReasonAndLeavesNothing();
+    void writtenPictureIsReadBeforeItIsPutInPlace_data();
+    void writtenPictureIsReadBeforeItIsPutInPlace();
     void errorTailNamesCause();
     void progressLinesArriveAsTheyCome();
     void releasedRunnerEndsItsRunAndGoes();
@@ -148,6 +151,54 @@ void TestProcessRunner::fullDiskFailsWithSystemReasonAndLeavesNothing()
              qPrintable(outcome.reason));
     QVERIFY(!QFileInfo::exists(destination));
     QVERIFY(!QFileInfo::exists(partial));
+}
+
+void TestProcessRunner::writtenPictureIsReadBeforeItIsPutInPlace_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<qreal>("keptShare"); // of the picture's bytes the child writes
+    QTest::addColumn<bool>("whole");
+    QTest::newRow("png") << QStringLiteral("thumb.png") << 1.0 << true;
+    QTest::newRow("jpeg") << QStringLiteral("thumb.jpg") << 1.0 << true;
+    QTest::newRow("png cut in its pixels") << QStringLiteral("thumb.png") << 0.5 << false;
+    // The pixels are all there; only the file's closing chunk is missing.
+    QTest::newRow("png cut at its end") << QStringLiteral("thumb.png") << -12.0 << false;
+    // A decoder fills the missing rows and reports success.
+    QTest::newRow("jpeg cut") << QStringLiteral("thumb.jpeg") << 0.6 << false;
+}
+
+void TestProcessRunner::writtenPictureIsReadBeforeItIsPutInPlace()
+{
+    QFETCH(QString, name);
+    QFETCH(qreal, keptShare);
+    QFETCH(bool, whole);
+    QTemporaryDir dir;
+    QTemporaryDir source;
+    // A picture with detail in every row, so a cut one cannot pass as whole.
+    QImage picture(320, 180, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, qRgb((x * 7 + y) % 256, (y * 5) % 256, (x ^ y) % 256));
+    const QString made = source.filePath(name);
+    QVERIFY(picture.save(made));
+    QFile file(made);
+    const qint64 size = file.size();
+    QVERIFY(file.resize(keptShare < 0 ? size + qint64(keptShare) : qint64(size * keptShare)));
+
+    ProcessRunner runner;
+    const QString destination = dir.filePath(name);
+    const QString partial = runner.setCommittedOutput(destination);
+    QSignalSpy spy(&runner, &ProcessRunner::finished);
+    QVERIFY(runner.start(QStringLiteral("cp"), {made, partial}));
+    const Outcome outcome = waitForEnd(runner, spy);
+    QCOMPARE(outcome.ok, whole);
+    if (whole) {
+        QCOMPARE(leftovers(dir.path()), QStringList{name});
+    } else {
+        QCOMPARE(runner.failure(), ProcessRunner::Failure::Output);
+        QVERIFY2(outcome.reason.contains(QDir::toNativeSeparators(destination)), qPrintable(outcome.reason));
+        QCOMPARE(leftovers(dir.path()), QStringList());
+    }
 }
 
 void TestProcessRunner::errorTailNamesCause()
