@@ -263,6 +263,12 @@ void updateEncoderAvailability(ExportDialogControls &c)
 {
     const VideoExportFormat &row = videoExportFormats().at(selectedRow(c.format, int(videoExportFormats().size())));
     c.quality->setValue(row.defaultCrf);
+    showEncoderAnswers(c);
+}
+
+void showEncoderAnswers(ExportDialogControls &c)
+{
+    const VideoExportFormat &row = videoExportFormats().at(selectedRow(c.format, int(videoExportFormats().size())));
     c.encoder->setEnabled(row.gpuCapable);
     if (!row.gpuCapable)
         c.encoder->setCurrentIndex(0);
@@ -271,7 +277,12 @@ void updateEncoderAvailability(ExportDialogControls &c)
     if (qobject_cast<QStandardItemModel *>(c.encoder->model())) {
         for (int i = 1; i < c.encoder->count(); ++i) {
             const QString name = gpuEncoderName(EncoderVendor(c.encoder->itemData(i).toInt()), row.codec);
-            const bool usable = !row.gpuCapable || name.isEmpty() || isEncoderUsable(name);
+            // An encoder not yet tested is offered; its test runs meanwhile,
+            // and an export that chose it waits for the answer.
+            std::optional<bool> answer = EncoderTests::answer(name);
+            if (row.gpuCapable && !answer)
+                EncoderTests::instance().request(name);
+            const bool usable = !row.gpuCapable || answer.value_or(true);
             standardItem(c.encoder, i)->setEnabled(usable);
             const QString base = c.encoderBaseTexts.value(i, c.encoder->itemText(i));
             c.encoder->setItemText(i, usable ? base : base + tr("（このPCでは使えません）"));
@@ -332,6 +343,7 @@ ExportDialogResult exportSettingsDialog(QWidget *parent, const Project &project,
             c.quality->setEnabled(!byBitrate);
         });
         QObject::connect(c.format, &QComboBox::currentIndexChanged, &dialog, [&c] { updateEncoderAvailability(c); });
+        QObject::connect(&EncoderTests::instance(), &EncoderTests::answered, &dialog, [&c] { showEncoderAnswers(c); });
         QObject::connect(c.destination, &QComboBox::currentIndexChanged, &dialog, [&c] { applyExportPreset(c); });
 
         applyExportPreset(c);

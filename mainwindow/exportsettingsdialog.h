@@ -52,6 +52,9 @@ ExportDialogResult exportSettingsDialog(QWidget *parent, const Project &project,
 // Enables the encoders the chosen format can use on this machine and resets
 // the quality to the format's default.
 void updateEncoderAvailability(ExportDialogControls &controls);
+// The encoder items and the note as the encoder tests have answered so far;
+// the encoders not yet tested are tested in the background and offered.
+void showEncoderAnswers(ExportDialogControls &controls);
 // Shows the chosen destination preset: its description, format and quality.
 void applyExportPreset(ExportDialogControls &controls);
 // Selects the item whose data equals the stored value (the stored value is

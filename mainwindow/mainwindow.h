@@ -412,6 +412,10 @@ private:
     void exportAudioOnly();
     // The export once its sources are checked.
     void beginExport(const QString &outputPath, const vvs::ExportSettings &settings);
+    // Runs `then` once the settings' hardware encoder has been tested: at
+    // once when it was (or the CPU encodes), else when its background test
+    // answers, meanwhile shown in the job bar with its abort button.
+    void afterEncoderTest(const vvs::ExportSettings &settings, std::function<void()> then);
     void saveCurrentFrame();
     // The frame once its sources are checked, written in the background.
     void writeFrame(const QString &path, vvs::Tick at);
@@ -454,6 +458,7 @@ private:
     ExportService *exportService = nullptr;
     // The source checks an export or a saved frame waits for, while they run.
     QPointer<SourceCheck> exportCheck;
+    QPointer<QObject> encoderWait; // an export waiting for its encoder's test
     QPointer<SourceCheck> frameCheck;
     FrameSaveJob *frameSaveJob = nullptr;
     StabilizationService *stabilizationService = nullptr;

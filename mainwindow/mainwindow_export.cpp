@@ -5,6 +5,7 @@
 #include "app/text/translation.h"
 #include "mainwindow/batchexportdialog.h"
 #include "mainwindow/exportsettingsdialog.h"
+#include "media/export/encodertest.h"
 #include "media/export/exportformats.h"
 #include "media/export/exportservice.h"
 #include "media/services/sourcerecheck.h"
@@ -31,12 +32,37 @@ void MainWindow::startExport(const QString &outputPath, const ExportSettings &se
 {
     // A second export is refused before anything is looked at, and must not
     // take over the bar of the one that runs (or checks its sources).
-    if (exportService->isRunning() || exportCheck) {
+    if (exportService->isRunning() || exportCheck || encoderWait) {
         QMessageBox::critical(this, tr("Export error"), vvs::tr("すでに書き出しを実行中です"), QMessageBox::Ok);
         return;
     }
-    afterSourceCheck(exportCheck, vvs::tr("書き出す素材を確かめています"),
-                     [this, outputPath, settings] { beginExport(outputPath, settings); });
+    afterSourceCheck(exportCheck, vvs::tr("書き出す素材を確かめています"), [this, outputPath, settings] {
+        afterEncoderTest(settings, [this, outputPath, settings] { beginExport(outputPath, settings); });
+    });
+}
+
+void MainWindow::afterEncoderTest(const ExportSettings &settings, std::function<void()> then)
+{
+    const QString name = gpuEncoderName(settings.encoder, settings.codec);
+    if (EncoderTests::answer(name)) {
+        then();
+        return;
+    }
+    // The export's own start then finds the answer and falls back to the
+    // CPU, with its notice, where the encoder cannot be used.
+    auto *wait = new QObject(this);
+    encoderWait = wait;
+    showJob(wait, vvs::tr("GPUエンコーダーを確かめています"), true, false);
+    connect(&EncoderTests::instance(), &EncoderTests::answered, wait,
+            [this, wait, name, then = std::move(then)](const QString &answered) {
+                if (answered != name)
+                    return;
+                jobBar->finish(wait);
+                wait->deleteLater();
+                encoderWait = nullptr;
+                then();
+            });
+    EncoderTests::instance().request(name);
 }
 
 void MainWindow::beginExport(const QString &outputPath, const ExportSettings &settings)

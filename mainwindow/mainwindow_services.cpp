@@ -5,6 +5,7 @@
 #include "app/text/translation.h"
 #include "media/capture/narrationrecorder.h"
 #include "media/capture/screenrecorder.h"
+#include "media/export/encodertest.h"
 #include "media/export/exportservice.h"
 #include "media/export/framesavejob.h"
 #include "media/preview/previewrenderer.h"
@@ -198,6 +199,12 @@ void MainWindow::stopShownJob()
         stopped = !analysisService->isBusy();
     } else if (job == exportCheck || job == frameCheck) {
         stopSourceCheck(job == exportCheck ? exportCheck : frameCheck);
+        stopped = true;
+    } else if (job == encoderWait) {
+        // The test goes on for a later export; this one is dropped.
+        QObject::disconnect(&EncoderTests::instance(), nullptr, encoderWait, nullptr);
+        encoderWait->deleteLater();
+        encoderWait = nullptr;
         stopped = true;
     } else if (job == frameSaveJob) {
         frameSaveJob->cancel();
