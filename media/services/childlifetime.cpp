@@ -17,7 +17,7 @@ void endWithThisProgram(QProcess &process, OnProgramEnd how, ChildPriority prior
     // Runs in the child between fork and exec: async-signal-safe calls only.
     process.setChildProcessModifier([parent, signal, background] {
         if (background)
-            ::setpriority(PRIO_PROCESS, 0, BackgroundNiceness);
+            ::setpriority(PRIO_PROCESS, 0, ::getpriority(PRIO_PROCESS, 0) + BackgroundNiceness);
         ::prctl(PR_SET_PDEATHSIG, signal);
         // The parent may have gone before the line above took effect.
         if (::getppid() != parent)

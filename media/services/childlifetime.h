@@ -16,7 +16,7 @@ enum class OnProgramEnd { Kill, Finish };
 // time. A recording keeps pace with its source at Normal.
 enum class ChildPriority { Background, Normal };
 
-// The niceness of a background child.
+// How much nicer than this program a background child runs.
 constexpr int BackgroundNiceness = 5;
 
 // Makes the child end when the thread that starts it ends, and so with this

@@ -4,6 +4,8 @@
 #include "app/text/translation.h"
 #include "media/capture/narrationrecorder.h"
 #include "media/capture/screenrecorder.h"
+#include "media/export/encodertest.h"
+#include "media/export/exportformats.h"
 #include "media/export/exportservice.h"
 #include "media/preview/previewrenderer.h"
 #include "media/services/mediaprobe.h"
@@ -19,6 +21,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -248,6 +251,55 @@ private slots:
         QVERIFY(abort->isHidden());
         window.previewRenderer->cancelTimelineRender();
         QVERIFY(window.busyBar->isHidden());
+        window.dirty = false;
+    }
+
+    // An export on a hardware encoder not yet tested waits for the test as a
+    // job, refuses a second export meanwhile, and falls back to the CPU with
+    // the notice when the encoder cannot be used (no GPU on the test machine).
+    // Its abort drops the export; the test's answer then starts nothing.
+    void exportWaitsForItsEncoderTest()
+    {
+        const QString nvenc = gpuEncoderName(EncoderVendor::Nvenc, VideoCodec::H264);
+        encoderProbeCache().remove(nvenc);
+        MainWindow window;
+        addLongTimeline(window, 1);
+        ExportSettings settings;
+        settings.encoder = EncoderVendor::Nvenc;
+        settings.codec = VideoCodec::H264;
+        auto *label = window.busyBar->findChild<QLabel *>();
+        auto *abort = window.busyBar->findChild<QPushButton *>();
+
+        {
+            BoxAnswers answers({QMessageBox::Ok, QMessageBox::Ok});
+            QSignalSpy finished(window.exportService, &ExportService::finished);
+            window.startExport(m_dir.filePath(u"gpu.mp4"_s), settings);
+            QVERIFY(!window.exportService->isRunning());
+            QCOMPARE(label->text(), vvs::tr("GPUエンコーダーを確かめています"));
+            QVERIFY(!abort->isHidden());
+            window.startExport(m_dir.filePath(u"second.mp4"_s), ExportSettings());
+            QCOMPARE(answers.titles, QStringList{QCoreApplication::translate("vvs::MainWindow", "Export error")});
+            QVERIFY(finished.wait(60000));
+            QVERIFY(finished.first().at(0).toBool());
+            QVERIFY2(finished.first().at(1).toString().contains(
+                         vvs::tr("選んだGPUエンコーダー（%1）はこのPCで使えなかったため、CPUで書き出しました").arg(nvenc)),
+                     qPrintable(finished.first().at(1).toString()));
+            QTRY_COMPARE(answers.titles.size(), 2);
+            QVERIFY(QFile::exists(m_dir.filePath(u"gpu.mp4"_s)));
+            QVERIFY(!QFile::exists(m_dir.filePath(u"second.mp4"_s)));
+        }
+
+        encoderProbeCache().remove(nvenc);
+        QSignalSpy answered(&EncoderTests::instance(), &EncoderTests::answered);
+        window.startExport(m_dir.filePath(u"dropped.mp4"_s), settings);
+        QVERIFY(!abort->isHidden());
+        abort->click();
+        QCOMPARE(window.statusBar()->currentMessage(), vvs::tr("処理を中止しました"));
+        QVERIFY(window.busyBar->isHidden());
+        QVERIFY(answered.wait(60000));
+        QCoreApplication::processEvents();
+        QVERIFY(!window.exportService->isRunning());
+        QVERIFY(!QFile::exists(m_dir.filePath(u"dropped.mp4"_s)));
         window.dirty = false;
     }
 

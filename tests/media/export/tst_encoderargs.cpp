@@ -42,6 +42,7 @@ private slots:
     void audioBitrates_data();
     void audioBitrates();
     void encoderTestCachesItsAnswer();
+    void backgroundEncoderTestsAnswerOneByOne();
     void ffmpegComesFromThePath();
 };
 
@@ -231,6 +232,34 @@ void TestEncoderArgs::encoderTestCachesItsAnswer()
     QVERIFY(isEncoderUsable(QStringLiteral("h264_nvenc")));
     encoderProbeCache().insert(QStringLiteral("libx264"), false);
     QVERIFY(!isEncoderUsable(QStringLiteral("libx264")));
+    encoderProbeCache().clear();
+}
+
+void TestEncoderArgs::backgroundEncoderTestsAnswerOneByOne()
+{
+    encoderProbeCache().clear();
+    EncoderTests &tests = EncoderTests::instance();
+    QCOMPARE(EncoderTests::answer(QString()), std::optional<bool>(true));
+    QVERIFY(!EncoderTests::answer(QStringLiteral("libx264")));
+
+    QSignalSpy answered(&tests, &EncoderTests::answered);
+    tests.request(QStringLiteral("no_such_encoder"));
+    tests.request(QStringLiteral("libx264"));
+    tests.request(QStringLiteral("no_such_encoder")); // under test already: not queued twice
+    QVERIFY(tests.isTesting(QStringLiteral("libx264")));
+    QTRY_COMPARE_WITH_TIMEOUT(answered.size(), 2, 60000);
+    QCOMPARE(answered.at(0), (QVariantList{QStringLiteral("no_such_encoder"), false}));
+    QCOMPARE(answered.at(1), (QVariantList{QStringLiteral("libx264"), true}));
+    QVERIFY(!tests.isTesting(QStringLiteral("libx264")));
+    // The answers went into the cache the blocking test reads.
+    QVERIFY(isEncoderUsable(QStringLiteral("libx264")));
+    QCOMPARE(EncoderTests::answer(QStringLiteral("no_such_encoder")), std::optional<bool>(false));
+
+    // An answer set meanwhile stands, and a known name is not tested again.
+    encoderProbeCache().insert(QStringLiteral("libx264rgb"), false);
+    tests.request(QStringLiteral("libx264rgb"));
+    QVERIFY(!tests.isTesting(QStringLiteral("libx264rgb")));
+    QCOMPARE(answered.size(), 2);
     encoderProbeCache().clear();
 }
 

@@ -7,6 +7,7 @@
 
 #include "../export/exportfixture.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -139,6 +140,7 @@ private slots:
     void stillAtAClipsLastFrameShowsItsLastPicture();
     void burstRendersOnlyTheNewest();
     void requestDuringRenderRestartsAtTheNewest();
+    void stillThatNothingChangedIsNotRenderedAgain();
     void failedStill_data();
     void failedStill();
     void composedPreview_data();
@@ -358,6 +360,44 @@ void TestPreviewRenderer::requestDuringRenderRestartsAtTheNewest()
     QCOMPARE(rendered.size(), 1);
     QCOMPARE(rendered.first().at(1).value<Tick>(), Tick(1700000));
     QVERIFY(isNear(rendered.first().at(0).value<QImage>().pixel(Width / 2, Height / 2), Qt::blue));
+}
+
+void TestPreviewRenderer::stillThatNothingChangedIsNotRenderedAgain()
+{
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("source.mp4"));
+    QVERIFY(QFile::copy(red, source));
+    Project project;
+    project.width = Width;
+    project.height = Height;
+    project.frameRate = 10;
+    QVERIFY(!placeClip(project, source, MediaKind::Video, 0, Second, false).isNull());
+    PreviewRenderer renderer(&project);
+    QSignalSpy started(&renderer, &PreviewRenderer::started);
+    QSignalSpy rendered(&renderer, &PreviewRenderer::rendered);
+    renderer.requestFrame(500000);
+    QVERIFY(rendered.wait(RenderWaitMs));
+    QCOMPARE(started.size(), 1);
+
+    // A file imported into the library changes nothing in the picture.
+    MediaAsset imported;
+    imported.path = blue;
+    imported.kind = MediaKind::Video;
+    project.addAsset(imported);
+    renderer.requestFrame(500000);
+    QVERIFY(rendered.wait(RenderWaitMs));
+    QCOMPARE(started.size(), 1);
+    QCOMPARE(rendered.last().at(1).value<Tick>(), Tick(500000));
+    QVERIFY(isNear(rendered.last().at(0).value<QImage>().pixel(Width / 2, Height / 2), Qt::red));
+
+    // The source replaced on disk under its name: rendered anew.
+    QVERIFY(QFile::remove(source));
+    QVERIFY(QFile::copy(blue, source));
+    QFile(source).setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime);
+    renderer.requestFrame(500000);
+    QVERIFY(rendered.wait(RenderWaitMs));
+    QCOMPARE(started.size(), 2);
+    QVERIFY(isNear(rendered.last().at(0).value<QImage>().pixel(Width / 2, Height / 2), Qt::blue));
 }
 
 void TestPreviewRenderer::failedStill_data()

@@ -10,6 +10,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+#include <sys/resource.h>
+
 using namespace vvs;
 
 namespace {
@@ -60,6 +63,7 @@ private slots:
     void writtenPictureIsReadBeforeItIsPutInPlace_data();
     void writtenPictureIsReadBeforeItIsPutInPlace();
     void errorTailNamesCause();
+    void backgroundChildGivesWayToTheWindow();
     void progressLinesArriveAsTheyCome();
     void releasedRunnerEndsItsRunAndGoes();
 };
@@ -198,6 +202,23 @@ void TestProcessRunner::writtenPictureIsReadBeforeItIsPutInPlace()
         QCOMPARE(runner.failure(), ProcessRunner::Failure::Output);
         QVERIFY2(outcome.reason.contains(QDir::toNativeSeparators(destination)), qPrintable(outcome.reason));
         QCOMPARE(leftovers(dir.path()), QStringList());
+    }
+}
+
+void TestProcessRunner::backgroundChildGivesWayToTheWindow()
+{
+    const int own = ::getpriority(PRIO_PROCESS, 0);
+    for (const ChildPriority priority : {ChildPriority::Background, ChildPriority::Normal}) {
+        ProcessRunner runner;
+        runner.setOutputMode(ProcessRunner::OutputMode::Keep);
+        if (priority == ChildPriority::Normal)
+            runner.setOnProgramEnd(OnProgramEnd::Kill, ChildPriority::Normal);
+        QSignalSpy spy(&runner, &ProcessRunner::finished);
+        QVERIFY(runner.start(QStringLiteral("nice"), {}));
+        const Outcome outcome = waitForEnd(runner, spy);
+        QVERIFY2(outcome.ok, qPrintable(outcome.reason));
+        const int expected = priority == ChildPriority::Background ? std::min(own + BackgroundNiceness, 19) : own;
+        QCOMPARE(runner.output().trimmed().toInt(), expected);
     }
 }
 

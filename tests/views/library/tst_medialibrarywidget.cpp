@@ -1,3 +1,4 @@
+#include "app/text/translation.h"
 #include "app/theme.h"
 #include "document/project.h"
 #include "views/library/medialibrarywidget.h"
@@ -205,6 +206,44 @@ private slots:
         QVERIFY(QColor(list.viewport()->grab().toImage().pixel(boxCentre)) != soft);
         list.refresh();
         QVERIFY(!list.item(0)->isHidden());
+    }
+
+    // An import adds its files one at a time: the rows already there stay
+    // (with their selection) and only what changed is shown anew.
+    void refreshKeepsTheRowsOfUnchangedAssets()
+    {
+        vvs::Project project;
+        project.assets << makeAsset(u"a.mp4"_s, vvs::MediaKind::Video) << makeAsset(u"b.wav"_s, vvs::MediaKind::Audio);
+        vvs::MediaLibraryWidget list(&project);
+        list.refresh();
+        QListWidgetItem *first = list.item(0);
+        QListWidgetItem *second = list.item(1);
+        first->setSelected(true);
+
+        project.assets << makeAsset(u"c.png"_s, vvs::MediaKind::Image);
+        project.assets[1].displayName = u"b renamed.wav"_s;
+        project.assets[1].missing = true;
+        list.refresh();
+        QCOMPARE(list.count(), 3);
+        QCOMPARE(list.item(0), first);
+        QCOMPARE(list.item(1), second);
+        QVERIFY(first->isSelected());
+        QCOMPARE(second->text(), u"b renamed.wav"_s);
+        QVERIFY(second->toolTip().contains(vvs::tr("オフライン")));
+        QCOMPARE(second->foreground().color(), vvs::Theme::instance().tokens().danger);
+        QCOMPARE(list.item(2)->text(), u"c.png"_s);
+        QCOMPARE(list.item(2)->data(Qt::UserRole).toString(), project.assets[2].id.toString(QUuid::WithBraces));
+
+        // The first asset gone: every later row shows the asset now in its place.
+        project.assets.removeFirst();
+        list.refresh();
+        QCOMPARE(list.count(), 2);
+        for (int row = 0; row < 2; ++row) {
+            QCOMPARE(list.item(row)->text(), project.assets[row].displayName);
+            QCOMPARE(list.item(row)->data(Qt::UserRole).toString(),
+                     project.assets[row].id.toString(QUuid::WithBraces));
+        }
+        QCOMPARE(QColor(iconImage(list.item(1)).pixel(2, 2)), vvs::Theme::instance().tokens().kindImage);
     }
 
     void dropsEmitLocalPathsInOrder_data()
