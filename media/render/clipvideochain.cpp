@@ -172,11 +172,19 @@ void appendOverlay(RenderBuildState &state, const Clip &clip, const ClipChainCon
     QString y = position(QStringLiteral("(main_h-overlay_h)/2"), clip.transform.y);
     applySlideTransition(state, context, x, y);
 
-    const QString enable = state.singleFrame
-                               ? QString()
-                               : QStringLiteral(":enable='between(t,%1,%2)'")
-                                     .arg(fixedNumber(context.offsetSeconds, 6),
-                                          fixedNumber(context.offsetSeconds + context.durationSeconds, 6));
+    // The overlay may meet the clip's last canvas frame at the time of a
+    // picture after it (pictures are timed by the source, which may begin a
+    // little after its cut): the window reaches to the end of the canvas frame
+    // the clip ends in, which adds no canvas frame of its own.
+    double end = context.offsetSeconds + context.durationSeconds;
+    if (state.project.frameRate > 0) {
+        const double frameEnd = std::ceil(end * state.project.frameRate - 0.000001) / state.project.frameRate;
+        if (frameEnd - end > 0.000002)
+            end = frameEnd - 0.000001;
+    }
+    const QString enable = state.singleFrame ? QString()
+                                             : QStringLiteral(":enable='between(t,%1,%2)'")
+                                                   .arg(fixedNumber(context.offsetSeconds, 6), fixedNumber(end, 6));
     const QString overlayLabel = QStringLiteral("vo%1").arg(state.overlayCount++);
     state.statements << QStringLiteral("[%1][%2]overlay=x='%3':y='%4':eof_action=pass%5[%6]")
                             .arg(state.videoLabel, context.pictureLabel, x, y, enable, overlayLabel);
