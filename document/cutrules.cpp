@@ -59,6 +59,36 @@ void splitKeyframesAtCut(Tick offset, QList<Keyframe> &first, QList<Keyframe> &n
     still.clear();
 }
 
+namespace {
+
+// The part of an eased curve from `from` to `to` (fractions of its span), as
+// the keys can hold it. The first part of an ease-in is an ease-in, the last
+// part of an ease-out an ease-out, and each half of an ease-in-out is one of
+// them (a key in the middle joins them): those stay exact. Any other part of
+// a quadratic easing is no curve a key can hold; it takes whichever of the
+// easing and a line strays less from it (a quarter of the smaller of its
+// two coefficients).
+Interpolation partOfEaseIn(double from)
+{
+    // u = from + (1 - from) s: (1-from)^2 s^2 + 2 from (1-from) s.
+    return from <= 0 || (1 - from) >= 2 * from ? Interpolation::EaseIn : Interpolation::Linear;
+}
+
+Interpolation partOfEaseOut(double to)
+{
+    // u = to s: 2 to s - to^2 s^2; as an ease-out it strays by 2 to (1-to) / 4.
+    return to >= 1 || to * to >= 2 * to * (1 - to) ? Interpolation::EaseOut : Interpolation::Linear;
+}
+
+// A key of `keys` (kept in time order) at `time`, easing on with `interpolation`.
+void insertKey(QList<Keyframe> &keys, Keyframe key)
+{
+    auto at = std::find_if(keys.begin(), keys.end(), [&key](const Keyframe &k) { return k.time > key.time; });
+    keys.insert(at, key);
+}
+
+} // namespace
+
 void splitAnimationAtCut(Tick offset, AnimatedValue &first, AnimatedValue &next)
 {
     if (!first.isAnimated())
@@ -68,9 +98,12 @@ void splitAnimationAtCut(Tick offset, AnimatedValue &first, AnimatedValue &next)
     // The added keys go on as the span the cut falls in: a held value stays
     // held, a linear one stays on its line.
     Interpolation across = keys.constFirst().interpolation;
-    for (const Keyframe &key : keys) {
-        if (key.time < offset)
-            across = key.interpolation;
+    qsizetype before = -1; // the key that starts the span the cut lies strictly inside
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        if (keys.at(i).time < offset) {
+            across = keys.at(i).interpolation;
+            before = i + 1 < keys.size() && keys.at(i + 1).time > offset ? i : -1;
+        }
     }
 
     first.keyframes.clear();
@@ -85,6 +118,41 @@ void splitAnimationAtCut(Tick offset, AnimatedValue &first, AnimatedValue &next)
         first.keyframes.append(Keyframe{offset, atCut, across});
     if (next.keyframes.isEmpty() || next.keyframes.constFirst().time != 0)
         next.keyframes.prepend(Keyframe{0, atCut, across});
+    if (before < 0)
+        return;
+
+    // An eased span cut in two.
+    const Keyframe &a = keys.at(before);
+    const Keyframe &b = keys.at(before + 1);
+    const double u = static_cast<double>(offset - a.time) / static_cast<double>(b.time - a.time);
+    Keyframe &headStart = first.keyframes[before];
+    Keyframe &tailStart = next.keyframes.first();
+    switch (a.interpolation) {
+    case Interpolation::EaseIn:
+        tailStart.interpolation = partOfEaseIn(u);
+        break;
+    case Interpolation::EaseOut:
+        headStart.interpolation = partOfEaseOut(u);
+        break;
+    case Interpolation::EaseInOut: {
+        const Tick middle = a.time + (b.time - a.time) / 2;
+        const Keyframe half{middle, (a.value + b.value) / 2, Interpolation::EaseOut};
+        headStart.interpolation = Interpolation::EaseIn;
+        if (offset < middle) {
+            tailStart.interpolation = partOfEaseIn(2 * u);
+            insertKey(next.keyframes, Keyframe{middle - offset, half.value, Interpolation::EaseOut});
+        } else if (offset > middle) {
+            insertKey(first.keyframes, Keyframe{middle, half.value, partOfEaseOut(2 * u - 1)});
+            tailStart.interpolation = Interpolation::EaseOut;
+        } else {
+            tailStart.interpolation = Interpolation::EaseOut;
+        }
+        break;
+    }
+    case Interpolation::Linear:
+    case Interpolation::Hold:
+        break;
+    }
 }
 
 namespace {

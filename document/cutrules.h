@@ -41,7 +41,10 @@ void splitKeyframesAtCut(Tick offset, QList<Keyframe> &first, QList<Keyframe> &n
 // the whole showed there: `first` keeps the keys up to g and ends with a key
 // at g, `next` keeps those from g on, moved by -g, and starts with a key at 0;
 // the added keys hold the value at the cut. Both start as copies of the cut
-// clip's value. A constant value is left as it is.
+// clip's value. A constant value is left as it is. A linear or held span cut
+// in two is exact; of an eased one the parts that are themselves an easing
+// are exact (the first part of an ease-in, the last of an ease-out, each half
+// of an ease-in-out, with a key added at its middle), the others keep close.
 void splitAnimationAtCut(Tick offset, AnimatedValue &first, AnimatedValue &next);
 
 // Cuts every animation of a clip (transform, volume, effect parameters) and

@@ -75,7 +75,9 @@ QString holdLastPictureStep(const Clip &clip, const Project &project)
         const double frameEnd = std::ceil(end * project.frameRate - 0.000001) / project.frameRate;
         readSeconds += std::max(frameEnd - end, 0.0) * std::max({clip.speed, clip.speedEnd, 1.0});
     }
-    return QStringLiteral("tpad=stop_mode=clone:stop_duration=1,trim=duration=%1,").arg(fixedNumber(readSeconds, 6));
+    // The end in the source's time, not a length from the first picture, which
+    // may lie a fraction of a frame after the cut.
+    return QStringLiteral("tpad=stop_mode=clone:stop_duration=1,trim=end=%1,").arg(fixedNumber(readSeconds, 6));
 }
 
 QString stabilizationStep(const Clip &clip)
@@ -170,11 +172,19 @@ void appendOverlay(RenderBuildState &state, const Clip &clip, const ClipChainCon
     QString y = position(QStringLiteral("(main_h-overlay_h)/2"), clip.transform.y);
     applySlideTransition(state, context, x, y);
 
-    const QString enable = state.singleFrame
-                               ? QString()
-                               : QStringLiteral(":enable='between(t,%1,%2)'")
-                                     .arg(fixedNumber(context.offsetSeconds, 6),
-                                          fixedNumber(context.offsetSeconds + context.durationSeconds, 6));
+    // The overlay may meet the clip's last canvas frame at the time of a
+    // picture after it (pictures are timed by the source, which may begin a
+    // little after its cut): the window reaches to the end of the canvas frame
+    // the clip ends in, which adds no canvas frame of its own.
+    double end = context.offsetSeconds + context.durationSeconds;
+    if (state.project.frameRate > 0) {
+        const double frameEnd = std::ceil(end * state.project.frameRate - 0.000001) / state.project.frameRate;
+        if (frameEnd - end > 0.000002)
+            end = frameEnd - 0.000001;
+    }
+    const QString enable = state.singleFrame ? QString()
+                                             : QStringLiteral(":enable='between(t,%1,%2)'")
+                                                   .arg(fixedNumber(context.offsetSeconds, 6), fixedNumber(end, 6));
     const QString overlayLabel = QStringLiteral("vo%1").arg(state.overlayCount++);
     state.statements << QStringLiteral("[%1][%2]overlay=x='%3':y='%4':eof_action=pass%5[%6]")
                             .arg(state.videoLabel, context.pictureLabel, x, y, enable, overlayLabel);
@@ -249,9 +259,20 @@ bool fillsCanvasAsIs(const RenderBuildState &state, int index)
            && !changesAlpha(state, chainContext(state, clip, index));
 }
 
+// The chain's times count from the clip's source start (the input is read
+// from there), not from its first decoded picture: a cut between two frame
+// times decodes the next frame first, and timed from itself it would come a
+// fraction of a frame early, which the overlay rounds to a whole frame. Only
+// the first picture is moved, to the clip's start, so that a source whose
+// pictures begin a little late does not open on the canvas.
+QString firstPictureAtStart()
+{
+    return QStringLiteral("(PTS*sgn(N))");
+}
+
 QString setptsExpression(const Clip &clip, double offsetSeconds, bool startsAtZero)
 {
-    const QString elapsed = startsAtZero ? QStringLiteral("PTS") : QStringLiteral("(PTS-STARTPTS)");
+    const QString elapsed = startsAtZero ? QStringLiteral("PTS") : firstPictureAtStart();
     if (isRamp(clip)) {
         const double sourceSeconds =
             static_cast<double>(std::max<Tick>(0, clip.sourceOut - clip.sourceIn)) / TicksPerSecond;
@@ -386,7 +407,7 @@ void appendClipPicture(RenderBuildState &state, int index)
     const QString end = fixedNumber(openingSourceEnd(clip), 6);
     const QString opening = context.pictureLabel + QLatin1Char('o');
     const QString rest = context.pictureLabel + QLatin1Char('r');
-    state.statements << chain + QStringLiteral("setpts=PTS-STARTPTS,split[%1][%2]").arg(opening, rest);
+    state.statements << chain + QStringLiteral("setpts=%1,split[%2][%3]").arg(firstPictureAtStart(), opening, rest);
     ClipChainContext openingContext = context;
     openingContext.pictureLabel = context.pictureLabel + QLatin1Char('h');
     appendPictureRoute(state, openingContext, QStringLiteral("[%1]trim=end=%2,").arg(opening, end), true);

@@ -38,7 +38,20 @@ bool contributesSound(const RenderBuildState &state, const ClipInput &input)
            && !isSpeedRamp(clip);
 }
 
-QString volumeFilter(const Clip &clip)
+// The chain's samples are timed from the one the source's read starts on,
+// the sample nearest the clip's source start: `t` plus this is the time
+// from the source start itself (a split between two samples).
+QString sourceTime(const Clip &clip, qint64 rate)
+{
+    const Tick sourceIn = std::max<Tick>(0, clip.sourceIn);
+    const double exact = static_cast<double>(sourceIn) * static_cast<double>(rate) / TicksPerSecond;
+    const double offset = (static_cast<double>(soundSampleAt(sourceIn, rate)) - exact) / static_cast<double>(rate);
+    if (std::fabs(offset) < 1e-10)
+        return QStringLiteral("t");
+    return QStringLiteral("t%1%2").arg(offset < 0 ? QLatin1Char('-') : QLatin1Char('+')).arg(fixedNumber(std::fabs(offset), 10));
+}
+
+QString volumeFilter(const Clip &clip, qint64 rate)
 {
     if (!clip.volume.isAnimated())
         return QStringLiteral("volume=%1").arg(shortNumber(clip.volume.value));
@@ -46,7 +59,7 @@ QString volumeFilter(const Clip &clip)
     // Evaluated for every sample (the chain is stereo here): once per
     // decoded frame, the level would step at the frames of each clip's own
     // source, so the pieces of a split clip would not sound as the whole did.
-    const QString level = keyframeExpression(clip.volume, QStringLiteral("t"), clip.speed);
+    const QString level = keyframeExpression(clip.volume, sourceTime(clip, rate), clip.speed);
     return QStringLiteral("aeval=exprs='val(0)*(%1)|val(1)*(%1)':c=same").arg(level);
 }
 
@@ -130,8 +143,10 @@ qint64 chainSampleRate(const Project &project, const Clip &clip)
 
 qint64 soundSampleAt(Tick t, qint64 sampleRate)
 {
-    // As adelay counts a delay given in milliseconds.
-    return t / 1000 * sampleRate / 1000;
+    // The nearest sample, as a read from `t` starts on it: the seek's shift
+    // is rounded to the nearest sample of the stream.
+    const qint64 scaled = t * sampleRate + TicksPerSecond / 2;
+    return scaled >= 0 ? scaled / TicksPerSecond : -((-scaled + TicksPerSecond - 1) / TicksPerSecond);
 }
 
 QString atempoChain(double speed)
@@ -226,7 +241,8 @@ void appendClipAudio(RenderBuildState &state, int index)
         return;
     const Clip &clip = input.clip;
 
-    QString chain = soundStart(state.project, index, input.preroll) + volumeFilter(clip);
+    const int projectRate = state.project.audioSampleRate > 0 ? state.project.audioSampleRate : 48000;
+    QString chain = soundStart(state.project, index, input.preroll) + volumeFilter(clip, projectRate);
     if (clip.audioNormalize)
         chain += QStringLiteral(",loudnorm=I=-16:TP=-1.5:LRA=11");
     if (clip.audioDenoise)
@@ -256,13 +272,9 @@ void appendClipAudio(RenderBuildState &state, int index)
     const QStringList &lane = state.soundLanes.at(static_cast<std::size_t>(placement.lane));
     if (lane.size() == 1) {
         // all=1 delays the channels beyond the first two as well (a 5.1
-        // source's centre). From the timeline's start the delay is in whole
-        // milliseconds (ticks are microseconds: integer division, which binary
-        // seconds times 1000 would sometimes miss by one); from a later start
-        // it is the samples counted from there.
-        const QString delay = state.graph.soundFrom > 0 ? QStringLiteral("%1S").arg(placement.gapSamples)
-                                                        : QString::number(clip.timelineStart / 1000);
-        chain += QStringLiteral(",adelay=%1|%1:all=1[%2]").arg(delay, label);
+        // source's centre). The delay is counted in samples: a clip may start
+        // between two milliseconds, the tail of a clip split between frames.
+        chain += QStringLiteral(",adelay=%1S|%1S:all=1[%2]").arg(QString::number(placement.gapSamples), label);
         state.audioLabels << label;
     } else {
         // Exactly its length, so the clips after it in the lane keep their place.

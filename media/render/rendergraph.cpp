@@ -156,8 +156,11 @@ SourceWindow sourceWindow(const RenderBuildState &state, const Clip &clip, const
     const Tick lastFrame = std::max(clip.sourceIn, subtractTicks(clip.sourceOut, addTicks(std::max(frame, sourceFrame), 1000)));
     // A reversed clip plays from its end: the frame on screen lies `offset`
     // before sourceOut. Reading only that frame keeps stills correct and cheap.
+    // Forwards, the whole timeline shows the source frame nearest the instant
+    // (its overlay meets pictures at the nearest canvas frame): the read
+    // starts half a source frame early to find the same one.
     const Tick wanted = clip.reverse ? subtractTicks(subtractTicks(clip.sourceOut, frame), offset)
-                                     : addTicks(clip.sourceIn, offset);
+                                     : subtractTicks(addTicks(clip.sourceIn, offset), sourceFrame / 2);
     return {std::min(std::max(wanted, clip.sourceIn), lastFrame), frame};
 }
 

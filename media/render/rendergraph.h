@@ -78,8 +78,7 @@ int renderInputCount(const Project &project, bool audioOnly, TimelineWindow clip
 // Input options that hold a still image for as long as it is read.
 QStringList stillImageInputOptions(const QString &path);
 
-// The sample an instant falls on, as a clip's sound is placed: whole
-// milliseconds, then samples.
+// The sample an instant falls on, as a clip's sound is placed: the nearest.
 qint64 soundSampleAt(Tick t, qint64 sampleRate);
 
 // timelineStart <= t < timelineStart + clipDuration(clip).

@@ -471,10 +471,16 @@ QString keyedOpacityStage(const RenderBuildState &state, const ClipChainContext 
     // A freeze frame's pictures come at the project's pace, a looped still
     // image's at the image reader's, others at the source's.
     double rate = std::max(state.project.frameRate, 1.0);
-    if (input.asset.kind == MediaKind::Image)
+    // Where the source's frames fall after its start, in frames: a source
+    // cut between two frame times shows its first one a fraction later.
+    double phase = 0;
+    if (input.asset.kind == MediaKind::Image) {
         rate = LoopedImageRate;
-    else if (!clip.freezeFrame && input.asset.frameRate > 0)
+    } else if (!clip.freezeFrame && input.asset.frameRate > 0) {
         rate = input.asset.frameRate;
+        const double start = static_cast<double>(clip.sourceIn) / TicksPerSecond * rate;
+        phase = std::max(0.0, std::ceil(start - 0.001) - start);
+    }
     const double length = sourceAt(clip, timing.duration);
     const auto factor = [&](double chainSeconds) {
         return std::clamp(keyframeValueAt(clip.transform.opacity, chainSeconds, context.chainSpeed), 0.0, 1.0);
@@ -482,19 +488,19 @@ QString keyedOpacityStage(const RenderBuildState &state, const ClipChainContext 
     const bool rgb = planes == AlphaPlanes::Rgb;
     const QString table = QStringLiteral("%1@op%2").arg(rgb ? QStringLiteral("lutrgb") : QStringLiteral("lutyuv"))
                               .arg(context.index);
-    const double first = factor(0);
+    const double first = factor(phase / rate);
     double last = first;
     QStringList commands;
-    const auto frames = static_cast<qint64>(std::ceil(length * rate));
+    const auto frames = static_cast<qint64>(std::ceil(length * rate - phase));
     for (qint64 j = 1; j <= frames; ++j) {
-        const double value = factor(static_cast<double>(j) / rate);
+        const double value = factor((static_cast<double>(j) + phase) / rate);
         // A ten-thousandth moves no alpha level by more than a fortieth.
         if (std::fabs(value - last) <= 0.0001)
             continue;
         last = value;
         // Half a frame early: the frame's own time never meets the bound.
         commands << QStringLiteral("%1 [enter] %2 a val*%3")
-                        .arg(n6((static_cast<double>(j) - 0.5) / rate), table, n6(value));
+                        .arg(n6((static_cast<double>(j) + phase - 0.5) / rate), table, n6(value));
     }
     QString stage;
     if (!commands.isEmpty())

@@ -208,22 +208,36 @@ void TestTimelineEdits::splitClip_dividesMarkersAndKeepsTheRest()
 }
 
 // Across a linear or held span each piece shows at every time what the
-// whole showed there; a key on the cut is not doubled.
+// whole showed there; a key on the cut is not doubled. Of an eased span, the
+// parts that are an easing themselves are exact (`exactFrom` to `exactTo`),
+// the rest stays within a ninth of the span's change.
 void TestTimelineEdits::splitAnimationAtCut_data()
 {
     QTest::addColumn<int>("interpolation");
     QTest::addColumn<Tick>("cut");
-    QTest::newRow("linear between keys") << int(Interpolation::Linear) << Tick(1500000);
-    QTest::newRow("held between keys") << int(Interpolation::Hold) << Tick(1500000);
-    QTest::newRow("on a key") << int(Interpolation::Linear) << Tick(2 * Second);
-    QTest::newRow("before the first key") << int(Interpolation::Linear) << Tick(100000);
-    QTest::newRow("after the last key") << int(Interpolation::Linear) << Tick(3500000);
+    QTest::addColumn<Tick>("exactFrom");
+    QTest::addColumn<Tick>("exactTo");
+    const Tick always = 4 * Second;
+    QTest::newRow("linear between keys") << int(Interpolation::Linear) << Tick(1500000) << Tick(0) << always;
+    QTest::newRow("held between keys") << int(Interpolation::Hold) << Tick(1500000) << Tick(0) << always;
+    QTest::newRow("on a key") << int(Interpolation::Linear) << Tick(2 * Second) << Tick(0) << always;
+    QTest::newRow("before the first key") << int(Interpolation::Linear) << Tick(100000) << Tick(0) << always;
+    QTest::newRow("after the last key") << int(Interpolation::Linear) << Tick(3500000) << Tick(0) << always;
+    QTest::newRow("ease in: exact before the cut") << int(Interpolation::EaseIn) << Tick(Second) << Tick(0) << Tick(Second);
+    QTest::newRow("ease in, cut late") << int(Interpolation::EaseIn) << Tick(1700000) << Tick(0) << Tick(1700000);
+    QTest::newRow("ease out: exact after the cut") << int(Interpolation::EaseOut) << Tick(Second) << Tick(Second) << always;
+    QTest::newRow("ease out, cut late") << int(Interpolation::EaseOut) << Tick(1700000) << Tick(1700000) << always;
+    QTest::newRow("ease in and out, cut in its middle") << int(Interpolation::EaseInOut) << Tick(1250000) << Tick(0) << always;
+    QTest::newRow("ease in and out, cut early") << int(Interpolation::EaseInOut) << Tick(800000) << Tick(0) << Tick(800000);
+    QTest::newRow("ease in and out, cut late") << int(Interpolation::EaseInOut) << Tick(1700000) << Tick(1700000) << always;
 }
 
 void TestTimelineEdits::splitAnimationAtCut()
 {
     QFETCH(int, interpolation);
     QFETCH(Tick, cut);
+    QFETCH(Tick, exactFrom);
+    QFETCH(Tick, exactTo);
     AnimatedValue whole;
     for (const auto &[t, v] : QList<std::pair<Tick, double>>{{Second / 2, 10}, {2 * Second, 40}, {3 * Second, -20}})
         whole.keyframes.append(Keyframe{t, v, Interpolation(interpolation)});
@@ -232,10 +246,13 @@ void TestTimelineEdits::splitAnimationAtCut()
     vvs::splitAnimationAtCut(cut, head, tail);
 
     const auto valueAt = [](const AnimatedValue &v, Tick t) { return keyframeValueAt(v, double(t) / Second, 1.0); };
-    for (Tick t = 0; t <= 4 * Second; t += Second / 10) {
+    for (Tick t = 0; t <= 4 * Second; t += Second / 20) {
         const double expected = valueAt(whole, t);
         const double shown = t < cut ? valueAt(head, t) : valueAt(tail, t - cut);
-        QVERIFY2(std::abs(shown - expected) < 1e-9, qPrintable(QStringLiteral("%1 s: %2, not %3").arg(double(t) / Second).arg(shown).arg(expected)));
+        // Each eased span here changes by 30 (0.5 s to 2 s) or 60 (2 s to 3 s).
+        const bool exact = (t >= exactFrom && t <= exactTo) || t >= 2 * Second;
+        const double tolerance = exact ? 1e-9 : 30.0 / 9.0;
+        QVERIFY2(std::abs(shown - expected) <= tolerance, qPrintable(QStringLiteral("%1 s: %2, not %3").arg(double(t) / Second).arg(shown).arg(expected)));
     }
     QCOMPARE(head.keyframes.constLast().time, cut);
     QCOMPARE(tail.keyframes.constFirst().time, Tick(0));

@@ -75,19 +75,19 @@ ClipFieldBinding &ClipFieldBindings::addItemData(QComboBox *combo, QString Clip:
         [combo, field](Clip &clip) { clip.*field = combo->currentData().toString(); });
 }
 
-ClipFieldBinding &ClipFieldBindings::addTransformChannel(QDoubleSpinBox *spin, AnimatedValue ClipTransform::*channel,
-                                                         std::function<Tick(const Clip &)> keyTime,
-                                                         std::function<Interpolation()> interpolation)
+ClipFieldBinding &ClipFieldBindings::addAnimated(QDoubleSpinBox *spin, AnimatedField field,
+                                                 std::function<Tick(const Clip &)> keyTime,
+                                                 std::function<Interpolation()> interpolation)
 {
     // What the render shows: the base value is ignored once there are keys.
-    const auto shownValue = [channel, keyTime](const Clip &clip) {
-        const AnimatedValue &values = clip.transform.*channel;
+    const auto shownValue = [field, keyTime](const Clip &clip) {
+        const AnimatedValue &values = field.of(clip);
         return values.isAnimated() ? animatedValueAt(values, keyTime(clip)) : values.value;
     };
     ClipFieldBinding &binding = add(spin, [spin, shownValue](const Clip &clip) { spin->setValue(shownValue(clip)); },
         [spin] { return QVariant(spin->value()); },
-        [spin, channel, keyTime, interpolation](Clip &clip) {
-            AnimatedValue &values = clip.transform.*channel;
+        [spin, field, keyTime, interpolation](Clip &clip) {
+            AnimatedValue &values = field.of(clip);
             if (values.isAnimated())
                 setKeyframeValue(keyTime(clip), spin->value(), interpolation(), values);
             else

@@ -14,6 +14,17 @@ class QWidget;
 
 namespace vvs {
 
+// Where a number that may be keyframed lives in a clip: a transform channel,
+// or a field of the clip itself.
+struct AnimatedField
+{
+    AnimatedValue ClipTransform::*channel = nullptr;
+    AnimatedValue Clip::*field = nullptr;
+
+    const AnimatedValue &of(const Clip &clip) const { return channel ? clip.transform.*channel : clip.*field; }
+    AnimatedValue &of(Clip &clip) const { return channel ? clip.transform.*channel : clip.*field; }
+};
+
 // One data control of the inspector tied to the clip field it edits.
 //
 // `shown` is what the control held the last time it agreed with the clip
@@ -49,13 +60,12 @@ public:
     ClipFieldBinding &addBool(QCheckBox *check, bool Clip::*field);
     // A combo whose item data is the stored string; an unknown string shows item 0.
     ClipFieldBinding &addItemData(QComboBox *combo, QString Clip::*field);
-    // A transform channel: its base value while it has no keyframes; once it
-    // has some, the animated value at `keyTime` (the playhead within the
-    // clip), and a typed value sets the keyframe there (a new one takes
-    // `interpolation`).
-    ClipFieldBinding &addTransformChannel(QDoubleSpinBox *spin, AnimatedValue ClipTransform::*channel,
-                                          std::function<Tick(const Clip &)> keyTime,
-                                          std::function<Interpolation()> interpolation);
+    // A number that may be keyframed (a transform channel, the volume): its
+    // base value while it has no keyframes; once it has some, the animated
+    // value at `keyTime` (the playhead within the clip), and a typed value
+    // sets the keyframe there (a new one takes `interpolation`).
+    ClipFieldBinding &addAnimated(QDoubleSpinBox *spin, AnimatedField field, std::function<Tick(const Clip &)> keyTime,
+                                  std::function<Interpolation()> interpolation);
 
     ClipFieldBinding *find(const QWidget *control);
     const QList<ClipFieldBinding> &all() const { return m_bindings; }

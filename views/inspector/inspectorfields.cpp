@@ -31,6 +31,9 @@ void InspectorWidget::bindFields()
     ClipFieldBindings &f = m_fields;
     // Object names are the project file's keys of the fields.
     const auto named = [](QWidget *control, const char *key) { control->setObjectName(QString::fromLatin1(key)); };
+    // Keyed numbers show and set their value at the playhead.
+    const auto keyTime = [this](const Clip &c) { return keyframeTime(c); };
+    const auto interpolation = [this] { return Interpolation(m_interpolationCombo->currentData().toInt()); };
 
     named(m_timelineStartSpin, "timelineStart");
     f.addTicks(m_timelineStartSpin, &Clip::timelineStart);
@@ -41,9 +44,7 @@ void InspectorWidget::bindFields()
     f.addTicks(m_sourceOutSpin, &Clip::sourceOut).store = nullptr;
 
     named(m_volumeSpin, "volume");
-    f.add(m_volumeSpin, [this](const Clip &c) { m_volumeSpin->setValue(c.volume.value); },
-          [this] { return QVariant(m_volumeSpin->value()); },
-          [this](Clip &c) { c.volume.value = m_volumeSpin->value(); });
+    f.addAnimated(m_volumeSpin, AnimatedField{nullptr, &Clip::volume}, keyTime, interpolation);
     named(m_panSpin, "audioPan");
     f.addDouble(m_panSpin, &Clip::audioPan);
     named(m_fadeInSpin, "audioFadeIn");
@@ -182,9 +183,7 @@ void InspectorWidget::bindFields()
     };
     for (const auto &s : transform) {
         named(s.spin, s.key);
-        f.addTransformChannel(
-            s.spin, s.channel, [this](const Clip &c) { return keyframeTime(c); },
-            [this] { return Interpolation(m_interpolationCombo->currentData().toInt()); });
+        f.addAnimated(s.spin, AnimatedField{s.channel, nullptr}, keyTime, interpolation);
     }
 
     for (const ClipFieldBinding &binding : f.all())

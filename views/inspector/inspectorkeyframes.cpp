@@ -99,8 +99,10 @@ void InspectorWidget::setPlayhead(Tick playhead)
     const Clip *clip = m_project->findClip(m_clipId);
     if (!clip)
         return;
-    const bool animated = std::any_of(kTransformChannels.cbegin(), kTransformChannels.cend(),
-                                      [clip](const TransformChannel &c) { return (clip->transform.*c.values).isAnimated(); });
+    const bool animated = clip->volume.isAnimated()
+                          || std::any_of(kTransformChannels.cbegin(), kTransformChannels.cend(), [clip](const TransformChannel &c) {
+                                 return (clip->transform.*c.values).isAnimated();
+                             });
     if (!animated)
         return;
     // A field being typed into follows too once the time shows another value.
@@ -149,7 +151,7 @@ void InspectorWidget::addVolumeKeyframe()
     ProjectEditScope scope(m_project, m_undoStack, tr("音量キーを追加"), -1);
     Clip *clip = m_project->findClip(m_clipId);
     const Tick time = keyframeTime(*clip);
-    const bool setByHand = m_fieldsSetByHand.contains(kVolumeField);
+    const bool setByHand = m_fieldsSetByHand.contains(kVolumeField) && !clip->volume.isAnimated();
     setKeyframeValue(time, setByHand ? m_volumeSpin->value() : animatedValueAt(clip->volume, time),
                      Interpolation(m_interpolationCombo->currentData().toInt()), clip->volume);
     m_fieldsSetByHand.remove(kVolumeField);

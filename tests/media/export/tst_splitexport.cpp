@@ -69,7 +69,7 @@ private slots:
     void splitKeepsTheExport();
 
 private:
-    void build(Project &p) const;
+    void build(Project &p, const QString &closing) const;
     QString exportOf(const Project &project, const QString &name, bool sound);
 
     QTemporaryDir m_dir;
@@ -90,9 +90,9 @@ void TestSplitExport::initTestCase()
 }
 
 // One 3 s clip at 0 on a larger canvas, so the moving picture leaves black
-// around it: position and opacity keyed, the volume keyed, a fade in and a
-// wipe out.
-void TestSplitExport::build(Project &p) const
+// around it: position and opacity keyed, the volume keyed, a fade in and the
+// given closing transition.
+void TestSplitExport::build(Project &p, const QString &closing) const
 {
     p.width = 240;
     p.height = 136;
@@ -117,7 +117,7 @@ void TestSplitExport::build(Project &p) const
     clip->volume.keyframes = {key(0, 1.0), key(3 * Second, 0.25)};
     clip->transitionIn = QStringLiteral("fade");
     clip->transitionInDuration = 400000;
-    clip->transitionOut = QStringLiteral("wipe-left");
+    clip->transitionOut = closing;
     clip->transitionOutDuration = 400000;
 }
 
@@ -147,25 +147,27 @@ QString TestSplitExport::exportOf(const Project &project, const QString &name, b
 void TestSplitExport::splitKeepsTheExport_data()
 {
     QTest::addColumn<QList<Tick>>("cuts");
-    QTest::addColumn<bool>("exact");
-    QTest::newRow("inside the keyed span") << QList<Tick>{Second} << true;
-    QTest::newRow("on a key") << QList<Tick>{2 * Second} << true;
-    QTest::newRow("three pieces") << QList<Tick>{700000, 1500000, 2300000} << true;
-    // Not yet exact: sound is placed on whole milliseconds, and a clip's
-    // pictures are timed from its first decoded frame, which the rate
-    // conversion then rounds to the nearest frame time: a tail starting
-    // between two frame times shows each source frame one frame early.
-    QTest::newRow("between frames, in the held span") << QList<Tick>{1234567} << false;
+    QTest::addColumn<QString>("closing");
+    const QString wipe = QStringLiteral("wipe-left");
+    QTest::newRow("inside the keyed span") << QList<Tick>{Second} << wipe;
+    QTest::newRow("on a key") << QList<Tick>{2 * Second} << wipe;
+    QTest::newRow("three pieces") << QList<Tick>{700000, 1500000, 2300000} << wipe;
+    // Cuts between two frame times (30 fps) and between two samples: the
+    // pieces after them start on no frame of their own.
+    QTest::newRow("between frames, in the held span") << QList<Tick>{1234567} << wipe;
+    QTest::newRow("between frames, then on a frame") << QList<Tick>{1234567, 2 * Second} << wipe;
+    QTest::newRow("between frames, three pieces")
+        << QList<Tick>{416666, 1510101, 2345678} << QStringLiteral("iris-out");
 }
 
 void TestSplitExport::splitKeepsTheExport()
 {
     QFETCH(QList<Tick>, cuts);
-    QFETCH(bool, exact);
+    QFETCH(QString, closing);
     Project whole;
-    build(whole);
+    build(whole, closing);
     Project cut;
-    build(cut);
+    build(cut, closing);
     const QUuid id = cut.tracks.at(0).clips.at(0).id;
     QCOMPARE(cut.splitClipAt(id, cuts), int(cuts.size()));
 
@@ -181,8 +183,6 @@ void TestSplitExport::splitKeepsTheExport()
         if (i >= shown.size() || shown.at(i) != expected.at(i))
             firstDifference = i;
     }
-    if (!exact)
-        QEXPECT_FAIL("", "a tail starting between frame times is timed from its first decoded frame", Abort);
     QVERIFY2(firstDifference < 0, qPrintable(QStringLiteral("frame %1 differs").arg(firstDifference)));
     QCOMPARE(shown.size(), expected.size());
 

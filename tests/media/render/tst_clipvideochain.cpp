@@ -37,10 +37,10 @@ Statements clipStatements(const Project &project, Tick atTick)
 QString holdStep(const Clip &clip)
 {
     const double readSeconds = static_cast<double>(clip.sourceOut - clip.sourceIn) / TicksPerSecond;
-    return QStringLiteral("tpad=stop_mode=clone:stop_duration=1,trim=duration=%1,").arg(readSeconds, 0, 'f', 6);
+    return QStringLiteral("tpad=stop_mode=clone:stop_duration=1,trim=end=%1,").arg(readSeconds, 0, 'f', 6);
 }
 
-const QString SetptsAtZero = QStringLiteral(",scale=out_color_matrix=bt709:out_range=tv,format=yuva420p,setpts=(PTS-STARTPTS)/1.000000+0.000000/TB[v0]");
+const QString SetptsAtZero = QStringLiteral(",scale=out_color_matrix=bt709:out_range=tv,format=yuva420p,setpts=(PTS*sgn(N))/1.000000+0.000000/TB[v0]");
 // An untagged HD picture read by BT.709 and written by the small canvas's
 // BT.601, then tagged so for the conversions after it.
 const QString ToSmallCanvas = QStringLiteral(":in_color_matrix=bt709:in_range=tv:out_color_matrix=bt601:out_range=tv"
@@ -49,7 +49,7 @@ const QString ToSmallCanvas = QStringLiteral(":in_color_matrix=bt709:in_range=tv
 const QString IntoRgb = QStringLiteral(":in_color_matrix=bt709:in_range=tv:flags=bicubic+accurate_rnd+full_chroma_int"
                                        ",format=rgba,%1").arg(QStringLiteral("setparams=colorspace=smpte170m:color_primaries=smpte170m:color_trc=smpte170m:range=tv"));
 // A picture that is only sized and placed stays in its own YUV.
-const QString YuvAtZero = QStringLiteral(",setpts=(PTS-STARTPTS)/1.000000+0.000000/TB[v0]");
+const QString YuvAtZero = QStringLiteral(",setpts=(PTS*sgn(N))/1.000000+0.000000/TB[v0]");
 const QString PlainOverlay = QStringLiteral(
     "[base][v0]overlay=x='(main_w-overlay_w)/2+(0.00000000)':y='(main_h-overlay_h)/2+(0.00000000)':eof_action=pass"
     ":enable='between(t,0.000000,5.000000)'[vo0]");
@@ -170,7 +170,7 @@ void TestClipVideoChain::chainText_data()
         << fast << hd << small << Tick(-1)
         << "[0:v]scale=w='max(2,640.000000*(1.00000000))':h='max(2,360.000000*(1.00000000))':eval=frame" + IntoRgb
            + ",format=rgba,rotate=angle='(" + turning + ")*PI/180':ow='hypot(iw,ih)':oh='hypot(iw,ih)':c=black@0,"
-           "format=rgba,scale=out_color_matrix=bt709:out_range=tv,format=yuva420p,setpts=(PTS-STARTPTS)/2.000000+0.000000/TB[v0]"
+           "format=rgba,scale=out_color_matrix=bt709:out_range=tv,format=yuva420p,setpts=(PTS*sgn(N))/2.000000+0.000000/TB[v0]"
         << "[base][v0]overlay=x='(main_w-overlay_w)/2+(0.00000000)':y='(main_h-overlay_h)/2+(0.00000000)'"
            ":eof_action=pass:enable='between(t,0.000000,2.500000)'[vo0]";
 
@@ -181,7 +181,7 @@ void TestClipVideoChain::chainText_data()
     QTest::newRow("single frame: fixed times, no enable")
         << still << hd << small << Tick(5500000)
         << "[0:v]scale=w='max(2,640.000000*(1.00000000))':h='max(2,360.000000*(1.00000000))'"
-           + ToSmallCanvas + ",setpts=(PTS-STARTPTS)/2.000000+0.000000/TB[v0]"
+           + ToSmallCanvas + ",setpts=(PTS*sgn(N))/2.000000+0.000000/TB[v0]"
         << "[base][v0]overlay=x='round(((main_w-overlay_w)/2+(if(lt((1.50000000),0.00000000),0.00000000,"
            "if(lt((1.50000000),3.00000000),0.00000000+(30.00000000-0.00000000)*(((1.50000000)-0.00000000)"
            "/3.00000000),30.00000000))))*1000000)/1000000':y='(main_h-overlay_h)/2+(0.00000000)':eof_action=pass[vo0]";
@@ -192,7 +192,7 @@ void TestClipVideoChain::chainText_data()
         << "[0:v]scale=w='max(2,640.000000*(1.00000000))':h='max(2,360.000000*(1.00000000))':eval=frame" + IntoRgb
            + ",format=rgba,rotate=angle='(if(lt((3.00000000),0.00000000),0.00000000,if(lt((3.00000000),2.00000000),"
            "0.00000000+(90.00000000-0.00000000)*(((3.00000000)-0.00000000)/2.00000000),90.00000000)))*PI/180'"
-           ":ow='hypot(iw,ih)':oh='hypot(iw,ih)':c=black@0,format=rgba,scale=out_color_matrix=bt709:out_range=tv,format=yuva420p,setpts=(PTS-STARTPTS)/2.000000+0.000000/TB[v0]"
+           ":ow='hypot(iw,ih)':oh='hypot(iw,ih)':c=black@0,format=rgba,scale=out_color_matrix=bt709:out_range=tv,format=yuva420p,setpts=(PTS*sgn(N))/2.000000+0.000000/TB[v0]"
         << QString();
 
     Clip later = plain;
@@ -201,7 +201,7 @@ void TestClipVideoChain::chainText_data()
     QTest::newRow("later clip: offset retiming, overlay in its own time")
         << later << hd << small << Tick(-1)
         << "[0:v]scale=w='max(2,640.000000*(1.00000000))':h='max(2,360.000000*(1.00000000))'"
-           + ToSmallCanvas + ",setpts=(PTS-STARTPTS)/1.000000+4.000000/TB[v0]"
+           + ToSmallCanvas + ",setpts=(PTS*sgn(N))/1.000000+4.000000/TB[v0]"
         << "[base][v0]overlay=x='(main_w-overlay_w)/2+(0.00000000)':y='round(((main_h-overlay_h)/2+(if(lt(((t-4.000000)),"
            "0.00000000),0.00000000,if(lt(((t-4.000000)),1.00000000),0.00000000+(-10.00000000-0.00000000)*"
            "((((t-4.000000))-0.00000000)/1.00000000),-10.00000000))))*1000000)/1000000':eof_action=pass"
@@ -217,7 +217,7 @@ void TestClipVideoChain::chainText_data()
            ":ow='hypot(iw,ih)':oh='hypot(iw,ih)':c=black@0,format=rgba,scale=w='max(2,iw*(if(lt((t),0.00000000),"
            "1.00000000,if(lt((t),1.00000000),1.00000000+(2.00000000-1.00000000)*(((t)-0.00000000)/1.00000000),"
            "2.00000000))))':h='max(2,ih*(0.50000000))':eval=frame:out_color_matrix=bt709:out_range=tv,"
-           "format=yuva420p,setpts=(PTS-STARTPTS)/1.000000+0.000000/TB[v0]"
+           "format=yuva420p,setpts=(PTS*sgn(N))/1.000000+0.000000/TB[v0]"
         << PlainOverlay;
     Clip constantScale = plain;
     constantScale.transform.scaleX.value = 0.5;
@@ -291,11 +291,11 @@ void TestClipVideoChain::setpts_data()
     QTest::addColumn<double>("offset");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("plain") << 1.0 << 0.0 << 0.0 << "(PTS-STARTPTS)/1.000000+0.000000/TB";
-    QTest::newRow("speed 2 at 4 s") << 2.0 << 0.0 << 4.0 << "(PTS-STARTPTS)/2.000000+4.000000/TB";
+    QTest::newRow("plain") << 1.0 << 0.0 << 0.0 << "(PTS*sgn(N))/1.000000+0.000000/TB";
+    QTest::newRow("speed 2 at 4 s") << 2.0 << 0.0 << 4.0 << "(PTS*sgn(N))/2.000000+4.000000/TB";
     QTest::newRow("ramp 1 to 2 over 10 s") << 1.0 << 2.0 << 1.5
-                                           << "(log(1+0.100000000*(PTS-STARTPTS)*TB/1.000000)/0.100000000+1.500000)/TB";
-    QTest::newRow("ramp end equal to start") << 1.5 << 1.5000005 << 0.0 << "(PTS-STARTPTS)/1.500000+0.000000/TB";
+                                           << "(log(1+0.100000000*(PTS*sgn(N))*TB/1.000000)/0.100000000+1.500000)/TB";
+    QTest::newRow("ramp end equal to start") << 1.5 << 1.5000005 << 0.0 << "(PTS*sgn(N))/1.500000+0.000000/TB";
 }
 
 void TestClipVideoChain::setpts()

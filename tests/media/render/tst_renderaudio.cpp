@@ -186,7 +186,7 @@ void TestRenderAudio::chainText_data()
 
     const MediaAsset any = asset(MediaKind::Video, QStringLiteral("/media/in.mp4"));
     const Clip plain = clip(any, 0);
-    const QString Plain = QStringLiteral("[0:a]aresample=48000:async=1:first_pts=0,aformat=channel_layouts=mono|stereo,pan=stereo|FL=FL+FC|FR=FR+FC,volume=1,adelay=0|0:all=1[a0]");
+    const QString Plain = QStringLiteral("[0:a]aresample=48000:async=1:first_pts=0,aformat=channel_layouts=mono|stereo,pan=stereo|FL=FL+FC|FR=FR+FC,volume=1,adelay=0S|0S:all=1[a0]");
 
     QTest::newRow("plain") << plain << true << Plain;
     QTest::newRow("asset without sound") << plain << false << QString();
@@ -207,11 +207,11 @@ void TestRenderAudio::chainText_data()
     placed.timelineStart = 2500000;
     placed.volume = AnimatedValue(0.35);
     QTest::newRow("static volume, delayed 2.5 s")
-        << placed << true << QStringLiteral("[0:a]aresample=48000:async=1:first_pts=0,aformat=channel_layouts=mono|stereo,pan=stereo|FL=FL+FC|FR=FR+FC,volume=0.35,adelay=2500|2500:all=1[a0]");
+        << placed << true << QStringLiteral("[0:a]aresample=48000:async=1:first_pts=0,aformat=channel_layouts=mono|stereo,pan=stereo|FL=FL+FC|FR=FR+FC,volume=0.35,adelay=120000S|120000S:all=1[a0]");
     Clip oddStart = plain;
     oddStart.timelineStart = 1001999;
-    QTest::newRow("delay is whole milliseconds, truncated")
-        << oddStart << true << QStringLiteral("[0:a]aresample=48000:async=1:first_pts=0,aformat=channel_layouts=mono|stereo,pan=stereo|FL=FL+FC|FR=FR+FC,volume=1,adelay=1001|1001:all=1[a0]");
+    QTest::newRow("a delay between two samples goes to the nearest")
+        << oddStart << true << QStringLiteral("[0:a]aresample=48000:async=1:first_pts=0,aformat=channel_layouts=mono|stereo,pan=stereo|FL=FL+FC|FR=FR+FC,volume=1,adelay=48096S|48096S:all=1[a0]");
 
     Clip keyed = plain;
     keyed.speed = 2;
@@ -221,20 +221,20 @@ void TestRenderAudio::chainText_data()
         << QStringLiteral("[0:a]aresample=48000:async=1:first_pts=0,aformat=channel_layouts=mono|stereo,pan=stereo|FL=FL+FC|FR=FR+FC,aeval=exprs='val(0)*(if(lt((t),0.00000000),1.00000000,if(lt((t),2.00000000),"
                           "1.00000000+(0.00000000-1.00000000)*(((t)-0.00000000)/2.00000000),0.00000000)))|val(1)*(if(lt((t),0.00000000),1.00000000,if(lt((t),2.00000000),"
                           "1.00000000+(0.00000000-1.00000000)*(((t)-0.00000000)/2.00000000),0.00000000)))':c=same"
-                          ",atempo=2.000000,adelay=0|0:all=1[a0]");
+                          ",atempo=2.000000,adelay=0S|0S:all=1[a0]");
 
     Clip panRight = plain;
     panRight.audioPan = 0.25;
     QTest::newRow("pan 0.25 lowers the left side")
         << panRight << true
         << QStringLiteral("[0:a]aresample=48000:async=1:first_pts=0,aformat=channel_layouts=mono|stereo,pan=stereo|FL=FL+FC|FR=FR+FC,volume=1,aformat=channel_layouts=stereo,pan=stereo|c0=0.750000*c0|c1=1.000000*c1"
-                          ",adelay=0|0:all=1[a0]");
+                          ",adelay=0S|0S:all=1[a0]");
     Clip panLeft = plain;
     panLeft.audioPan = -1;
     QTest::newRow("pan -1 silences the right side")
         << panLeft << true
         << QStringLiteral("[0:a]aresample=48000:async=1:first_pts=0,aformat=channel_layouts=mono|stereo,pan=stereo|FL=FL+FC|FR=FR+FC,volume=1,aformat=channel_layouts=stereo,pan=stereo|c0=1.000000*c0|c1=0.000000*c1"
-                          ",adelay=0|0:all=1[a0]");
+                          ",adelay=0S|0S:all=1[a0]");
     Clip panTiny = plain;
     panTiny.audioPan = 0.0005;
     QTest::newRow("pan 0.0005 adds no balance") << panTiny << true << Plain;
@@ -248,21 +248,21 @@ void TestRenderAudio::chainText_data()
     QTest::newRow("opening crossfade lengthens the fade-in")
         << crossfade << true
         << QStringLiteral("[0:a]aresample=48000:async=1:first_pts=0,aformat=channel_layouts=mono|stereo,pan=stereo|FL=FL+FC|FR=FR+FC,volume=1,afade=t=in:st=0:d=0.500000"
-                          ",afade=t=out:st=4.700000:d=0.300000,adelay=0|0:all=1[a0]");
+                          ",afade=t=out:st=4.700000:d=0.300000,adelay=0S|0S:all=1[a0]");
     Clip closing = plain;
     closing.transitionOut = QStringLiteral("fade");
     closing.transitionOutDuration = 1000000;
     closing.audioFadeOut = 400000;
     QTest::newRow("closing fade lengthens the fade-out")
         << closing << true
-        << QStringLiteral("[0:a]aresample=48000:async=1:first_pts=0,aformat=channel_layouts=mono|stereo,pan=stereo|FL=FL+FC|FR=FR+FC,volume=1,afade=t=out:st=4.000000:d=1.000000,adelay=0|0:all=1[a0]");
+        << QStringLiteral("[0:a]aresample=48000:async=1:first_pts=0,aformat=channel_layouts=mono|stereo,pan=stereo|FL=FL+FC|FR=FR+FC,volume=1,afade=t=out:st=4.000000:d=1.000000,adelay=0S|0S:all=1[a0]");
     Clip longFades = plain;
     longFades.audioFadeIn = 9000000;
     longFades.audioFadeOut = 5000000;
     QTest::newRow("fades longer than the clip are cut to it")
         << longFades << true
         << QStringLiteral("[0:a]aresample=48000:async=1:first_pts=0,aformat=channel_layouts=mono|stereo,pan=stereo|FL=FL+FC|FR=FR+FC,volume=1,afade=t=in:st=0:d=5.000000"
-                          ",afade=t=out:st=0.000000:d=5.000000,adelay=0|0:all=1[a0]");
+                          ",afade=t=out:st=0.000000:d=5.000000,adelay=0S|0S:all=1[a0]");
 
     Clip eq = plain;
     eq.audioEqEnabled = true;
@@ -272,35 +272,35 @@ void TestRenderAudio::chainText_data()
     QTest::newRow("equaliser")
         << eq << true
         << QStringLiteral("[0:a]aresample=48000:async=1:first_pts=0,aformat=channel_layouts=mono|stereo,pan=stereo|FL=FL+FC|FR=FR+FC,volume=1,equalizer=f=100:t=q:w=1:g=-2.00,equalizer=f=1000:t=q:w=1:g=3.46"
-                          ",equalizer=f=8000:t=q:w=1:g=12.00,adelay=0|0:all=1[a0]");
+                          ",equalizer=f=8000:t=q:w=1:g=12.00,adelay=0S|0S:all=1[a0]");
     Clip compressor = plain;
     compressor.audioCompressor = true;
     QTest::newRow("compressor at -18 dB")
         << compressor << true
         << QStringLiteral("[0:a]aresample=48000:async=1:first_pts=0,aformat=channel_layouts=mono|stereo,pan=stereo|FL=FL+FC|FR=FR+FC,volume=1,acompressor=threshold=0.125893:ratio=4.00:attack=20:release=250:makeup=1"
-                          ",adelay=0|0:all=1[a0]");
+                          ",adelay=0S|0S:all=1[a0]");
     Clip multiband = plain;
     multiband.audioMultibandCompressor = true;
     QTest::newRow("multiband defaults")
         << multiband << true
         << QStringLiteral("[0:a]aresample=48000:async=1:first_pts=0,aformat=channel_layouts=mono|stereo,pan=stereo|FL=FL+FC|FR=FR+FC,volume=1,aformat=sample_rates=48000,mcompand=args='0.008,0.120 6 -90/-90,-24.00/-24.00,0/-12.00 250"
                           " | 0.005,0.100 6 -90/-90,-20.00/-20.00,0/-13.33 4000"
-                          " | 0.003,0.080 6 -90/-90,-18.00/-18.00,0/-13.50 20000',adelay=0|0:all=1[a0]");
+                          " | 0.003,0.080 6 -90/-90,-18.00/-18.00,0/-13.50 20000',adelay=0S|0S:all=1[a0]");
     Clip limiter = plain;
     limiter.audioLimiter = true;
     QTest::newRow("limiter at -1 dB")
         << limiter << true
         << QStringLiteral("[0:a]aresample=48000:async=1:first_pts=0,aformat=channel_layouts=mono|stereo,pan=stereo|FL=FL+FC|FR=FR+FC,volume=1,alimiter=limit=0.891251:attack=5:release=50:level=0"
-                          ",adelay=0|0:all=1[a0]");
+                          ",adelay=0S|0S:all=1[a0]");
     Clip denoise = plain;
     denoise.audioDenoise = true;
     QTest::newRow("denoise at the default strength")
-        << denoise << true << QStringLiteral("[0:a]aresample=48000:async=1:first_pts=0,aformat=channel_layouts=mono|stereo,pan=stereo|FL=FL+FC|FR=FR+FC,volume=1,afftdn=nr=18.00:nf=-50,adelay=0|0:all=1[a0]");
+        << denoise << true << QStringLiteral("[0:a]aresample=48000:async=1:first_pts=0,aformat=channel_layouts=mono|stereo,pan=stereo|FL=FL+FC|FR=FR+FC,volume=1,afftdn=nr=18.00:nf=-50,adelay=0S|0S:all=1[a0]");
     Clip normalise = plain;
     normalise.audioNormalize = true;
     QTest::newRow("normalise")
         << normalise << true
-        << QStringLiteral("[0:a]aresample=48000:async=1:first_pts=0,aformat=channel_layouts=mono|stereo,pan=stereo|FL=FL+FC|FR=FR+FC,volume=1,loudnorm=I=-16:TP=-1.5:LRA=11,adelay=0|0:all=1[a0]");
+        << QStringLiteral("[0:a]aresample=48000:async=1:first_pts=0,aformat=channel_layouts=mono|stereo,pan=stereo|FL=FL+FC|FR=FR+FC,volume=1,loudnorm=I=-16:TP=-1.5:LRA=11,adelay=0S|0S:all=1[a0]");
 
     Clip fast = plain;
     fast.speed = 10;
@@ -308,12 +308,12 @@ void TestRenderAudio::chainText_data()
     QTest::newRow("speed 10: tempo in steps, fades on the timeline length")
         << fast << true
         << QStringLiteral("[0:a]aresample=48000:async=1:first_pts=0,aformat=channel_layouts=mono|stereo,pan=stereo|FL=FL+FC|FR=FR+FC,volume=1,atempo=2.0,atempo=2.0,atempo=2.0,atempo=1.250000"
-                          ",afade=t=out:st=0.000000:d=0.500000,adelay=0|0:all=1[a0]");
+                          ",afade=t=out:st=0.000000:d=0.500000,adelay=0S|0S:all=1[a0]");
     Clip reversed = plain;
     reversed.reverse = true;
     reversed.speed = 0.5;
     QTest::newRow("reverse before the tempo")
-        << reversed << true << QStringLiteral("[0:a]aresample=48000:async=1:first_pts=0,aformat=channel_layouts=mono|stereo,pan=stereo|FL=FL+FC|FR=FR+FC,volume=1,areverse,atempo=0.500000,adelay=0|0:all=1[a0]");
+        << reversed << true << QStringLiteral("[0:a]aresample=48000:async=1:first_pts=0,aformat=channel_layouts=mono|stereo,pan=stereo|FL=FL+FC|FR=FR+FC,volume=1,areverse,atempo=0.500000,adelay=0S|0S:all=1[a0]");
 
     Clip everything = plain;
     everything.audioNormalize = true;
@@ -337,7 +337,7 @@ void TestRenderAudio::chainText_data()
                           " | 0.003,0.080 6 -90/-90,-18.00/-18.00,0/-13.50 20000'"
                           ",alimiter=limit=0.891251:attack=5:release=50:level=0"
                           ",aformat=channel_layouts=stereo,pan=stereo|c0=1.000000*c0|c1=0.500000*c1"
-                          ",areverse,afade=t=in:st=0:d=0.100000,adelay=40|40:all=1[a0]");
+                          ",areverse,afade=t=in:st=0:d=0.100000,adelay=1920S|1920S:all=1[a0]");
 }
 
 void TestRenderAudio::chainText()
@@ -363,7 +363,7 @@ void TestRenderAudio::workedExampleMix()
     placeClip(project, tenSeconds);
     const RenderGraph graph = build(project);
     QVERIFY(graph.filterGraph.contains(
-        QLatin1String(";[0:a]aresample=48000:async=1:first_pts=0,aformat=channel_layouts=mono|stereo,pan=stereo|FL=FL+FC|FR=FR+FC,volume=1,adelay=0|0:all=1[a0]"
+        QLatin1String(";[0:a]aresample=48000:async=1:first_pts=0,aformat=channel_layouts=mono|stereo,pan=stereo|FL=FL+FC|FR=FR+FC,volume=1,adelay=0S|0S:all=1[a0]"
                       ";[a0]amix=inputs=1:normalize=0,apad=whole_dur=10.000000,atrim=end=10.000000,asetpts=N/SR/TB[aout]")));
     QCOMPARE(graph.audioLabel, QStringLiteral("aout"));
     // The picture's last step tags its colours.
@@ -438,7 +438,7 @@ void TestRenderAudio::labelsKeepInputNumbers()
         QVERIFY(statements[3].endsWith(QLatin1String(",apad=whole_len=240000,atrim=end_sample=240000[a0]")));
         QVERIFY(statements[6].endsWith(QLatin1String(",apad=whole_len=240000,atrim=end_sample=240000[a1]")));
         QVERIFY(statements[7].startsWith(QLatin1String("[2:a]")));
-        QVERIFY(statements[7].endsWith(QLatin1String(",adelay=1000|1000:all=1[a2]")));
+        QVERIFY(statements[7].endsWith(QLatin1String(",adelay=48000S|48000S:all=1[a2]")));
     }
 }
 
@@ -464,8 +464,8 @@ void TestRenderAudio::audioOnlyHasNoPicture()
 
     const RenderGraph graph = build(project, -1, true);
     QCOMPARE(graph.filterGraph,
-             QStringLiteral("[0:a]aresample=48000:async=1:first_pts=0,aformat=channel_layouts=mono|stereo,pan=stereo|FL=FL+FC|FR=FR+FC,volume=1,adelay=0|0:all=1[a0]"
-                            ";[1:a]aresample=48000:async=1:first_pts=0,aformat=channel_layouts=mono|stereo,pan=stereo|FL=FL+FC|FR=FR+FC,volume=1,adelay=500|500:all=1[a1]"
+             QStringLiteral("[0:a]aresample=48000:async=1:first_pts=0,aformat=channel_layouts=mono|stereo,pan=stereo|FL=FL+FC|FR=FR+FC,volume=1,adelay=0S|0S:all=1[a0]"
+                            ";[1:a]aresample=48000:async=1:first_pts=0,aformat=channel_layouts=mono|stereo,pan=stereo|FL=FL+FC|FR=FR+FC,volume=1,adelay=24000S|24000S:all=1[a1]"
                             ";[a0][a1]amix=inputs=2:normalize=0,apad=whole_dur=2.000000,atrim=end=2.000000"
                             ",asetpts=N/SR/TB[aout]"));
     QVERIFY(graph.videoLabel.isEmpty());

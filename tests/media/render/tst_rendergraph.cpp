@@ -200,7 +200,8 @@ void TestRenderGraph::trackSelection()
     project.tracks[0].clips << clip(video, 10 * Second);
     graph = build(project, 2 * Second);
     QCOMPARE(graph.inputArgs.count(QStringLiteral("-i")), 1);
-    QCOMPARE(argAfter(graph.inputArgs, QStringLiteral("-ss")), QStringLiteral("2.000000"));
+    // Half a source frame early: the frame nearest the instant, as the whole timeline shows it.
+    QCOMPARE(argAfter(graph.inputArgs, QStringLiteral("-ss")), QStringLiteral("1.983334"));
 }
 
 void TestRenderGraph::windowFindsItsClipsBySpans()
@@ -275,8 +276,9 @@ void TestRenderGraph::inputArguments_data()
 
     Clip fast = clip(any, 0, 10 * Second, 20 * Second);
     fast.speed = 2;
+    // A still reads from half a source frame before its instant: the frame nearest it.
     QTest::newRow("still seeks by speed") << fast << int(MediaKind::Video) << Tick(2500000)
-                                          << QStringList{"-ss", "15.000000", "-t", "0.033333", "-i", path};
+                                          << QStringList{"-ss", "14.983334", "-t", "0.033333", "-i", path};
     // A frame and a millisecond: the seek's rounding never lands past the last picture.
     QTest::newRow("still stops a frame before the end")
         << fast << int(MediaKind::Video) << Tick(4999999)
@@ -296,9 +298,10 @@ void TestRenderGraph::inputArguments_data()
     Clip ramp = clip(any, 0, 0, 10 * Second);
     ramp.speed = 1;
     ramp.speedEnd = 2;
-    // e^(0.1 x 3) - 1) / 0.1 = 3.498588 source seconds after 3 timeline seconds.
+    // e^(0.1 x 3) - 1) / 0.1 = 3.498588 source seconds after 3 timeline seconds,
+    // read from half a frame before.
     QTest::newRow("ramped still") << ramp << int(MediaKind::Video) << Tick(3 * Second)
-                                  << QStringList{"-ss", "3.498588", "-t", "0.033333", "-i", path};
+                                  << QStringList{"-ss", "3.481922", "-t", "0.033333", "-i", path};
 }
 
 void TestRenderGraph::inputArguments()
@@ -332,7 +335,7 @@ void TestRenderGraph::clipPastItsSourceEnd_data()
     QTest::newRow("sound") << int(MediaKind::Audio) << Tick(-1)
                            << QStringList{"-ss", "2.000000", "-t", "2.000000", "-i", path};
     QTest::newRow("still before the end") << int(MediaKind::Video) << Tick(Second)
-                                          << QStringList{"-ss", "3.000000", "-t", "0.033333", "-i", path};
+                                          << QStringList{"-ss", "2.983334", "-t", "0.033333", "-i", path};
     QTest::newRow("still past the end") << int(MediaKind::Video) << Tick(3 * Second) << QStringList{};
     // An image's length is no length of its file.
     QTest::newRow("image keeps its range") << int(MediaKind::Image) << Tick(-1)

@@ -140,7 +140,7 @@ const QString SmallPicture =
 // A moving picture of a whole-timeline build, holding its last frame to the
 // end of the two seconds read.
 const QString SmallMovingPicture =
-    QStringLiteral("[0:v]tpad=stop_mode=clone:stop_duration=1,trim=duration=2.000000,"
+    QStringLiteral("[0:v]tpad=stop_mode=clone:stop_duration=1,trim=end=2.000000,"
                    "scale=w='max(2,160.000000*(1.00000000))':h='max(2,90.000000*(1.00000000))':eval=frame")
     + IntoRgb + QStringLiteral(",format=rgba");
 
@@ -431,7 +431,7 @@ void TestRenderMasks::maskStreamStatements_data()
 
     // The SD canvas converts by BT.601 into YUV before the retiming.
     const QString setpts =
-        QStringLiteral(",scale=out_color_matrix=bt601:out_range=tv,format=yuva420p,setpts=(PTS-STARTPTS)/1.000000+0.000000/TB[v0]");
+        QStringLiteral(",scale=out_color_matrix=bt601:out_range=tv,format=yuva420p,setpts=(PTS*sgn(N))/1.000000+0.000000/TB[v0]");
     Clip everything = rectangleMasked(testClip(2 * Second));
     everything.transitionIn = QStringLiteral("wipe-left");
     everything.transitionInDuration = Second;

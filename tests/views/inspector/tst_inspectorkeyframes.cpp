@@ -157,6 +157,67 @@ private slots:
         QCOMPARE(f.clip(id).volume.keyframes.last(), (Keyframe{3 * Second, 0.8, Interpolation::Hold}));
     }
 
+    // A keyed number shows what plays at the playhead; a typed value sets the
+    // key there (a new one, or the one at that time), in one undo step, and
+    // leaves the base value. Without keys the field is the base value.
+    void keyedFieldShowsAndSetsTheValueAtThePlayhead_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<bool>("keyed");
+        QTest::addColumn<Tick>("playhead");
+        QTest::addColumn<double>("shown");
+        QTest::addColumn<double>("typed");
+        QTest::addColumn<QList<Keyframe>>("keys"); // after typing
+        QTest::addColumn<double>("unit"); // of every value in the row: x counts whole pixels
+        const auto linear = [](Tick t, double v) { return Keyframe{t, v, Interpolation::Linear}; };
+        QTest::newRow("volume between keys") << "volume" << true << Tick(Second) << 0.75 << 2.0
+                                             << QList<Keyframe>{linear(0, 0.5), linear(Second, 2.0), linear(2 * Second, 1.0)} << 1.0;
+        QTest::newRow("volume on a key") << "volume" << true << Tick(2 * Second) << 1.0 << 0.25
+                                         << QList<Keyframe>{linear(0, 0.5), linear(2 * Second, 0.25)} << 1.0;
+        QTest::newRow("volume after the last key") << "volume" << true << Tick(3 * Second) << 1.0 << 0.5
+                                                   << QList<Keyframe>{linear(0, 0.5), linear(2 * Second, 1.0), linear(3 * Second, 0.5)} << 1.0;
+        QTest::newRow("volume without keys") << "volume" << false << Tick(Second) << 0.9 << 2.0 << QList<Keyframe>{} << 1.0;
+        QTest::newRow("x between keys") << "x" << true << Tick(Second) << 0.75 << 2.0
+                                        << QList<Keyframe>{linear(0, 0.5), linear(Second, 2.0), linear(2 * Second, 1.0)}
+                                        << 100.0;
+    }
+
+    void keyedFieldShowsAndSetsTheValueAtThePlayhead()
+    {
+        QFETCH(QString, field);
+        QFETCH(bool, keyed);
+        QFETCH(Tick, playhead);
+        QFETCH(double, shown);
+        QFETCH(double, typed);
+        QFETCH(QList<Keyframe>, keys);
+        QFETCH(double, unit);
+        shown *= unit;
+        typed *= unit;
+        for (Keyframe &key : keys)
+            key.value *= unit;
+        InspectorFixture f;
+        const QUuid id = f.place(f.videoTrack, 10 * Second, 0, 4 * Second);
+        const auto channel = [&f, id, &field]() -> AnimatedValue & {
+            Clip &c = f.clip(id);
+            return field == QLatin1String("volume") ? c.volume : c.transform.x;
+        };
+        channel() = AnimatedValue(0.9 * unit);
+        if (keyed)
+            channel().keyframes = {{0, 0.5 * unit, Interpolation::Linear}, {2 * Second, unit, Interpolation::Linear}};
+        f.panel->setClip(id);
+        f.panel->setPlayhead(10 * Second + playhead);
+        auto *spin = f.control<QDoubleSpinBox>(field.toLatin1().constData());
+        QCOMPARE(spin->value(), shown);
+
+        spin->setValue(typed);
+        QCOMPARE(channel().keyframes, keys);
+        QCOMPARE(channel().value, keyed ? 0.9 * unit : typed);
+        QCOMPARE(f.undoStack.count(), 1);
+        QCOMPARE(spin->value(), typed);
+        f.undoStack.undo();
+        QCOMPARE(spin->value(), shown);
+    }
+
     void removalUsesHalfAFrame_data()
     {
         QTest::addColumn<double>("fps");
