@@ -45,15 +45,28 @@ ExportService::ExportService(QObject *parent)
     : QObject(parent)
     , soundProcess(new ExportProcess(this))
 {
-    for (std::size_t i = 0; i < RunsAtOnce; ++i) {
+    addWorkers(RunsAtOnce);
+    connect(soundProcess, &ExportProcess::logText, this, &ExportService::log);
+    connect(soundProcess, &ExportProcess::finished, this, &ExportService::soundRunFinished);
+}
+
+void ExportService::addWorkers(std::size_t count)
+{
+    while (workers.size() < count) {
+        const std::size_t i = workers.size();
         auto *worker = new ExportProcess(this);
         workers.push_back(worker);
         connect(worker, &ExportProcess::logText, this, &ExportService::log);
         connect(worker, &ExportProcess::progressed, this, [this, i](Tick runTime) { showProgress(i, runTime); });
         connect(worker, &ExportProcess::finished, this, [this, i](bool ok, int exitCode) { runFinished(i, ok, exitCode); });
     }
-    connect(soundProcess, &ExportProcess::logText, this, &ExportService::log);
-    connect(soundProcess, &ExportProcess::finished, this, &ExportService::soundRunFinished);
+}
+
+void ExportService::setSideBySideRuns(int runs)
+{
+    // Workers are only ever added: a running export keeps the ones it has.
+    sideBySideRuns = std::max(runs, 1);
+    addWorkers(static_cast<std::size_t>(sideBySideRuns));
 }
 
 ExportService::~ExportService()
@@ -134,7 +147,13 @@ bool ExportService::start(const Project &project, const QString &destination, QS
     failure.reset();
     startFailure.clear();
     ended = false;
-    const WindowPlanLimits limits{maxInputsPerRun, maxTextStepsPerRun, static_cast<int>(RunsAtOnce), playbackHeight};
+    // Only windows of their own length run more than two at once: windows
+    // cut for their inputs may each hold many decoders.
+    const bool evenWindows = playbackHeight > 0 && sideBySideRuns > 1;
+    activeWorkers = evenWindows ? static_cast<std::size_t>(sideBySideRuns) : RunsAtOnce;
+    const WindowPlanLimits limits{maxInputsPerRun, maxTextStepsPerRun,
+                                  evenWindows ? sideBySideRuns : static_cast<int>(RunsAtOnce), playbackHeight,
+                                  evenWindows};
     if (wantsWindows(project, settings, whole, limits)) {
         WindowedRuns planned;
         if (!output.makeWindowsFolder(error)
@@ -193,7 +212,7 @@ bool ExportService::startReadyRuns()
     // A windowed export's windows run side by side; its join, the last run,
     // only once every window and the sound are written.
     const bool joinLast = runs.size() > 1;
-    for (std::size_t i = 0; i < workers.size() && nextRun < runs.size(); ++i) {
+    for (std::size_t i = 0; i < std::min(activeWorkers, workers.size()) && nextRun < runs.size(); ++i) {
         if (workers[i]->isRunning())
             continue;
         if (joinLast && nextRun + 1 == runs.size()

@@ -75,6 +75,10 @@ public:
     // preview is; the settings still give the container, the range and the
     // sound's bitrate. 0: an export.
     void setPlaybackHeight(int height) { playbackHeight = height; }
+    // A playback render cut into this many windows of equal length that run
+    // side by side (1: only as many windows as the inputs ask for, two at a
+    // time).
+    void setSideBySideRuns(int runs);
 
 signals:
     void progress(int percent);
@@ -111,7 +115,10 @@ private:
     // ffmpeg leaves cores idle while it decodes and while its encoder starts
     // and drains.
     static constexpr std::size_t RunsAtOnce = 2;
+    void addWorkers(std::size_t count);
     std::vector<ExportProcess *> workers;
+    int sideBySideRuns = 1;
+    std::size_t activeWorkers = RunsAtOnce; // of the running export
     std::vector<std::size_t> workerRun; // the run each worker has
     ExportProcess *soundProcess = nullptr; // a windowed export's sound, beside the windows
     std::vector<ExportRun> runs;

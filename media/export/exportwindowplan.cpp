@@ -65,7 +65,8 @@ bool wantsWindows(const Project &project, const ExportSettings &settings, const 
                                         ? TimelineWindow{settings.rangeStart, settings.rangeEnd}
                                         : TimelineWindow{0, std::numeric_limits<Tick>::max()};
     return isWindowable(settings)
-           && (inputCount(whole.inputArgs) > limits.maxInputsPerRun
+           && ((limits.evenWindows && limits.playbackHeight > 0 && !whole.videoLabel.isEmpty())
+               || inputCount(whole.inputArgs) > limits.maxInputsPerRun
                || textStepsWithin(textSpans(project), exported) > limits.maxTextStepsPerRun);
 }
 
@@ -114,8 +115,11 @@ bool planWindowedRuns(const Project &project, const ExportSettings &settings, co
     // their start up to itself.
     const std::vector<TextSpan> texts = textSpans(project);
     const auto textSteps = [&](const ExportWindow &window) { return textStepsWithin(texts, clipWindow(window)); };
+    const bool fewInputs = inputCount(whole.inputArgs) <= limits.maxInputsPerRun;
     const std::vector<ExportWindow> windows =
-        inputCount(whole.inputArgs) <= limits.maxInputsPerRun
+        fewInputs && limits.evenWindows && limits.playbackHeight > 0
+            ? planEvenWindows(duration, fps, limits.runsAtOnce)
+        : fewInputs
             ? planBalancedWindows(duration, fps, cutPoints, limits.runsAtOnce, textSteps)
             : planExportWindows(duration, fps, cutPoints, [&](const ExportWindow &window) {
                   if (textSteps(window) > limits.maxTextStepsPerRun)

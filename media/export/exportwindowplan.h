@@ -23,6 +23,10 @@ struct WindowPlanLimits
     int runsAtOnce = 2;
     // Lines of a playback file composed at its own size (0: an export).
     int playbackHeight = 0;
+    // A playback file cut into runsAtOnce windows of equal length, cut at
+    // any frame, to use the cores: each window reads its clips only from
+    // shortly before it starts (see buildRenderGraph).
+    bool evenWindows = false;
 };
 
 // Where a windowed export writes: its hidden work folder, and the target

@@ -88,6 +88,21 @@ std::vector<ExportWindow> planBalancedWindows(Tick duration, double fps, const s
     return planWithin(high);
 }
 
+std::vector<ExportWindow> planEvenWindows(Tick duration, double fps, int runs)
+{
+    std::vector<ExportWindow> windows;
+    Tick start = 0;
+    const int count = std::max(runs, 1);
+    for (int i = 1; i <= count && start < duration; ++i) {
+        const Tick end = i == count ? duration : std::min(duration, snapToFrame(duration / count * i, fps));
+        if (end <= start)
+            continue;
+        windows.push_back(ExportWindow{start, end});
+        start = end;
+    }
+    return windows;
+}
+
 std::vector<TextSpan> textSpans(const Project &project)
 {
     std::vector<TextSpan> spans;

@@ -46,6 +46,9 @@ std::vector<ExportWindow> planExportWindows(Tick duration, double fps, const std
 std::vector<ExportWindow> planBalancedWindows(Tick duration, double fps, const std::vector<Tick> &cutPoints,
                                               int runs, const std::function<int(const ExportWindow &)> &load);
 
+// [0, duration) in `runs` windows of about equal length, cut at whole frames.
+std::vector<ExportWindow> planEvenWindows(Tick duration, double fps, int runs);
+
 // The text a title or subtitle clip draws over its time on the timeline, in
 // drawtext steps: one, or one per typewriter step, each of which sets the
 // filter up anew (font and glyphs).

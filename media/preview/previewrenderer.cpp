@@ -198,7 +198,8 @@ void PreviewRenderer::renderTimeline()
         return;
     // A long timeline goes to windows, whose start builds and checks the
     // whole graph itself: building it here as well would double the wait.
-    const bool windowed = WindowedPreview::needsWindows(*project);
+    const int runs = WindowedPreview::sideBySideRuns(*project);
+    const bool windowed = runs > 1 || WindowedPreview::needsWindows(*project);
     const int height = previewHeight(project->height);
     RenderGraph graph;
     QString error;
@@ -216,7 +217,7 @@ void PreviewRenderer::renderTimeline()
     partialTimelinePath = timelineRunner->setCommittedOutput(renderingTimelinePath);
 
     if (windowed) {
-        startWindowedTimeline(height);
+        startWindowedTimeline(height, runs);
         return;
     }
     const QString filterGraph = previewFilterGraph(graph, height);
@@ -235,7 +236,7 @@ void PreviewRenderer::renderTimeline()
     }
 }
 
-void PreviewRenderer::startWindowedTimeline(int height)
+void PreviewRenderer::startWindowedTimeline(int height, int runs)
 {
     // The export's windows write their own partial files and move the
     // joined result into place only on success.
@@ -244,7 +245,7 @@ void PreviewRenderer::startWindowedTimeline(int height)
     timelineCancelled = false;
     emit timelineRenderStarted();
     QString error;
-    if (!windowedPreview->start(*project, height, renderingTimelinePath, &error)) {
+    if (!windowedPreview->start(*project, height, renderingTimelinePath, &error, runs)) {
         renderedSnapshot.clear();
         emit timelineRenderFailed(error);
     }

@@ -76,7 +76,7 @@ private:
     void frameDecoded(quint64 serial, const QImage &image, const QByteArray &key, Tick at);
     void readTimelineProgress(const QString &line);
     void timelineFinished(bool ok, const QString &reason);
-    void startWindowedTimeline(int height);
+    void startWindowedTimeline(int height, int runs);
     void windowedFinished(bool ok, bool cancelled, const QString &message);
     void completeTimeline(bool ok, const QString &failure);
     void removeTimelineRunFiles();

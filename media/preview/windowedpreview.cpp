@@ -4,6 +4,10 @@
 #include "media/export/exportservice.h"
 #include "media/render/rendergraph.h"
 
+#include <QThread>
+
+#include <algorithm>
+
 namespace vvs {
 
 WindowedPreview::WindowedPreview(QObject *parent)
@@ -22,7 +26,16 @@ bool WindowedPreview::needsWindows(const Project &project)
     return renderInputCount(project, false, TimelineWindow{}) > ExportService::MaxInputsPerRun;
 }
 
-bool WindowedPreview::start(const Project &project, int height, const QString &outputPath, QString *error)
+int WindowedPreview::sideBySideRuns(const Project &project)
+{
+    if (project.duration() < MinSideBySideLength)
+        return 1;
+    // Half the cores, at most four runs: every run also decodes and encodes
+    // on threads of its own.
+    return std::clamp(QThread::idealThreadCount() / 2, 1, 4);
+}
+
+bool WindowedPreview::start(const Project &project, int height, const QString &outputPath, QString *error, int runs)
 {
     // The windows are made as the single run makes the whole preview: the
     // same size, storage, encoders and sound.
@@ -31,6 +44,7 @@ bool WindowedPreview::start(const Project &project, int height, const QString &o
     settings.container = ExportContainer::MP4;
     settings.audioBitrateKbps = 128;
     service->setPlaybackHeight(height);
+    service->setSideBySideRuns(runs);
     return service->start(project, outputPath, error, settings);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "document/model.h"
+
 #include <QObject>
 #include <QString>
 
@@ -23,9 +25,16 @@ public:
     // building its graph.
     static bool needsWindows(const Project &project);
 
+    // How many windows of equal length the timeline is best rendered in,
+    // side by side: one ffmpeg run leaves most cores idle, as its filters
+    // work on one frame at a time. 1 for a timeline too short to gain.
+    static int sideBySideRuns(const Project &project);
+    static constexpr Tick MinSideBySideLength = 10 * TicksPerSecond;
+
     // Renders the project `height` lines high into outputPath (H.264 and
-    // AAC in MP4). False with the reason in *error when nothing started.
-    bool start(const Project &project, int height, const QString &outputPath, QString *error);
+    // AAC in MP4), in `runs` windows side by side when more than one. False
+    // with the reason in *error when nothing started.
+    bool start(const Project &project, int height, const QString &outputPath, QString *error, int runs = 1);
     void cancel();
     bool isRunning() const;
 

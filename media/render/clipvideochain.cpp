@@ -67,9 +67,10 @@ QString freezeStep(const Clip &clip, const Project &project)
 // still covers the canvas frame its end falls in; its picture is held to the
 // end of that frame, and the overlay's enable window ends it there. A
 // reversed clip keeps the plain length: a held lead would shift its pictures.
-QString holdLastPictureStep(const Clip &clip, const Project &project)
+QString holdLastPictureStep(const Clip &clip, const Project &project, Tick skipped)
 {
-    double readSeconds = static_cast<double>(std::max<Tick>(0, clip.sourceOut - clip.sourceIn)) / TicksPerSecond;
+    double readSeconds =
+        static_cast<double>(std::max<Tick>(0, clip.sourceOut - clip.sourceIn - skipped)) / TicksPerSecond;
     if (!clip.reverse && project.frameRate > 0) {
         const double end = static_cast<double>(clipEnd(clip)) / TicksPerSecond;
         const double frameEnd = std::ceil(end * project.frameRate - 0.000001) / project.frameRate;
@@ -146,12 +147,13 @@ bool isRotated(const Clip &clip)
     return clip.transform.rotation.isAnimated() || std::fabs(clip.transform.rotation.value) > 0.001;
 }
 
-// RGBA first and a transparent fill, so that the corners around the turned
-// picture show the canvas instead of black.
-QString rotationStep(const Clip &clip, const ClipChainContext &context)
+// RGB with alpha first and a transparent fill, so that the corners around
+// the turned picture show the canvas instead of black.
+QString rotationStep(const Clip &clip, const ClipChainContext &context, const QString &alphaFormat)
 {
-    return QStringLiteral(",format=rgba,rotate=angle='(%1)*PI/180':ow='hypot(iw,ih)':oh='hypot(iw,ih)':c=black@0")
-        .arg(keyframeExpression(clip.transform.rotation, context.chainTime, context.chainSpeed));
+    return alphaFormat
+           + QStringLiteral(",rotate=angle='(%1)*PI/180':ow='hypot(iw,ih)':oh='hypot(iw,ih)':c=black@0")
+                 .arg(keyframeExpression(clip.transform.rotation, context.chainTime, context.chainSpeed));
 }
 
 void appendOverlay(RenderBuildState &state, const Clip &clip, const ClipChainContext &context)
@@ -219,12 +221,19 @@ void appendRgbStages(RenderBuildState &state, const ClipChainContext &context, c
     // work in YUV get FFmpeg's own conversions, which read the canvas's tags
     // both ways.
     const QString matrix = canvasColorMatrix(state.project.height);
-    chain += scaleStep(clip, base, context) + rgbEntryOptions(sourceColour(input.asset)) + rgbEntryFormat()
+    const SourceColour source = sourceColour(input.asset);
+    // Playback works in planar RGB, with an alpha plane only where turning
+    // or the alpha stage need one.
+    const QString alphaFormat = state.playback ? playbackRgbAlphaFormat() : QStringLiteral(",format=rgba");
+    chain += scaleStep(clip, base, context)
+             + (state.playback ? playbackRgbEntryOptions(source) + playbackRgbEntryFormat()
+                               : rgbEntryOptions(source) + rgbEntryFormat())
              + QLatin1Char(',') + colorTagFilter(matrix);
     appendEffectFilters(clip, chain, state.pixelScale);
     if (isRotated(clip))
-        chain += rotationStep(clip, context);
-    chain += QStringLiteral(",format=rgba");
+        chain += rotationStep(clip, context, alphaFormat);
+    if (!state.playback || isRotated(clip) || changesAlpha(state, context))
+        chain += alphaFormat;
     appendAlphaStage(state, context, chain);
     if (hasScaleKeys(clip))
         chain += animatedScaleStep(clip, context, matrix);
@@ -295,12 +304,20 @@ bool mergesOpeningInYuv(const RenderBuildState &state, const ClipChainContext &c
            && std::fabs(clip.transform.opacity.value - 1.0) < 0.000001;
 }
 
+// Whether the picture goes through RGB (appendRgbStages) on its way.
+bool takesRgbRoute(const RenderBuildState &state, const ClipChainContext &context)
+{
+    if (mergesOpeningInYuv(state, context))
+        return false;
+    return needsRgbBeforeAlpha(state, context) || (yuvFades(state, context).isEmpty() && changesAlpha(state, context));
+}
+
 // A picture composed smaller than the canvas is made small at once, so
 // that everything after works on small pictures: to its size on the canvas
 // when nothing is cut from it (the sizing step then passes it through), to
 // the fitted size of its whole frame otherwise. Never larger; the fast
 // scaler, as the picture is only watched.
-QString headScaleStep(const RenderBuildState &state, const ClipInput &input)
+QString headScaleStep(const RenderBuildState &state, const ClipInput &input, int index)
 {
     const Clip &clip = input.clip;
     if (!state.scaled() || input.asset.width <= 0 || input.asset.height <= 0)
@@ -309,6 +326,12 @@ QString headScaleStep(const RenderBuildState &state, const ClipInput &input)
     const bool whole = crop.keptWidth() >= 0.999 && crop.keptHeight() >= 0.999;
     const BaseSize base = baseSize(crop, input.asset, state.canvasWidth, state.canvasHeight);
     if (whole && !hasScaleKeys(clip)) {
+        // A playback picture bound for RGB is sized by its step into RGB,
+        // one pass of the scaler for both. A reversed clip is made small
+        // first all the same: it holds all its frames.
+        if (state.playback && !clip.reverse && !splitsOpening(state, clip)
+            && takesRgbRoute(state, chainContext(state, clip, index)))
+            return {};
         const double sx = clip.transform.scaleX.value;
         const double sy = clip.transform.scaleY.value;
         if (base.width * sx >= input.asset.width || base.height * sy >= input.asset.height)
@@ -325,7 +348,7 @@ QString headScaleStep(const RenderBuildState &state, const ClipInput &input)
 }
 
 // The steps before sizing, each ending with ",".
-QString preparationSteps(const RenderBuildState &state, const ClipInput &input)
+QString preparationSteps(const RenderBuildState &state, const ClipInput &input, int index)
 {
     const Clip &clip = input.clip;
     const Crop crop = cropOf(clip);
@@ -339,10 +362,10 @@ QString preparationSteps(const RenderBuildState &state, const ClipInput &input)
     if (hasValidStabilizationData(clip) && !clip.freezeFrame)
         steps += stabilizationStep(clip);
     // After deinterlacing and stabilisation, which work on the source's own lines.
-    steps += headScaleStep(state, input);
+    steps += headScaleStep(state, input, index);
     // After stabilisation, whose data covers the frames read and no more.
     if (!clip.freezeFrame && !state.singleFrame)
-        steps += holdLastPictureStep(clip, state.project);
+        steps += holdLastPictureStep(clip, state.project, input.skipped);
     if (clip.reverse)
         steps += QStringLiteral("reverse,");
     if (crop.keptWidth() < 0.999 || crop.keptHeight() < 0.999)
@@ -371,7 +394,7 @@ void appendPictureRoute(RenderBuildState &state, const ClipChainContext &context
         // frames after it, with no conversion either way.
         chain += fixedScaleStep(clip, base, input.asset, state.project) + QStringLiteral(",format=yuva420p");
         appendAlphaStage(state, context, chain);
-    } else if (needsRgbBeforeAlpha(state, context) || (fades.isEmpty() && changesAlpha(state, context))) {
+    } else if (takesRgbRoute(state, context)) {
         appendRgbStages(state, context, base, chain);
     } else {
         chain += fixedScaleStep(clip, base, input.asset, state.project);
@@ -391,10 +414,14 @@ void appendClipPicture(RenderBuildState &state, int index)
     const ClipInput &input = state.clipInputs.at(static_cast<std::size_t>(index));
     const Clip &clip = input.clip;
     ClipChainContext context = chainContext(state, clip, index);
-    const QString chain =
-        QStringLiteral("[%1:v]").arg(index) + prerollPictureStep(input.preroll) + preparationSteps(state, input);
+    // A picture read from inside the clip takes the times it has there.
+    const QString skip = input.skipped > 0 ? QStringLiteral("setpts=PTS+%1/TB,")
+                                                 .arg(fixedNumber(static_cast<double>(input.skipped) / TicksPerSecond, 6))
+                                           : QString();
+    const QString chain = QStringLiteral("[%1:v]").arg(index) + prerollPictureStep(input.preroll) + skip
+                          + preparationSteps(state, input, index);
     if (!splitsOpening(state, clip)) {
-        appendPictureRoute(state, context, chain, false);
+        appendPictureRoute(state, context, chain, input.skipped > 0);
         appendOverlay(state, clip, context);
         return;
     }

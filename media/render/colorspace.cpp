@@ -53,4 +53,19 @@ QString rgbEntryFormat()
     return QStringLiteral(",format=rgba");
 }
 
+QString playbackRgbEntryOptions(const SourceColour &source)
+{
+    return inputSide(source) + QStringLiteral(":flags=fast_bilinear+accurate_rnd+full_chroma_int");
+}
+
+QString playbackRgbEntryFormat()
+{
+    return QStringLiteral(",format=gbrp");
+}
+
+QString playbackRgbAlphaFormat()
+{
+    return QStringLiteral(",format=gbrap");
+}
+
 } // namespace vvs

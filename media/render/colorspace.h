@@ -36,4 +36,13 @@ QString colourConversionOptions(const SourceColour &source, const QString &canva
 QString rgbEntryOptions(const SourceColour &source);
 QString rgbEntryFormat();
 
+// The same for a playback picture, sized and converted in one pass: the fast
+// scaler, with the exact rounding the matrix needs, into planar RGB, which
+// the scaler writes several times faster than packed RGBA and most colour
+// filters take as it is.
+QString playbackRgbEntryOptions(const SourceColour &source);
+QString playbackRgbEntryFormat();
+// Planar RGB with alpha, for turning and the alpha stage of a playback picture.
+QString playbackRgbAlphaFormat();
+
 } // namespace vvs

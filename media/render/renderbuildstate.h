@@ -35,6 +35,10 @@ struct ClipInput
     bool closingApart = false;
     bool pictureVisible = true; // false on a video track that is switched off
     Tick preroll = 0; // read before the cut for a clean decode, cut away first in its chains
+    // Source time not read at the clip's start: a playback part of a long
+    // timeline that begins well inside the clip reads from shortly before
+    // its canvas starts, its chain's times still counted from the clip's start.
+    Tick skipped = 0;
 };
 
 // The working state of one build, shared by its stages.
@@ -56,6 +60,9 @@ struct RenderBuildState
     int canvasHeight = 0;
     double pixelScale = 1.0;
     bool scaled() const { return pixelScale != 1.0; }
+    // Composed for the editor's own playback (at any size): the pictures take
+    // cheaper ways through the filters, as close as the eye can tell.
+    bool playback = false;
     // A length in canvas pixels, or an expression giving one, at the
     // composed size.
     double pixels(double projectPixels) const { return projectPixels * pixelScale; }

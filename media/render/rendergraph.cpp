@@ -8,6 +8,7 @@
 #include "media/render/colorspace.h"
 #include "media/render/filternumbers.h"
 #include "media/render/renderbuildstate.h"
+#include "media/render/rendermasks.h"
 #include "media/render/sourcepreroll.h"
 #include "media/services/imagefilename.h"
 
@@ -137,13 +138,13 @@ struct SourceWindow
     Tick length = 0;
 };
 
-SourceWindow sourceWindow(const RenderBuildState &state, const Clip &clip, const MediaAsset &asset)
+SourceWindow sourceWindow(const RenderBuildState &state, const Clip &clip, const MediaAsset &asset, Tick skipped)
 {
     const Tick frame = state.frameTicks;
     if (clip.freezeFrame)
         return {clip.freezeFrameAt, frame};
     if (!state.singleFrame)
-        return {clip.sourceIn, std::max<Tick>(0, subtractTicks(clip.sourceOut, clip.sourceIn))};
+        return {addTicks(clip.sourceIn, skipped), std::max<Tick>(0, subtractTicks(clip.sourceOut, clip.sourceIn) - skipped)};
 
     // Saturating steps: a clip's times need not have come through the reader.
     const double local = static_cast<double>(subtractTicks(state.atTick, clip.timelineStart)) / TicksPerSecond;
@@ -164,13 +165,42 @@ SourceWindow sourceWindow(const RenderBuildState &state, const Clip &clip, const
     return {std::min(std::max(wanted, clip.sourceIn), lastFrame), frame};
 }
 
+// How much of the clip's source a playback part of a long timeline, whose
+// canvas starts at canvasStart, can leave unread: all but a second before
+// that start (the overlay must have the clip's picture from the canvas's
+// first frame on), counted in the source's time. Only for pictures whose
+// chain counts its own time from its frames alone: no masks or mask
+// transitions (their streams start with the clip), no reversal, freeze,
+// ramp or stabilisation (which read from the clip's start).
+Tick skippableSource(const RenderBuildState &state, const ClipInput &input, Tick canvasStart)
+{
+    const Clip &clip = input.clip;
+    if (!state.playback || !state.noAudio || state.singleFrame || input.asset.kind != MediaKind::Video
+        || input.onAudioTrack || clip.freezeFrame || clip.reverse || !(clip.speed > 0)
+        || isSpeedRamp(clip, 1.0) || hasValidStabilizationData(clip)
+        || clip.maskType != QLatin1String("none") || isWipeTransition(clip.transitionIn)
+        || isShapeTransition(clip.transitionIn) || isShapeTransition(clip.transitionOut))
+        return 0;
+    const Tick unread = canvasStart - clip.timelineStart - TicksPerSecond;
+    // A second or two is not worth a seek.
+    if (unread < 2 * TicksPerSecond)
+        return 0;
+    const Tick source = roundedTicks(static_cast<double>(unread) * clip.speed);
+    return source < clip.sourceOut - clip.sourceIn ? source : 0;
+}
+
 void appendInputArguments(RenderBuildState &state)
 {
+    const Tick canvasStart = framesToTicks(state.graph.firstFrame, state.project.frameRate);
+    if (state.graph.firstFrame > 0) {
+        for (ClipInput &input : state.clipInputs)
+            input.skipped = skippableSource(state, input, canvasStart);
+    }
     QStringList &args = state.graph.inputArgs;
     for (ClipInput &input : state.clipInputs) {
         if (input.asset.kind == MediaKind::Image)
             args << stillImageInputOptions(input.asset.path);
-        const SourceWindow window = sourceWindow(state, input.clip, input.asset);
+        const SourceWindow window = sourceWindow(state, input.clip, input.asset, input.skipped);
         input.preroll = seekPreroll(input.asset, window.start);
         // Always the original file: a render never reads the proxy.
         args << QStringLiteral("-ss") << seconds6(window.start - input.preroll) << QStringLiteral("-t")
@@ -302,6 +332,7 @@ bool buildRenderGraph(const Project &project, RenderGraph &graph, QString *error
             std::floor(static_cast<double>(canvasFrom) / TicksPerSecond * project.frameRate));
     RenderBuildState state(project, graph, atTick, audioOnly, noAudio);
     state.clipWindow = clipWindow;
+    state.playback = composedHeight > 0 && !state.singleFrame;
     if (composedHeight > 0 && composedHeight != project.height && project.height > 0) {
         state.canvasWidth = composedWidth(project, composedHeight);
         state.canvasHeight = composedHeight;

@@ -96,7 +96,8 @@ enum class Route {
     Crossfade,
     Title,
     StillPreview,   // the single frame the preview shows while paused
-    ComposedPreview // the preview's playable file, BT.601 for the player
+    ComposedPreview, // the preview's playable file, BT.601 for the player
+    ComposedPreviewLook // the same through a neutral LUT and brightness (its RGB and YUV ways)
 };
 
 QString routeName(Route route)
@@ -112,6 +113,7 @@ QString routeName(Route route)
     case Route::Title: return QStringLiteral("title");
     case Route::StillPreview: return QStringLiteral("still preview");
     case Route::ComposedPreview: return QStringLiteral("composed preview");
+    case Route::ComposedPreviewLook: return QStringLiteral("composed preview with a look");
     }
     return {};
 }
@@ -258,18 +260,20 @@ void TestColourFidelity::build(Project &project, const MediaAsset &asset, Route 
     case Route::PlainCut:
     case Route::StillPreview:
     case Route::ComposedPreview: break;
-    case Route::IdentityLut: {
-        Effect lut = effectOf(QStringLiteral("color.lut"));
-        lut.resourcePath = media("identity.cube");
-        clip->effects << lut;
+    case Route::IdentityLut:
+    case Route::NeutralBrightness:
+    case Route::ComposedPreviewLook:
+        if (route != Route::NeutralBrightness) {
+            Effect lut = effectOf(QStringLiteral("color.lut"));
+            lut.resourcePath = media("identity.cube");
+            clip->effects << lut;
+        }
+        if (route != Route::IdentityLut) {
+            Effect basic = effectOf(QStringLiteral("color.basic"));
+            basic.parameters.insert(QStringLiteral("brightness"), AnimatedValue{0.0});
+            clip->effects << basic;
+        }
         break;
-    }
-    case Route::NeutralBrightness: {
-        Effect basic = effectOf(QStringLiteral("color.basic"));
-        basic.parameters.insert(QStringLiteral("brightness"), AnimatedValue{0.0});
-        clip->effects << basic;
-        break;
-    }
     case Route::Opacity: clip->transform.opacity.value = 0.99; break;
     case Route::Rotation: clip->transform.rotation.value = 10; break;
     case Route::PictureInPicture:
@@ -301,7 +305,7 @@ void TestColourFidelity::blocksKeepTheirColours_data()
                             "still.png"};
     const Route routes[] = {Route::PlainCut,         Route::IdentityLut, Route::NeutralBrightness, Route::Opacity,
                             Route::Rotation,         Route::PictureInPicture, Route::Crossfade,    Route::Title,
-                            Route::StillPreview,     Route::ComposedPreview};
+                            Route::StillPreview,     Route::ComposedPreview, Route::ComposedPreviewLook};
     for (const int height : {720, 360}) {
         for (const QString &file : files) {
             for (const Route route : routes) {
@@ -327,10 +331,14 @@ void TestColourFidelity::blocksKeepTheirColours()
     RenderGraph graph;
     QString error;
     const Tick at = route == Route::StillPreview ? settings.rangeStart : -1;
-    QVERIFY2(buildRenderGraph(project, graph, &error, at, false, true), qPrintable(error));
+    // The composed preview takes the playback graph's own ways through the
+    // filters, at the canvas's size here so the blocks stay where they are.
+    const bool composedPreview = route == Route::ComposedPreview || route == Route::ComposedPreviewLook;
+    const int composedHeight = composedPreview ? height : 0;
+    QVERIFY2(buildRenderGraph(project, graph, &error, at, false, true, {}, 0, composedHeight), qPrintable(error));
     if (route != Route::StillPreview)
         QVERIFY(graph.applyRange(settings));
-    if (route == Route::ComposedPreview) {
+    if (composedPreview) {
         graph.filterGraph = previewFilterGraph(graph, height);
         graph.videoLabel = QStringLiteral("pv");
     }
@@ -339,7 +347,7 @@ void TestColourFidelity::blocksKeepTheirColours()
     QVERIFY(frame.isValid());
     // The preview's file is BT.601 whatever the canvas: Qt 6.4's player draws
     // BT.709 wrong.
-    const bool bt709 = height >= 720 && route != Route::ComposedPreview;
+    const bool bt709 = height >= 720 && !composedPreview;
     const double alpha = route == Route::Opacity ? std::round(0.99 * 255) / 255 : 1.0;
     const double scale = route == Route::PictureInPicture ? 0.5 : 1.0;
     const double turn = route == Route::Rotation ? 10 * M_PI / 180 : 0.0;

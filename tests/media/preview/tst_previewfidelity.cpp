@@ -4,6 +4,7 @@
 #include "document/project.h"
 #include "media/preview/previewrenderer.h"
 #include "media/preview/windowedpreview.h"
+#include "media/render/rendergraph.h"
 
 #include "../export/exportfixture.h"
 
@@ -147,6 +148,7 @@ private slots:
     void longTimelineStoresTheColoursOfItsFirstPart_data();
     void longTimelineStoresTheColoursOfItsFirstPart();
     void previewIsTheExportMadeSmaller();
+    void sideBySideWindowsShowTheSingleRunsFrames();
 
 private:
     // Renders the project's composed preview; its file, or empty.
@@ -319,6 +321,71 @@ void TestPreviewFidelity::previewIsTheExportMadeSmaller()
 
     const double psnr = psnrAgainstExport(preview, exported, size, large.adjusted(-6, -6, 6, 6));
     QVERIFY2(psnr >= 35.0, qPrintable(QString::number(psnr)));
+}
+
+// A timeline rendered in windows of equal length side by side, each cut
+// inside clips it reads from shortly before itself, against the same
+// preview made in one run: every frame alike (a moving picture shows a frame
+// shown early or late), through both the RGB and the plain ways.
+void TestPreviewFidelity::sideBySideWindowsShowTheSingleRunsFrames()
+{
+    const QString moving = media.filePath(QStringLiteral("moving.mp4"));
+    QVERIFY(runFfmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                       QStringLiteral("testsrc2=s=640x360:r=30:d=10"), QStringLiteral("-c:v"), QStringLiteral("libx264"),
+                       QStringLiteral("-g"), QStringLiteral("90"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"),
+                       moving}));
+    Project project;
+    project.width = 1280;
+    project.height = 720;
+    project.frameRate = 30;
+    const MediaAsset asset = videoAsset(moving, 640, 360, 10 * Second);
+    project.addAsset(asset);
+    const QUuid main = trackOf(project, TrackKind::Video);
+    Clip &graded = place(project, main, asset, 0, 9 * Second);
+    Effect look;
+    look.type = QStringLiteral("color.basic");
+    look.parameters[QStringLiteral("contrast")].value = 1.2;
+    graded.effects << look;
+    Clip &plain = place(project, main, asset, 8 * Second, 8 * Second);
+    plain.sourceIn = Second;
+    plain.sourceOut = 9 * Second;
+    plain.transitionIn = QStringLiteral("crossfade");
+    plain.transitionInDuration = Second;
+    QCOMPARE(project.duration(), 16 * Second);
+
+    const int height = previewHeight(project.height);
+    const QString windowed = media.filePath(QStringLiteral("side-by-side.mp4"));
+    WindowedPreview preview;
+    QSignalSpy finished(&preview, &WindowedPreview::finished);
+    QString error;
+    QVERIFY2(preview.start(project, height, windowed, &error, 4), qPrintable(error));
+    QVERIFY(finished.wait(RenderWaitMs));
+    QVERIFY2(finished.first().at(0).toBool(), qPrintable(finished.first().at(2).toString()));
+
+    RenderGraph graph;
+    QVERIFY2(buildRenderGraph(project, graph, &error, -1, false, false, {}, 0, height), qPrintable(error));
+    const QString single = media.filePath(QStringLiteral("single.mp4"));
+    QVERIFY(runFfmpeg(previewRenderArguments(graph, height, single)));
+
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), {QStringLiteral("-nostdin"), QStringLiteral("-i"), windowed,
+                                            QStringLiteral("-i"), single, QStringLiteral("-lavfi"),
+                                            QStringLiteral("[0:v][1:v]psnr"), QStringLiteral("-f"),
+                                            QStringLiteral("null"), QStringLiteral("-")});
+    QVERIFY(ffmpeg.waitForFinished(120000));
+    const QString log = QString::fromUtf8(ffmpeg.readAllStandardError());
+    const QRegularExpressionMatch match =
+        QRegularExpression(QStringLiteral("average:([0-9.]+|inf) min:([0-9.]+|inf)")).match(log);
+    QVERIFY2(match.hasMatch(), qPrintable(log.right(2000)));
+    const auto value = [](const QString &text) { return text == QLatin1String("inf") ? 99.0 : text.toDouble(); };
+    // Two encodings of one picture; a frame out of place falls far lower.
+    QVERIFY2(value(match.captured(2)) >= 30.0, qPrintable(match.captured(0)));
+    QVERIFY2(value(match.captured(1)) >= 38.0, qPrintable(match.captured(0)));
+    // As many frames in both: the windows join without a gap or a repeat.
+    int frames = 0;
+    for (const QRegularExpressionMatch &line : QRegularExpression(QStringLiteral("frame=\\s*(\\d+)")).globalMatch(log))
+        frames = line.captured(1).toInt();
+    QCOMPARE(frames, 16 * 30);
 }
 
 QTEST_GUILESS_MAIN(TestPreviewFidelity)
