@@ -11,6 +11,7 @@
 #include <QStatusBar>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace vvs {
@@ -22,8 +23,21 @@ bool MainWindow::transportOnTimeline() const
 
 void MainWindow::stepTimelinePlayhead(qint64 frames)
 {
-    const Tick step = oneFrameTicks(project.frameRate);
-    timeline->setPlayhead(std::max<Tick>(0, timeline->playhead() + frames * step));
+    if (!(project.frameRate > 0.0)) {
+        const Tick step = oneFrameTicks(project.frameRate);
+        timeline->setPlayhead(std::max<Tick>(0, timeline->playhead() + frames * step));
+        return;
+    }
+    // Steps land on frame times counted from 0, so repeated steps never drift
+    // from the frame grid; from between two frames the first step goes to
+    // the neighbouring frame in the step's direction.
+    const Tick playhead = timeline->playhead();
+    const double at = double(playhead) * project.frameRate / double(TicksPerSecond);
+    const auto nearest = static_cast<qint64>(std::llround(at));
+    // Frame times are rounded to whole ticks, so within a tick is on the frame.
+    const bool onFrame = std::abs(framesToTicks(nearest, project.frameRate) - playhead) <= 1;
+    const auto from = onFrame ? nearest : static_cast<qint64>(frames > 0 ? std::floor(at) : std::ceil(at));
+    timeline->setPlayhead(std::max<Tick>(0, framesToTicks(std::max<qint64>(0, from + frames), project.frameRate)));
 }
 
 void MainWindow::shuttleOnTimeline()

@@ -141,6 +141,34 @@ private slots:
         QCOMPARE(stills.last().at(1).value<Tick>(), expected);
     }
 
+    // Frame steps land on frame times: thirty steps from 0 reach 1 s exactly,
+    // and from between two frames a step goes to the neighbour that way.
+    void frameStepsStayOnTheFrameGrid_data()
+    {
+        QTest::addColumn<Tick>("from");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("presses");
+        QTest::addColumn<Tick>("expected");
+        QTest::newRow("thirty forward") << Tick(0) << int(Qt::Key_Right) << 30 << S;
+        QTest::newRow("thirty back") << 2 * S << int(Qt::Key_Left) << 30 << S;
+        QTest::newRow("between, forward") << 10 * S + 10000 << int(Qt::Key_Right) << 1 << 10 * S + Frame;
+        QTest::newRow("between, back") << 10 * S + 10000 << int(Qt::Key_Left) << 1 << 10 * S;
+    }
+
+    void frameStepsStayOnTheFrameGrid()
+    {
+        QFETCH(Tick, from);
+        QFETCH(int, key);
+        QFETCH(int, presses);
+        QFETCH(Tick, expected);
+        Session s(m_clip, 12 * S);
+        QVERIFY(s.active());
+        s.window.timeline->setPlayhead(from);
+        for (int i = 0; i < presses; ++i)
+            QTest::keyClick(&s.window, Qt::Key(key));
+        QCOMPARE(s.window.timeline->playhead(), expected);
+    }
+
     // L with nothing rendered renders the composed preview with the bar and
     // then plays it from the playhead; no speed is named before it plays.
     void shuttleForwardRendersThenPlays()
