@@ -30,6 +30,7 @@
 #include <QFileInfo>
 #include <QListWidgetItem>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -141,14 +142,22 @@ double plainProbesMs(const QStringList &paths)
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
-bool allThumbnailsShown(vvs::MediaLibraryWidget *library, int count)
+// Each item is looked at until it shows its thumbnail, and not after: the
+// look scales the icon, and doing that for every item at every poll would
+// stop the loop the benchmark measures.
+bool allThumbnailsShown(vvs::MediaLibraryWidget *library, int count, QSet<QString> *shown)
 {
     if (library->count() != count)
         return false;
     for (int row = 0; row < count; ++row) {
-        const QImage icon = library->item(row)->icon().pixmap(96, 54).toImage();
+        const QListWidgetItem *item = library->item(row);
+        const QString id = item->data(Qt::UserRole).toString();
+        if (shown->contains(id))
+            continue;
+        const QImage icon = item->icon().pixmap(96, 54).toImage();
         if (icon.isNull() || icon.pixel(2, 2) == icon.pixel(icon.width() - 3, icon.height() - 3))
             return false;
+        shown->insert(id);
     }
     return true;
 }
@@ -267,8 +276,9 @@ public:
         QObject::connect(window.mediaProbe, &MediaProbe::batchFinished, &loop,
                          [&] { probedMs = double(sinceImport.nsecsElapsed()) / 1e6; });
         QTimer poll;
+        QSet<QString> shown;
         QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-            if (probedMs >= 0 && allThumbnailsShown(window.mediaLibrary, 200))
+            if (probedMs >= 0 && allThumbnailsShown(window.mediaLibrary, 200, &shown))
                 loop.quit();
         });
         poll.start(50);
