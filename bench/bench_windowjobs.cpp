@@ -9,6 +9,9 @@
 //   time.
 // The one-hour sources are made once (a minute encoded, joined sixty times
 // by stream copy) and kept in the temporary folder for later runs.
+// Each stop is printed with the longest single event the window handled
+// meanwhile and the load average: a stop far longer than any event is the
+// machine not running the program, not the window's work.
 // Run by hand: ./bench/bench_windowjobs
 #include "mainwindow/mainwindow.h"
 
@@ -27,6 +30,7 @@
 #include <QFileInfo>
 #include <QListWidgetItem>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -63,23 +67,66 @@ QString hourSource()
     return path;
 }
 
-// The longest time the event loop could not run a 5 ms timer.
+// Times every event the application hands out from its loop, so that a
+// stop of the loop can be told apart: the window's own work (one long
+// event) or the machine not running the program (every event short).
+class TimedApplication : public QApplication
+{
+public:
+    using QApplication::QApplication;
+    qint64 longestEventMs = 0;
+
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        if (m_depth > 0)
+            return QApplication::notify(receiver, event);
+        QElapsedTimer clock;
+        clock.start();
+        ++m_depth;
+        const bool handled = QApplication::notify(receiver, event);
+        --m_depth;
+        longestEventMs = std::max(longestEventMs, clock.elapsed());
+        return handled;
+    }
+
+private:
+    int m_depth = 0;
+};
+
+TimedApplication *timedApp()
+{
+    return static_cast<TimedApplication *>(QCoreApplication::instance());
+}
+
+// The longest time the event loop could not run a 5 ms timer, and the
+// longest single event meanwhile.
 class StallWatch : public QObject
 {
 public:
     StallWatch()
     {
+        timedApp()->longestEventMs = 0;
         m_timer.setInterval(5);
         connect(&m_timer, &QTimer::timeout, this, [this] { worst = std::max(worst, m_clock.restart() - 5); });
         m_clock.start();
         m_timer.start();
     }
+    qint64 longestEvent() const { return timedApp()->longestEventMs; }
     qint64 worst = 0;
 
 private:
     QTimer m_timer;
     QElapsedTimer m_clock;
 };
+
+// The machine's load, printed with every figure: the machine is shared.
+QString loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("?");
+    return QString::fromLatin1(file.readLine()).section(QLatin1Char(' '), 0, 2);
+}
 
 double plainProbesMs(const QStringList &paths)
 {
@@ -95,14 +142,22 @@ double plainProbesMs(const QStringList &paths)
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
-bool allThumbnailsShown(vvs::MediaLibraryWidget *library, int count)
+// Each item is looked at until it shows its thumbnail, and not after: the
+// look scales the icon, and doing that for every item at every poll would
+// stop the loop the benchmark measures.
+bool allThumbnailsShown(vvs::MediaLibraryWidget *library, int count, QSet<QString> *shown)
 {
     if (library->count() != count)
         return false;
     for (int row = 0; row < count; ++row) {
-        const QImage icon = library->item(row)->icon().pixmap(96, 54).toImage();
+        const QListWidgetItem *item = library->item(row);
+        const QString id = item->data(Qt::UserRole).toString();
+        if (shown->contains(id))
+            continue;
+        const QImage icon = item->icon().pixmap(96, 54).toImage();
         if (icon.isNull() || icon.pixel(2, 2) == icon.pixel(icon.width() - 3, icon.height() - 3))
             return false;
+        shown->insert(id);
     }
     return true;
 }
@@ -153,7 +208,7 @@ public:
 
         // Export to the first progress line: first on the touched sources,
         // then again on the same sources, now known, with no check at all.
-        const auto firstProgress = [&](qint64 *worstStop) {
+        const auto firstProgress = [&](qint64 *worstStop, qint64 *longestEvent) {
             QEventLoop loop;
             QElapsedTimer sinceExport;
             double ms = -1;
@@ -168,19 +223,24 @@ public:
             QTimer::singleShot(600000, &loop, &QEventLoop::quit);
             loop.exec();
             QObject::disconnect(connection);
-            window.exportService->cancel();
             *worstStop = stalls.worst;
+            *longestEvent = stalls.longestEvent();
+            window.exportService->cancel();
             return ms;
         };
         qint64 checkedStop = 0;
+        qint64 checkedEvent = 0;
         qint64 knownStop = 0;
-        const double checkedMs = firstProgress(&checkedStop);
-        const double knownMs = firstProgress(&knownStop);
-        std::printf("export on 6 touched one-hour sources: first progress %.0f ms (longest event-loop stop %lld ms); "
-                    "the same export with nothing to check %.0f ms (stop %lld ms); the check's share %.0f ms; "
-                    "6 plain ffprobe runs one after another %.0f ms; goal for the check: under %.0f ms\n",
-                    checkedMs, static_cast<long long>(checkedStop), knownMs, static_cast<long long>(knownStop),
-                    checkedMs - knownMs, probesMs, 1000 + probesMs);
+        qint64 knownEvent = 0;
+        const double checkedMs = firstProgress(&checkedStop, &checkedEvent);
+        const double knownMs = firstProgress(&knownStop, &knownEvent);
+        std::printf("export on 6 touched one-hour sources: first progress %.0f ms (longest event-loop stop %lld ms, "
+                    "longest event %lld ms); the same export with nothing to check %.0f ms (stop %lld ms, event %lld "
+                    "ms); the check's share %.0f ms; 6 plain ffprobe runs one after another %.0f ms; goal for the "
+                    "check: under %.0f ms [load %s]\n",
+                    checkedMs, static_cast<long long>(checkedStop), static_cast<long long>(checkedEvent), knownMs,
+                    static_cast<long long>(knownStop), static_cast<long long>(knownEvent), checkedMs - knownMs,
+                    probesMs, 1000 + probesMs, qPrintable(loadAverage()));
         // Let the pictures of the changed files be made before the window goes.
         while (window.sourceRecheck->isMakingPictures())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
@@ -205,7 +265,9 @@ public:
             QEventLoop settle;
             QTimer::singleShot(5000, &settle, &QEventLoop::quit);
             settle.exec();
-            std::printf("idle window for 5 s: longest event-loop stop %lld ms\n", static_cast<long long>(idle.worst));
+            std::printf("idle window for 5 s: longest event-loop stop %lld ms (longest event %lld ms) [load %s]\n",
+                        static_cast<long long>(idle.worst), static_cast<long long>(idle.longestEvent()),
+                        qPrintable(loadAverage()));
         }
 
         QEventLoop loop;
@@ -214,8 +276,9 @@ public:
         QObject::connect(window.mediaProbe, &MediaProbe::batchFinished, &loop,
                          [&] { probedMs = double(sinceImport.nsecsElapsed()) / 1e6; });
         QTimer poll;
+        QSet<QString> shown;
         QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-            if (probedMs >= 0 && allThumbnailsShown(window.mediaLibrary, 200))
+            if (probedMs >= 0 && allThumbnailsShown(window.mediaLibrary, 200, &shown))
                 loop.quit();
         });
         poll.start(50);
@@ -225,8 +288,9 @@ public:
         QTimer::singleShot(600000, &loop, &QEventLoop::quit);
         loop.exec();
         std::printf("import of 200 files: probed in %.0f ms, every thumbnail shown after %.0f ms; "
-                    "longest event-loop stop %lld ms (goal under 50 ms)\n",
-                    probedMs, double(sinceImport.nsecsElapsed()) / 1e6, static_cast<long long>(stalls.worst));
+                    "longest event-loop stop %lld ms (goal under 50 ms), longest event %lld ms [load %s]\n",
+                    probedMs, double(sinceImport.nsecsElapsed()) / 1e6, static_cast<long long>(stalls.worst),
+                    static_cast<long long>(stalls.longestEvent()), qPrintable(loadAverage()));
     }
 
 private:
@@ -239,7 +303,7 @@ int main(int argc, char **argv)
 {
     QTemporaryDir dir;
     benchmedia::isolateWindow(dir);
-    QApplication app(argc, argv);
+    TimedApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("DizuVadad"));
     QCoreApplication::setApplicationName(QStringLiteral("DizuVadad Studio"));
     vvs::MainWindowJobsBench bench(dir);

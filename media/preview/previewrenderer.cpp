@@ -99,9 +99,22 @@ void PreviewRenderer::requestFrame(Tick at)
         debounceTimer->start();
         return;
     }
+    // The run going renders this very still (an import announces each file,
+    // which changes nothing in the picture): it goes on, and its end answers.
+    if (requestedTick == renderingTick && stillKeyNow() == renderingKey)
+        return;
     // The completion of the stopped run starts the newest still at once.
     restartPending = true;
     frameRunner->cancel();
+}
+
+QByteArray PreviewRenderer::stillKeyNow() const
+{
+    RenderGraph graph;
+    QString error;
+    if (!buildRenderGraph(*project, graph, &error, requestedTick, false, false))
+        return {};
+    return stillKey(graph, requestedTick);
 }
 
 void PreviewRenderer::renderFrame()
@@ -119,6 +132,9 @@ void PreviewRenderer::renderFrame()
         emit rendered(shownFrame, requestedTick);
         return;
     }
+    // The same still is being decoded: it comes with that.
+    if (key == decodingKey)
+        return;
 
     // One frame gains nothing from the filters' slice threads or the PNG
     // encoder's frame threads; starting those pools costs more than the
@@ -171,6 +187,7 @@ void PreviewRenderer::frameFinished(bool ok)
     QFile file(framePath);
     const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     const quint64 serial = ++decodeSerial;
+    decodingKey = renderingKey;
     auto *watcher = new QFutureWatcher<QImage>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, serial, key = renderingKey, instant] {
         watcher->deleteLater();
@@ -183,6 +200,7 @@ void PreviewRenderer::frameDecoded(quint64 serial, const QImage &image, const QB
 {
     if (serial != decodeSerial)
         return;
+    decodingKey.clear();
     if (image.isNull()) {
         emit failed(tr("プレビュー画像を読み込めませんでした"));
         return;

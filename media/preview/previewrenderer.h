@@ -74,6 +74,9 @@ private:
     void renderFrame();
     void frameFinished(bool ok);
     void frameDecoded(quint64 serial, const QImage &image, const QByteArray &key, Tick at);
+    // The key of the still asked for, as the project is now; empty when its
+    // graph cannot be built.
+    QByteArray stillKeyNow() const;
     void readTimelineProgress(const QString &line);
     void timelineFinished(bool ok, const QString &reason);
     void startWindowedTimeline(int height, int runs);
@@ -106,6 +109,7 @@ private:
     // picture, such as an import into the library, renders nothing again.
     QByteArray renderingKey;
     QByteArray shownKey;
+    QByteArray decodingKey; // the still whose picture is being decoded
     QImage shownFrame;
     quint64 decodeSerial = 0; // the newest decode; older ones arrive too late
     bool restartPending = false;

@@ -376,6 +376,9 @@ void TestPreviewRenderer::stillThatNothingChangedIsNotRenderedAgain()
     QSignalSpy started(&renderer, &PreviewRenderer::started);
     QSignalSpy rendered(&renderer, &PreviewRenderer::rendered);
     renderer.requestFrame(500000);
+    QVERIFY(started.wait(RenderWaitMs));
+    // Asked again while it renders, or while its picture is read: that run answers.
+    renderer.requestFrame(500000);
     QVERIFY(rendered.wait(RenderWaitMs));
     QCOMPARE(started.size(), 1);
 
