@@ -219,6 +219,15 @@ void appendRgbStages(RenderBuildState &state, const ClipChainContext &context, c
                                : rgbEntryOptions(source) + rgbEntryFormat())
              + QLatin1Char(',') + colorTagFilter(matrix);
     appendEffectFilters(clip, chain, state.pixelScale);
+    // Fades and a keyframed opacity work on the alpha plane of the YUV
+    // picture alike: playback saves the conversion back into RGB for them.
+    const QString yuvAlpha = state.playback && !isRotated(clip) && !hasScaleKeys(clip)
+                                 ? yuvAlphaStage(state, context)
+                                 : QString();
+    if (!yuvAlpha.isEmpty()) {
+        chain += toYuvWithAlphaStep(matrix) + yuvAlpha;
+        return;
+    }
     if (isRotated(clip))
         chain += rotationStep(clip, context, alphaFormat);
     if (!state.playback || isRotated(clip) || changesAlpha(state, context))
