@@ -2,7 +2,7 @@
 // 120 s 1080p H.264 clip with a key frame every 2 s. Each case alternates
 // our run and the plain run several times and reports the medians and their
 // ratio, so load from other programs falls on both alike.
-// Run by hand: ./bench/bench_preview [repetitions]
+// Run by hand: ./bench/bench_preview [repetitions] [stills|composed|edited|batch|save...]
 #include "document/project.h"
 #include "media/export/batchexportservice.h"
 #include "media/export/encoderargs.h"
@@ -333,6 +333,13 @@ int main(int argc, char **argv)
         benchComposed(repetitions);
     if (which.isEmpty() || which.contains(QStringLiteral("edited")))
         benchEditedTimeline(repetitions);
+    if (which.contains(QStringLiteral("save"))) {
+        // The edited timeline as a project, to open in the editor and play.
+        Project project;
+        fillEditedTimeline(project);
+        const QString path = QFileInfo(clipPath).absolutePath() + QStringLiteral("/edited.vvp");
+        std::printf("%s %s\n", project.save(path) ? "saved" : "could not save", qPrintable(path));
+    }
     if (which.isEmpty() || which.contains(QStringLiteral("batch")))
         benchBatch(std::max(1, repetitions / 2));
     return 0;
