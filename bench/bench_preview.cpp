@@ -2,7 +2,7 @@
 // 120 s 1080p H.264 clip with a key frame every 2 s. Each case alternates
 // our run and the plain run several times and reports the medians and their
 // ratio, so load from other programs falls on both alike.
-// Run by hand: ./bench/bench_preview [repetitions]
+// Run by hand: ./bench/bench_preview [repetitions] [stills|composed|edited|batch|save...]
 #include "document/project.h"
 #include "media/export/batchexportservice.h"
 #include "media/export/encoderargs.h"
@@ -11,6 +11,7 @@
 #include "media/preview/previewrenderer.h"
 
 #include "benchtimeline.h"
+#include "childmemory.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -23,6 +24,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 
 using namespace vvs;
@@ -66,8 +68,20 @@ double median(QList<double> values)
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
+// Runs `work`; its result, with the processor seconds (user and system) its
+// child processes that ended took added to *cpu: on a loaded machine a
+// steadier measure of the work than the wall time.
+double withChildCpu(const std::function<double()> &work, QList<double> *cpu)
+{
+    const double before = benchmemory::endedChildrenCpuSeconds();
+    const double result = work();
+    *cpu << benchmemory::endedChildrenCpuSeconds() - before;
+    return result;
+}
+
 // Alternates the two, `repetitions` times each, after one unmeasured warm-up
-// of each; prints the medians in milliseconds and ours / plain.
+// of each; prints the medians in milliseconds and ours / plain, then the
+// medians of their children's processor time and the load average.
 void compare(const char *name, int repetitions, const std::function<double()> &ours,
              const std::function<double()> &plain)
 {
@@ -75,13 +89,19 @@ void compare(const char *name, int repetitions, const std::function<double()> &o
     plain();
     QList<double> oursMs;
     QList<double> plainMs;
+    QList<double> oursCpu;
+    QList<double> plainCpu;
     for (int i = 0; i < repetitions; ++i) {
-        oursMs << ours();
-        plainMs << plain();
+        oursMs << withChildCpu(ours, &oursCpu);
+        plainMs << withChildCpu(plain, &plainCpu);
     }
     const double a = median(oursMs);
     const double b = median(plainMs);
     std::printf("%-34s ours %9.1f ms   plain %9.1f ms   ratio %.3f\n", name, a, b, a / b);
+    double load[3] = {0, 0, 0};
+    getloadavg(load, 3);
+    std::printf("%-34s cpu  %9.1f s    plain %9.1f s    ratio %.3f   (load %.2f %.2f %.2f)\n", "", median(oursCpu),
+                median(plainCpu), median(oursCpu) / median(plainCpu), load[0], load[1], load[2]);
     std::fflush(stdout);
 }
 
@@ -313,6 +333,13 @@ int main(int argc, char **argv)
         benchComposed(repetitions);
     if (which.isEmpty() || which.contains(QStringLiteral("edited")))
         benchEditedTimeline(repetitions);
+    if (which.contains(QStringLiteral("save"))) {
+        // The edited timeline as a project, to open in the editor and play.
+        Project project;
+        fillEditedTimeline(project);
+        const QString path = QFileInfo(clipPath).absolutePath() + QStringLiteral("/edited.vvp");
+        std::printf("%s %s\n", project.save(path) ? "saved" : "could not save", qPrintable(path));
+    }
     if (which.isEmpty() || which.contains(QStringLiteral("batch")))
         benchBatch(std::max(1, repetitions / 2));
     return 0;

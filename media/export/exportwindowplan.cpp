@@ -13,6 +13,7 @@
 
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QThread>
 
 #include <algorithm>
 #include <limits>
@@ -30,6 +31,22 @@ constexpr qsizetype ManyInputs = 8;
 qsizetype inputCount(const QStringList &inputArgs)
 {
     return inputArgs.count(QStringLiteral("-i"));
+}
+
+// The cores shared out among runs that go side by side. Every run's
+// decoders, filters and encoder would otherwise each start a thread per
+// core, and so many threads waiting on each other measured half as much
+// processor time again for the same frames.
+int threadsPerRun(int runs)
+{
+    return std::max(1, QThread::idealThreadCount() / std::max(runs, 1));
+}
+
+QStringList sideBySideInputArgs(const QStringList &inputArgs, int runs)
+{
+    const QString threads = QString::number(threadsPerRun(runs));
+    return QStringList{QStringLiteral("-filter_complex_threads"), threads}
+           + withDecoderThreads(inputArgs, threadsPerRun(runs));
 }
 
 } // namespace
@@ -116,8 +133,9 @@ bool planWindowedRuns(const Project &project, const ExportSettings &settings, co
     const std::vector<TextSpan> texts = textSpans(project);
     const auto textSteps = [&](const ExportWindow &window) { return textStepsWithin(texts, clipWindow(window)); };
     const bool fewInputs = inputCount(whole.inputArgs) <= limits.maxInputsPerRun;
+    const bool evenWindows = fewInputs && limits.evenWindows && limits.playbackHeight > 0;
     const std::vector<ExportWindow> windows =
-        fewInputs && limits.evenWindows && limits.playbackHeight > 0
+        evenWindows
             ? planEvenWindows(duration, fps, limits.runsAtOnce)
         : fewInputs
             ? planBalancedWindows(duration, fps, cutPoints, limits.runsAtOnce, textSteps)
@@ -147,10 +165,14 @@ bool planWindowedRuns(const Project &project, const ExportSettings &settings, co
         windowFiles.push_back(ConcatEntry{file, i + 1 == windows.size() ? 0 : windows[i].end - windows[i].start});
 
         ExportRun run;
-        run.inputArgs = leanInputArgs(graph.inputArgs);
+        run.inputArgs = evenWindows ? sideBySideInputArgs(graph.inputArgs, limits.runsAtOnce)
+                                    : leanInputArgs(graph.inputArgs);
         run.filterGraph = graph.filterGraph;
         run.outputArgs << QStringLiteral("-map") << QStringLiteral("[%1]").arg(graph.videoLabel)
-                       << runEncoderArgs(settings, false, limits.playbackHeight) << windowsDir + QLatin1Char('/') + file;
+                       << runEncoderArgs(settings, false, limits.playbackHeight);
+        if (evenWindows)
+            run.outputArgs << QStringLiteral("-threads") << QString::number(threadsPerRun(limits.runsAtOnce));
+        run.outputArgs << windowsDir + QLatin1Char('/') + file;
         run.duration = graph.duration;
         runs.push_back(run);
     }

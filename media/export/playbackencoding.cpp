@@ -23,6 +23,11 @@ QString previewFilterGraph(const RenderGraph &graph, int height)
     // exact rounding and full chroma to stay within a level. A graph
     // composed at this height keeps its size.
     const QString canvasMatrix = graph.colorMatrix.isEmpty() ? QStringLiteral("auto") : graph.colorMatrix;
+    const int lines = std::clamp(height, 180, 1080);
+    // A playback graph composes in BT.601 at the preview's own size.
+    if (canvasMatrix == QLatin1String("bt601") && graph.composedHeight == lines)
+        return graph.filterGraph
+               + QStringLiteral(";[%1]%2[pv]").arg(graph.videoLabel, colorTagFilter(QStringLiteral("bt601")));
     const QString flags = canvasMatrix == QLatin1String("bt601") || canvasMatrix == QLatin1String("auto")
                               ? QStringLiteral("fast_bilinear")
                               : QStringLiteral("fast_bilinear+accurate_rnd+full_chroma_int");
@@ -30,7 +35,7 @@ QString previewFilterGraph(const RenderGraph &graph, int height)
            + QStringLiteral(";[%1]scale=w=-2:h=%2:flags=%3:in_color_matrix=%4:in_range=tv"
                             ":out_color_matrix=bt601:out_range=tv,%5[pv]")
                  .arg(graph.videoLabel)
-                 .arg(std::clamp(height, 180, 1080))
+                 .arg(lines)
                  .arg(flags, canvasMatrix, colorTagFilter(QStringLiteral("bt601")));
 }
 

@@ -14,6 +14,8 @@ class Project;
 // should open (ffmpeg keeps every input's decoder for the whole run, and
 // thousands of inputs do not even fit on one command line): rendered the
 // way such an export is, in time windows of a few inputs each, then joined.
+// A long timeline of few inputs goes the same way, in a few windows of equal
+// length side by side, to use the cores one run leaves idle.
 class WindowedPreview : public QObject
 {
     Q_OBJECT

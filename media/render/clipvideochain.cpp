@@ -125,12 +125,11 @@ QString animatedScaleStep(const Clip &clip, const ClipChainContext &context, con
 // is converted on the way, and tagged as the canvas so that every conversion
 // FFmpeg adds later reads the canvas's matrix, not the source's stale tags
 // (or BT.601 for none).
-QString fixedScaleStep(const Clip &clip, const BaseSize &base, const MediaAsset &asset, const Project &project)
+QString fixedScaleStep(const Clip &clip, const BaseSize &base, const MediaAsset &asset, const QString &matrix)
 {
     QString step = QStringLiteral("scale=w='max(2,%1*(%2))':h='max(2,%3*(%4))'")
                        .arg(fixedNumber(base.width, 6), fixedNumber(clip.transform.scaleX.value, 8),
                             fixedNumber(base.height, 6), fixedNumber(clip.transform.scaleY.value, 8));
-    const QString matrix = canvasColorMatrix(project.height);
     const SourceColour source = sourceColour(asset);
     if (needsColourConversion(source, matrix))
         step += colourConversionOptions(source, matrix) + QLatin1Char(',') + colorTagFilter(matrix);
@@ -220,7 +219,7 @@ void appendRgbStages(RenderBuildState &state, const ClipChainContext &context, c
     // a neutral effect gives back the colours it was given. Effects that
     // work in YUV get FFmpeg's own conversions, which read the canvas's tags
     // both ways.
-    const QString matrix = canvasColorMatrix(state.project.height);
+    const QString &matrix = state.matrix;
     const SourceColour source = sourceColour(input.asset);
     // Playback works in planar RGB, with an alpha plane only where turning
     // or the alpha stage need one.
@@ -230,6 +229,15 @@ void appendRgbStages(RenderBuildState &state, const ClipChainContext &context, c
                                : rgbEntryOptions(source) + rgbEntryFormat())
              + QLatin1Char(',') + colorTagFilter(matrix);
     appendEffectFilters(clip, chain, state.pixelScale);
+    // Fades and a keyframed opacity work on the alpha plane of the YUV
+    // picture alike: playback saves the conversion back into RGB for them.
+    const QString yuvAlpha = state.playback && !isRotated(clip) && !hasScaleKeys(clip)
+                                 ? yuvAlphaStage(state, context)
+                                 : QString();
+    if (!yuvAlpha.isEmpty()) {
+        chain += toYuvWithAlphaStep(matrix) + yuvAlpha;
+        return;
+    }
     if (isRotated(clip))
         chain += rotationStep(clip, context, alphaFormat);
     if (!state.playback || isRotated(clip) || changesAlpha(state, context))
@@ -392,12 +400,12 @@ void appendPictureRoute(RenderBuildState &state, const ClipChainContext &context
         // Alpha extraction, the mask product and the merge all work on a
         // YUV picture with alpha: the opening's colours stay those of the
         // frames after it, with no conversion either way.
-        chain += fixedScaleStep(clip, base, input.asset, state.project) + QStringLiteral(",format=yuva420p");
+        chain += fixedScaleStep(clip, base, input.asset, state.matrix) + QStringLiteral(",format=yuva420p");
         appendAlphaStage(state, context, chain);
     } else if (takesRgbRoute(state, context)) {
         appendRgbStages(state, context, base, chain);
     } else {
-        chain += fixedScaleStep(clip, base, input.asset, state.project);
+        chain += fixedScaleStep(clip, base, input.asset, state.matrix);
         if (!fades.isEmpty())
             chain += QStringLiteral(",format=yuva420p") + fades;
     }

@@ -63,6 +63,11 @@ struct RenderBuildState
     // Composed for the editor's own playback (at any size): the pictures take
     // cheaper ways through the filters, as close as the eye can tell.
     bool playback = false;
+    // The YCbCr matrix the picture is composed in: the canvas's, or BT.601
+    // for playback (the player draws nothing else right), so that every
+    // picture is converted into it on its own way and the composed picture
+    // needs no conversion of its own. Set before the pictures are added.
+    QString matrix;
     // A length in canvas pixels, or an expression giving one, at the
     // composed size.
     double pixels(double projectPixels) const { return projectPixels * pixelScale; }

@@ -255,7 +255,7 @@ void appendWatermark(RenderBuildState &state, QString &filterGraph)
     filterGraph += QStringLiteral(";[%1:v]scale=w=%2:h=-2,format=rgba,colorchannelmixer=aa=%3%4[mark];"
                                   "[%5][mark]overlay=x='%6':y='%7':shortest=1[marked]")
                        .arg(QString::number(input), QString::number(markWidth), opacity,
-                            toYuvWithAlphaStep(canvasColorMatrix(project.height)), state.videoLabel, x, y);
+                            toYuvWithAlphaStep(state.matrix), state.videoLabel, x, y);
     state.videoLabel = QStringLiteral("marked");
 }
 
@@ -358,7 +358,11 @@ bool buildRenderGraph(const Project &project, RenderGraph &graph, QString *error
     appendInputArguments(state);
     addMaskSources(state);
 
+    // Pictures joined as they are keep the canvas's matrix.
+    state.matrix = canvasColorMatrix(project.height);
     const bool composed = !audioOnly && !appendCutList(state);
+    if (composed && state.playback)
+        state.matrix = QStringLiteral("bt601");
     if (composed)
         appendCanvas(state);
     if (!state.singleFrame && !noAudio)
@@ -381,7 +385,8 @@ bool buildRenderGraph(const Project &project, RenderGraph &graph, QString *error
     }
     appendWatermark(state, filterGraph);
     if (!audioOnly) {
-        graph.colorMatrix = canvasColorMatrix(project.height);
+        graph.colorMatrix = state.matrix;
+        graph.composedHeight = state.canvasHeight;
         filterGraph += QStringLiteral(";[%1]%2[tagged]").arg(state.videoLabel, colorTagFilter(graph.colorMatrix));
         state.videoLabel = QStringLiteral("tagged");
     }

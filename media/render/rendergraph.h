@@ -24,6 +24,7 @@ struct RenderGraph
     std::int64_t firstFrame = 0; // the canvas's first frame, counted from the timeline's start
     Tick soundFrom = 0;          // the instant the sound's first sample stands for
     QString colorMatrix;         // the canvas's YCbCr matrix, as its output is tagged
+    int composedHeight = 0;      // lines of the composed picture
 
     // Trims the finished graph to the export range; false when no range applies.
     bool applyRange(const ExportSettings &settings);

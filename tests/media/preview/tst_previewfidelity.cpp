@@ -248,8 +248,8 @@ void TestPreviewFidelity::longTimelineStoresTheColoursOfItsFirstPart()
 }
 
 // A look, a scaled and masked picture in picture, a title with an outline
-// and a crossfade, composed at the preview's size, against the export's
-// frames made as small.
+// and a crossfade into a graded clip, composed at the preview's size,
+// against the export's frames made as small.
 void TestPreviewFidelity::previewIsTheExportMadeSmaller()
 {
     const QString first = media.filePath(QStringLiteral("first.mp4"));
@@ -279,6 +279,16 @@ void TestPreviewFidelity::previewIsTheExportMadeSmaller()
     Clip &closing = place(project, main, b, 3 * Second / 2, 3 * Second / 2);
     closing.transitionIn = QStringLiteral("crossfade");
     closing.transitionInDuration = Second / 2;
+    // Graded as it fades in: the colours go through RGB, the fade through alpha.
+    Effect grade;
+    grade.type = QStringLiteral("color.threeway");
+    grade.parameters[QStringLiteral("highlightRed")].value = 0.08;
+    grade.parameters[QStringLiteral("shadowBlue")].value = 0.06;
+    closing.effects << grade;
+    Effect basic;
+    basic.type = QStringLiteral("color.basic");
+    basic.parameters[QStringLiteral("contrast")].value = 1.15;
+    closing.effects << basic;
 
     Clip &inset = place(project, project.addTrack(TrackKind::Video), b, 0, 3 * Second);
     inset.transform.scaleX.value = 0.4;
