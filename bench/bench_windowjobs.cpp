@@ -142,24 +142,27 @@ double plainProbesMs(const QStringList &paths)
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
-// Each item is looked at until it shows its thumbnail, and not after: the
-// look scales the icon, and doing that for every item at every poll would
+// Each item is looked at until it shows its thumbnail, and not after, and
+// at the icon's own size: scaling every icon at every poll would itself
 // stop the loop the benchmark measures.
 bool allThumbnailsShown(vvs::MediaLibraryWidget *library, int count, QSet<QString> *shown)
 {
-    if (library->count() != count)
-        return false;
-    for (int row = 0; row < count; ++row) {
+    bool all = library->count() == count;
+    for (int row = 0; row < library->count(); ++row) {
         const QListWidgetItem *item = library->item(row);
         const QString id = item->data(Qt::UserRole).toString();
         if (shown->contains(id))
             continue;
-        const QImage icon = item->icon().pixmap(96, 54).toImage();
-        if (icon.isNull() || icon.pixel(2, 2) == icon.pixel(icon.width() - 3, icon.height() - 3))
-            return false;
+        const QIcon icon = item->icon();
+        const QList<QSize> sizes = icon.availableSizes();
+        const QImage image = sizes.isEmpty() ? QImage() : icon.pixmap(sizes.first()).toImage();
+        if (image.isNull() || image.pixel(2, 2) == image.pixel(image.width() - 3, image.height() - 3)) {
+            all = false;
+            continue;
+        }
         shown->insert(id);
     }
-    return true;
+    return all;
 }
 
 } // namespace
@@ -278,7 +281,7 @@ public:
         QTimer poll;
         QSet<QString> shown;
         QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-            if (probedMs >= 0 && allThumbnailsShown(window.mediaLibrary, 200, &shown))
+            if (allThumbnailsShown(window.mediaLibrary, 200, &shown) && probedMs >= 0)
                 loop.quit();
         });
         poll.start(50);
