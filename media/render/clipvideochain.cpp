@@ -67,10 +67,11 @@ QString freezeStep(const Clip &clip, const Project &project)
 // still covers the canvas frame its end falls in; its picture is held to the
 // end of that frame, and the overlay's enable window ends it there. A
 // reversed clip keeps the plain length: a held lead would shift its pictures.
-QString holdLastPictureStep(const Clip &clip, const Project &project, Tick skipped)
+QString holdLastPictureStep(const Clip &clip, const Project &project)
 {
-    double readSeconds =
-        static_cast<double>(std::max<Tick>(0, clip.sourceOut - clip.sourceIn - skipped)) / TicksPerSecond;
+    // Counted from the clip's source start also where a playback part reads
+    // from inside the clip: its pictures carry the times they have there.
+    double readSeconds = static_cast<double>(std::max<Tick>(0, clip.sourceOut - clip.sourceIn)) / TicksPerSecond;
     if (!clip.reverse && project.frameRate > 0) {
         const double end = static_cast<double>(clipEnd(clip)) / TicksPerSecond;
         const double frameEnd = std::ceil(end * project.frameRate - 0.000001) / project.frameRate;
@@ -373,7 +374,7 @@ QString preparationSteps(const RenderBuildState &state, const ClipInput &input, 
     steps += headScaleStep(state, input, index);
     // After stabilisation, whose data covers the frames read and no more.
     if (!clip.freezeFrame && !state.singleFrame)
-        steps += holdLastPictureStep(clip, state.project, input.skipped);
+        steps += holdLastPictureStep(clip, state.project);
     if (clip.reverse)
         steps += QStringLiteral("reverse,");
     if (crop.keptWidth() < 0.999 || crop.keptHeight() < 0.999)
