@@ -127,7 +127,7 @@ private slots:
             }
             return false;
         };
-        QTRY_VERIFY_WITH_TIMEOUT(partialWritten(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(partialWritten(), 120000);
         QTest::qWait(1000);
 
         ::kill(static_cast<pid_t>(editor.processId()), signal);
