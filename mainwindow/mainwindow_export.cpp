@@ -50,6 +50,9 @@ void MainWindow::afterEncoderTest(const ExportSettings &settings, std::function<
     }
     // The export's own start then finds the answer and falls back to the
     // CPU, with its notice, where the encoder cannot be used.
+    // The check is the export's first step: a preview being prepared gives
+    // way to it as to the export, and the bar shows the check and its abort.
+    holdPreparationForJob();
     auto *wait = new QObject(this);
     encoderWait = wait;
     showJob(wait, vvs::tr("GPUエンコーダーを確かめています"), true, false);

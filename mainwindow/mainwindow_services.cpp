@@ -181,6 +181,7 @@ void MainWindow::stopShownJob()
     // turn. A stop is announced once the job has really ended.
     const QObject *job = jobBar->holder();
     bool stopped = false;
+    bool resumePreparation = false;
     if (job == exportService) {
         exportService->cancel();
         stopped = !exportService->isRunning();
@@ -206,6 +207,7 @@ void MainWindow::stopShownJob()
         encoderWait->deleteLater();
         encoderWait = nullptr;
         stopped = true;
+        resumePreparation = true;
     } else if (job == frameSaveJob) {
         frameSaveJob->cancel();
         stopped = true;
@@ -219,6 +221,9 @@ void MainWindow::stopShownJob()
         return;
     jobBar->finish(job);
     statusBar()->showMessage(vvs::tr("処理を中止しました"), 3000);
+    // A preview held back for the export's check is prepared after all.
+    if (resumePreparation)
+        resumePreparationAfterJob();
 }
 
 void MainWindow::onServiceFailed(const QObject *job, const QString &message)
@@ -229,7 +234,7 @@ void MainWindow::onServiceFailed(const QObject *job, const QString &message)
 
 bool MainWindow::renderJobRunning() const
 {
-    return batchExportRunning || jobBar->isActive(exportService) || jobBar->isActive(proxyService);
+    return batchExportRunning || encoderWait || jobBar->isActive(exportService) || jobBar->isActive(proxyService);
 }
 
 void MainWindow::holdPreparationForJob()

@@ -9,7 +9,7 @@ namespace vvs {
 
 namespace {
 
-constexpr int ProbeTimeoutMs = 10000;
+constexpr int ProbeTimeoutMs = 15000; // as for any ffprobe run
 
 struct VideoLengths
 {
