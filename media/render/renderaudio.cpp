@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 // The per-clip sound chains and their mix. Everything up to the reversal runs
 // on the clip's source time, everything from the tempo on on timeline time.
@@ -145,8 +146,13 @@ qint64 soundSampleAt(Tick t, qint64 sampleRate)
 {
     // The nearest sample, as a read from `t` starts on it: the seek's shift
     // is rounded to the nearest sample of the stream.
-    const qint64 scaled = t * sampleRate + TicksPerSecond / 2;
-    return scaled >= 0 ? scaled / TicksPerSecond : -((-scaled + TicksPerSecond - 1) / TicksPerSecond);
+    // In 128 bits: a time near the end of the tick range times the rate does
+    // not fit in 64, and the sample of such a time sticks at the range's end.
+    const __int128 scaled = static_cast<__int128>(t) * sampleRate + TicksPerSecond / 2;
+    const __int128 sample =
+        scaled >= 0 ? scaled / TicksPerSecond : -((-scaled + TicksPerSecond - 1) / TicksPerSecond);
+    return static_cast<qint64>(std::clamp<__int128>(sample, std::numeric_limits<qint64>::min(),
+                                                    std::numeric_limits<qint64>::max()));
 }
 
 QString atempoChain(double speed)

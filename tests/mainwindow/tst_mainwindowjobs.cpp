@@ -295,7 +295,12 @@ private slots:
         QVERIFY(!abort->isHidden());
         abort->click();
         QCOMPARE(window.statusBar()->currentMessage(), vvs::tr("処理を中止しました"));
-        QVERIFY(window.busyBar->isHidden());
+        // The check is gone from the bar; a preview it held back, if any, is
+        // prepared again.
+        if (!window.busyBar->isHidden()) {
+            QVERIFY(window.previewRenderer->isTimelineRendering());
+            QVERIFY(label->text() != vvs::tr("GPUエンコーダーを確かめています"));
+        }
         QVERIFY(answered.wait(60000));
         QCoreApplication::processEvents();
         QVERIFY(!window.exportService->isRunning());
