@@ -439,8 +439,8 @@ void TestBatchExport::twoBatchesIntoOneFolderKeepBothFiles()
     QCOMPARE(first.jobs().at(0).outputPath, second.jobs().at(0).outputPath);
     QVERIFY(firstFinished.size() == 1 || firstFinished.wait(BatchWaitMs));
     QVERIFY(secondFinished.size() == 1 || secondFinished.wait(BatchWaitMs));
-    QCOMPARE(firstFinished.first(), (QList<QVariant>{1, 0, false}));
-    QCOMPARE(secondFinished.first(), (QList<QVariant>{1, 0, false}));
+    QVERIFY2(firstFinished.first() == (QList<QVariant>{1, 0, false}), qPrintable(first.jobs().at(0).message));
+    QVERIFY2(secondFinished.first() == (QList<QVariant>{1, 0, false}), qPrintable(second.jobs().at(0).message));
 
     // Each job names what it really wrote: the short and the long export.
     const QDir dir(folder.path());
