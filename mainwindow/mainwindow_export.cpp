@@ -48,10 +48,10 @@ void MainWindow::afterEncoderTest(const ExportSettings &settings, std::function<
         then();
         return;
     }
+    // The test is the export's first step: a preview being prepared gives
+    // way to it as to the export, and the bar shows the test and its abort.
     // The export's own start then finds the answer and falls back to the
     // CPU, with its notice, where the encoder cannot be used.
-    // The check is the export's first step: a preview being prepared gives
-    // way to it as to the export, and the bar shows the check and its abort.
     holdPreparationForJob();
     auto *wait = new QObject(this);
     encoderWait = wait;

@@ -18,7 +18,6 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
-
 #include <utility>
 
 namespace vvs {
