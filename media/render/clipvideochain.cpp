@@ -229,7 +229,10 @@ void appendRgbStages(RenderBuildState &state, const ClipChainContext &context, c
              + (state.playback ? playbackRgbEntryOptions(source) + playbackRgbEntryFormat()
                                : rgbEntryOptions(source) + rgbEntryFormat())
              + QLatin1Char(',') + colorTagFilter(matrix);
-    appendEffectFilters(clip, chain, state.pixelScale);
+    if (state.playback)
+        appendPlaybackEffectFilters(clip, chain, state.pixelScale, state.statements, context.pictureLabel);
+    else
+        appendEffectFilters(clip, chain, state.pixelScale);
     // Fades and a keyframed opacity work on the alpha plane of the YUV
     // picture alike: playback saves the conversion back into RGB for them.
     const QString yuvAlpha = state.playback && !isRotated(clip) && !hasScaleKeys(clip)

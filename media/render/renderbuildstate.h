@@ -135,6 +135,11 @@ void applySlideTransition(const RenderBuildState &state, const ClipChainContext 
                           QString &x, QString &y);
 // Effect filters (rendereffects.cpp): each begins with ",".
 void appendEffectFilters(const Clip &clip, QString &chain, double pixelScale = 1.0);
+// The same pictures for playback, by cheaper ways where FFmpeg's filter is
+// slow: such a way may end `chain` in `statements` and continue it from a
+// picture labelled with `labels` and more.
+void appendPlaybackEffectFilters(const Clip &clip, QString &chain, double pixelScale, QStringList &statements,
+                                 const QString &labels);
 // Sound (renderaudio.cpp): the lanes, then one clip's chain, then the mix
 // appended to the joined graph text.
 void planSoundLanes(RenderBuildState &state);

@@ -3,6 +3,7 @@
 #include "media/render/cubelut.h"
 #include "media/render/filterescape.h"
 #include "media/render/filternumbers.h"
+#include "media/render/playbackcolourbalance.h"
 #include "media/render/renderbuildstate.h"
 
 #include <QDir>
@@ -158,6 +159,24 @@ void appendEffectFilters(const Clip &clip, QString &chain, double pixelScale)
     for (const Effect &effect : clip.effects) {
         if (effect.enabled)
             chain += effectFilter(effect, pixelScale);
+    }
+}
+
+void appendPlaybackEffectFilters(const Clip &clip, QString &chain, double pixelScale, QStringList &statements,
+                                 const QString &labels)
+{
+    // A chroma key leaves an alpha plane, which the balance's lookups would
+    // drop: after one, the filter keeps it.
+    bool keyed = false;
+    int balances = 0;
+    for (const Effect &effect : clip.effects) {
+        if (!effect.enabled)
+            continue;
+        if (effect.type == QLatin1String("color.threeway") && !keyed)
+            appendPlaybackColourBalance(effect, labels + QStringLiteral("cb%1").arg(balances++), statements, chain);
+        else
+            chain += effectFilter(effect, pixelScale);
+        keyed = keyed || effect.type == QLatin1String("key.chroma");
     }
 }
 

@@ -6,12 +6,16 @@
 #include "media/export/exportservice.h"
 #include "media/export/exportsettings.h"
 #include "media/render/cubelut.h"
+#include "media/render/playbackcolourbalance.h"
+#include "media/render/rendereffects.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <cstdlib>
 
 using namespace vvs;
 using namespace renderfixture;
@@ -45,12 +49,16 @@ private slots:
     void lutsTheCheckAcceptsRender_data();
     void lutsTheCheckAcceptsRender();
     void missingLutRefusesBeforeFfmpegStarts();
+    void playbackBalanceGivesTheFiltersLevels_data();
+    void playbackBalanceGivesTheFiltersLevels();
+    void playbackNeutralBalanceAddsNothing();
 
 private:
     QTemporaryDir m_dir;
     QString m_video;  // 1 s of testsrc2
     QString m_keyed;  // key green with a blue box in the middle
     QString m_lut;    // in a folder whose name needs escaping
+    QString m_colours; // planar RGB: every red and green level with 16 blue levels each
 };
 
 void TestRenderEffectsFfmpeg::initTestCase()
@@ -62,6 +70,19 @@ void TestRenderEffectsFfmpeg::initTestCase()
     QVERIFY(QDir().mkpath(folder));
     m_lut = folder + QStringLiteral("/all blue.cube");
     QVERIFY(writeBlueLut(m_lut));
+
+    m_colours = m_dir.filePath(QStringLiteral("colours.gbrp"));
+    QFile colours(m_colours);
+    QVERIFY(colours.open(QIODevice::WriteOnly));
+    QByteArray planes[3]; // green, blue, red
+    for (int i = 0; i < 1024 * 1024; ++i) {
+        planes[0] += char(i >> 8);
+        planes[1] += char((i >> 16) * 16 + i % 13);
+        planes[2] += char(i);
+    }
+    for (const QByteArray &plane : planes)
+        QVERIFY(colours.write(plane) == plane.size());
+    colours.close();
 
     const QList<QStringList> makes = {
         {"-f", "lavfi", "-i", "testsrc2=s=160x90:r=30:d=1", "-c:v", "ffv1", m_video},
@@ -198,6 +219,64 @@ void TestRenderEffectsFfmpeg::missingLutRefusesBeforeFfmpegStarts()
     QCOMPARE(finished.count(), 0);
     QVERIFY(!service.isRunning());
     QVERIFY(!QFile::exists(destination));
+}
+
+// Playback balances colours by lookups in place of the colorbalance
+// filter: every level must come out as the filter gives it.
+void TestRenderEffectsFfmpeg::playbackBalanceGivesTheFiltersLevels_data()
+{
+    QTest::addColumn<QList<double>>("values"); // shadows, midtones, highlights of red, green, blue
+    QTest::addColumn<bool>("exact");
+    QTest::newRow("a film look") << QList<double>{-0.06, 0.02, 0.09, 0, 0, 0, 0.08, 0.02, -0.07} << true;
+    QTest::newRow("every range") << QList<double>{0.05, 0, -0.04, 0.06, 0.01, -0.06, 0.04, 0.01, -0.05} << true;
+    QTest::newRow("midtones only") << QList<double>{0, 0, 0, -0.3, 0.25, 0.12, 0, 0, 0} << true;
+    QTest::newRow("rounded to four places") << QList<double>{0.123456, 0, 0, 0, -0.000049, 0, 0, 0, 0.33333}
+                                            << true;
+    // A whole shift of 1 moves a level by 178.5: the filter's single
+    // precision rounds such halves either way, the lookups' double never.
+    QTest::newRow("the ends of the range") << QList<double>{1, -1, 1, -1, 1, -1, 1, -1, 1} << false;
+}
+
+void TestRenderEffectsFfmpeg::playbackBalanceGivesTheFiltersLevels()
+{
+    QFETCH(QList<double>, values);
+    QFETCH(bool, exact);
+    QCOMPARE(values.size(), 9);
+    // Given in the effect's order: shadows red, green, blue, then midtones, then highlights.
+    const Effect effect = makeThreeWayColorEffect(values[0], values[1], values[2], values[3], values[4], values[5],
+                                                  values[6], values[7], values[8]);
+    const QString input = QStringLiteral("[0:v]format=gbrp");
+    QStringList statements;
+    QString chain = input;
+    appendPlaybackColourBalance(effect, QStringLiteral("b"), statements, chain);
+    QVERIFY(chain != input);
+    statements << chain + QStringLiteral("[out]");
+
+    const auto levels = [this](const QString &graph) {
+        return runFfmpeg({"-f", "rawvideo", "-pix_fmt", "gbrp", "-s", "1024x1024", "-i", m_colours,
+                          "-filter_complex", graph, "-map", "[out]", "-f", "rawvideo", "-pix_fmt", "gbrp", "-"});
+    };
+    const Run filtered = levels(input + effectFilter(effect) + QStringLiteral("[out]"));
+    const Run looked = levels(statements.join(QLatin1Char(';')));
+    QVERIFY2(filtered.exitCode == 0, qPrintable(filtered.log));
+    QVERIFY2(looked.exitCode == 0, qPrintable(looked.log));
+    QCOMPARE(looked.frames.size(), qsizetype(3 * 1024 * 1024));
+    if (exact) {
+        QVERIFY(looked.frames == filtered.frames);
+        return;
+    }
+    for (qsizetype i = 0; i < looked.frames.size(); ++i)
+        QVERIFY2(std::abs(uchar(looked.frames[i]) - uchar(filtered.frames[i])) <= 1, qPrintable(QString::number(i)));
+}
+
+void TestRenderEffectsFfmpeg::playbackNeutralBalanceAddsNothing()
+{
+    QStringList statements;
+    QString chain = QStringLiteral("[0:v]format=gbrp");
+    appendPlaybackColourBalance(makeThreeWayColorEffect(0, 0, 0, 0, 0.00004, 0, 0, 0, 0), QStringLiteral("b"),
+                                statements, chain);
+    QCOMPARE(chain, QStringLiteral("[0:v]format=gbrp"));
+    QVERIFY(statements.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestRenderEffectsFfmpeg)
