@@ -30,9 +30,12 @@ int WindowedPreview::sideBySideRuns(const Project &project)
 {
     if (project.duration() < MinSideBySideLength)
         return 1;
-    // Half the cores, at most four runs: every run also decodes and encodes
-    // on threads of its own.
-    return std::clamp(QThread::idealThreadCount() / 2, 1, 4);
+    // A run on one thread per core: its filter graph works on one thread
+    // however many it is given, so only runs side by side keep every core
+    // busy. Four runs of two threads took a fifth longer than eight of one;
+    // sixteen runs on eight cores half as long again.
+    const auto byLength = static_cast<int>(project.duration() / MinWindowLength);
+    return std::clamp(std::min(QThread::idealThreadCount(), byLength), 1, MaxRuns);
 }
 
 bool WindowedPreview::start(const Project &project, int height, const QString &outputPath, QString *error, int runs)

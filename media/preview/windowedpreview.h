@@ -32,6 +32,10 @@ public:
     // work on one frame at a time. 1 for a timeline too short to gain.
     static int sideBySideRuns(const Project &project);
     static constexpr Tick MinSideBySideLength = 10 * TicksPerSecond;
+    // Every window reads its sources from a little before its start: a
+    // shorter one would spend more on that than it saves.
+    static constexpr Tick MinWindowLength = 5 * TicksPerSecond;
+    static constexpr int MaxRuns = 8;
 
     // Renders the project `height` lines high into outputPath (H.264 and
     // AAC in MP4), in `runs` windows side by side when more than one. False

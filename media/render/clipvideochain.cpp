@@ -8,6 +8,7 @@
 #include "media/render/filternumbers.h"
 #include "media/render/keyframeexpression.h"
 #include "media/render/renderbuildstate.h"
+#include "media/render/rendereffects.h"
 #include "media/render/sourcepreroll.h"
 
 #include <QDir>
@@ -229,17 +230,29 @@ void appendRgbStages(RenderBuildState &state, const ClipChainContext &context, c
              + (state.playback ? playbackRgbEntryOptions(source) + playbackRgbEntryFormat()
                                : rgbEntryOptions(source) + rgbEntryFormat())
              + QLatin1Char(',') + colorTagFilter(matrix);
-    if (state.playback)
-        appendPlaybackEffectFilters(clip, chain, state.pixelScale, state.statements, context.pictureLabel);
-    else
+    // Playback gives the effects that work in YUV at the end of the list
+    // the picture after its conversion out of RGB, which they would
+    // otherwise each convert into YUV and back.
+    QString yuvEffects;
+    if (state.playback) {
+        const bool endsInYuv = !isRotated(clip) && !hasScaleKeys(clip);
+        const qsizetype tail = endsInYuv ? yuvEffectTail(clip.effects) : clip.effects.size();
+        appendPlaybackEffectFilters(clip.effects.mid(0, tail), chain, state.pixelScale, state.statements,
+                                    context.pictureLabel);
+        for (const Effect &effect : clip.effects.mid(tail)) {
+            if (effect.enabled)
+                yuvEffects += effectFilter(effect, state.pixelScale);
+        }
+    } else {
         appendEffectFilters(clip, chain, state.pixelScale);
+    }
     // Fades and a keyframed opacity work on the alpha plane of the YUV
     // picture alike: playback saves the conversion back into RGB for them.
     const QString yuvAlpha = state.playback && !isRotated(clip) && !hasScaleKeys(clip)
                                  ? yuvAlphaStage(state, context)
                                  : QString();
     if (!yuvAlpha.isEmpty()) {
-        chain += toYuvWithAlphaStep(matrix) + yuvAlpha;
+        chain += toYuvWithAlphaStep(matrix) + yuvEffects + yuvAlpha;
         return;
     }
     if (isRotated(clip))
@@ -250,7 +263,7 @@ void appendRgbStages(RenderBuildState &state, const ClipChainContext &context, c
     if (hasScaleKeys(clip))
         chain += animatedScaleStep(clip, context, matrix);
     else
-        chain += toYuvWithAlphaStep(matrix);
+        chain += toYuvWithAlphaStep(matrix) + yuvEffects;
 }
 
 } // namespace

@@ -138,8 +138,12 @@ void appendEffectFilters(const Clip &clip, QString &chain, double pixelScale = 1
 // The same pictures for playback, by cheaper ways where FFmpeg's filter is
 // slow: such a way may end `chain` in `statements` and continue it from a
 // picture labelled with `labels` and more.
-void appendPlaybackEffectFilters(const Clip &clip, QString &chain, double pixelScale, QStringList &statements,
-                                 const QString &labels);
+void appendPlaybackEffectFilters(const QList<Effect> &effects, QString &chain, double pixelScale,
+                                 QStringList &statements, const QString &labels);
+// Where the effects that work on YUV pictures anyway (brightness, contrast,
+// saturation, gamma) begin at the end of the list; its size when the last
+// enabled effect works otherwise.
+qsizetype yuvEffectTail(const QList<Effect> &effects);
 // Sound (renderaudio.cpp): the lanes, then one clip's chain, then the mix
 // appended to the joined graph text.
 void planSoundLanes(RenderBuildState &state);

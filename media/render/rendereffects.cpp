@@ -162,14 +162,14 @@ void appendEffectFilters(const Clip &clip, QString &chain, double pixelScale)
     }
 }
 
-void appendPlaybackEffectFilters(const Clip &clip, QString &chain, double pixelScale, QStringList &statements,
-                                 const QString &labels)
+void appendPlaybackEffectFilters(const QList<Effect> &effects, QString &chain, double pixelScale,
+                                 QStringList &statements, const QString &labels)
 {
     // A chroma key leaves an alpha plane, which the balance's lookups would
     // drop: after one, the filter keeps it.
     bool keyed = false;
     int balances = 0;
-    for (const Effect &effect : clip.effects) {
+    for (const Effect &effect : effects) {
         if (!effect.enabled)
             continue;
         if (effect.type == QLatin1String("color.threeway") && !keyed)
@@ -178,6 +178,19 @@ void appendPlaybackEffectFilters(const Clip &clip, QString &chain, double pixelS
             chain += effectFilter(effect, pixelScale);
         keyed = keyed || effect.type == QLatin1String("key.chroma");
     }
+}
+
+qsizetype yuvEffectTail(const QList<Effect> &effects)
+{
+    qsizetype tail = effects.size();
+    while (tail > 0) {
+        const Effect &effect = effects.at(tail - 1);
+        const bool inYuv = effect.type == QLatin1String("color.basic") || effect.type == QLatin1String("color.gamma");
+        if (effect.enabled && !inYuv)
+            break;
+        --tail;
+    }
+    return tail;
 }
 
 } // namespace vvs

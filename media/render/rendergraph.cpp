@@ -166,9 +166,11 @@ SourceWindow sourceWindow(const RenderBuildState &state, const Clip &clip, const
 }
 
 // How much of the clip's source a playback part of a long timeline, whose
-// canvas starts at canvasStart, can leave unread: all but a second before
+// canvas starts at canvasStart, can leave unread: all but a little before
 // that start (the overlay must have the clip's picture from the canvas's
-// first frame on), counted in the source's time. Only for pictures whose
+// first frame on), counted in the source's time. Every frame read before
+// the canvas is filtered and thrown away, so the lead is short: a quarter
+// of a second, or two of the source's frames where they last longer. Only for pictures whose
 // chain counts its own time from its frames alone: no masks or mask
 // transitions (their streams start with the clip), no reversal, freeze,
 // ramp or stabilisation (which read from the clip's start).
@@ -181,7 +183,11 @@ Tick skippableSource(const RenderBuildState &state, const ClipInput &input, Tick
         || clip.maskType != QLatin1String("none") || isWipeTransition(clip.transitionIn)
         || isShapeTransition(clip.transitionIn) || isShapeTransition(clip.transitionOut))
         return 0;
-    const Tick unread = canvasStart - clip.timelineStart - TicksPerSecond;
+    const double rate = input.asset.frameRate;
+    const Tick lead = std::min<Tick>(TicksPerSecond,
+                                     rate > 0 ? std::max(TicksPerSecond / 4, roundedTicks(2.0 * TicksPerSecond / rate))
+                                              : TicksPerSecond);
+    const Tick unread = canvasStart - clip.timelineStart - lead;
     // A second or two is not worth a seek.
     if (unread < 2 * TicksPerSecond)
         return 0;
