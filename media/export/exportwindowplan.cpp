@@ -42,6 +42,28 @@ int threadsPerRun(int runs)
     return std::max(1, QThread::idealThreadCount() / std::max(runs, 1));
 }
 
+// What rendering a part of a playback file takes, counted in seconds of one
+// clip's pictures: every clip picture for its time there, and two seconds
+// more each for reading up to it and setting up its filters; the canvas, its
+// text and the encoder a third of the part's length. A part where two clips
+// cross took a fifth longer than one of the same length with one clip.
+double playbackWork(const Project &project, const TimelineWindow &window)
+{
+    const auto seconds = [](Tick t) { return static_cast<double>(t) / TicksPerSecond; };
+    double work = seconds(window.end - window.start) / 3;
+    for (const Track &track : project.tracks) {
+        if (track.kind != TrackKind::Video || !track.visible)
+            continue;
+        for (const Clip &clip : track.clips) {
+            const Tick start = std::max(window.start, clip.timelineStart);
+            const Tick end = std::min(window.end, clip.timelineStart + clipDuration(clip));
+            if (!clip.hidden && end > start)
+                work += seconds(end - start) + 2;
+        }
+    }
+    return work;
+}
+
 QStringList sideBySideInputArgs(const QStringList &inputArgs, int runs)
 {
     const QString threads = QString::number(threadsPerRun(runs));
@@ -136,7 +158,8 @@ bool planWindowedRuns(const Project &project, const ExportSettings &settings, co
     const bool evenWindows = fewInputs && limits.evenWindows && limits.playbackHeight > 0;
     const std::vector<ExportWindow> windows =
         evenWindows
-            ? planEvenWindows(duration, fps, limits.runsAtOnce)
+            ? planEvenWorkWindows(duration, fps, limits.runsAtOnce,
+                                  [&](const ExportWindow &window) { return playbackWork(project, clipWindow(window)); })
         : fewInputs
             ? planBalancedWindows(duration, fps, cutPoints, limits.runsAtOnce, textSteps)
             : planExportWindows(duration, fps, cutPoints, [&](const ExportWindow &window) {
@@ -186,6 +209,7 @@ bool planWindowedRuns(const Project &project, const ExportSettings &settings, co
         plan.duration = duration;
         plan.endsWithTimeline = !rangeApplies;
         plan.cutPoints = cutPoints;
+        plan.playback = limits.playbackHeight > 0;
         soundRuns = windowedSoundRuns(project, settings, plan);
         for (ExportRun &run : soundRuns)
             run.inputArgs = leanInputArgs(run.inputArgs);

@@ -103,6 +103,40 @@ std::vector<ExportWindow> planEvenWindows(Tick duration, double fps, int runs)
     return windows;
 }
 
+std::vector<ExportWindow> planEvenWorkWindows(Tick duration, double fps, int runs,
+                                              const std::function<double(const ExportWindow &)> &work)
+{
+    if (!(fps > 0.0) || duration <= 0)
+        return planEvenWindows(duration, fps, runs);
+    const auto frames = static_cast<std::int64_t>(std::ceil(static_cast<double>(duration) * fps / TicksPerSecond));
+    const auto endOf = [&](std::int64_t frame) { return frame >= frames ? duration : framesToTicks(frame, fps); };
+    // Windows as long as `limit` lets each reach, a frame at least.
+    const auto windowsWithin = [&](double limit) {
+        std::vector<ExportWindow> windows;
+        std::int64_t first = 0;
+        while (first < frames) {
+            const Tick start = endOf(first);
+            std::int64_t fitting = first + 1;
+            std::int64_t tooFar = frames + 1;
+            while (tooFar - fitting > 1) {
+                const std::int64_t middle = fitting + (tooFar - fitting) / 2;
+                (work(ExportWindow{start, endOf(middle)}) <= limit ? fitting : tooFar) = middle;
+            }
+            windows.push_back(ExportWindow{start, endOf(fitting)});
+            first = fitting;
+        }
+        return windows;
+    };
+    const std::size_t wanted = static_cast<std::size_t>(std::max(runs, 1));
+    double low = 0.0;
+    double high = work(ExportWindow{0, duration});
+    for (int i = 0; i < 40 && high - low > high * 0.0001; ++i) {
+        const double middle = (low + high) / 2;
+        (windowsWithin(middle).size() <= wanted ? high : low) = middle;
+    }
+    return windowsWithin(high);
+}
+
 std::vector<TextSpan> textSpans(const Project &project)
 {
     std::vector<TextSpan> spans;

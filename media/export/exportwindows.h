@@ -49,6 +49,12 @@ std::vector<ExportWindow> planBalancedWindows(Tick duration, double fps, const s
 // [0, duration) in `runs` windows of about equal length, cut at whole frames.
 std::vector<ExportWindow> planEvenWindows(Tick duration, double fps, int runs);
 
+// [0, duration) in at most `runs` windows cut at whole frames, the largest
+// `work` of any as small as can be: windows that run side by side finish
+// together. `work` only grows as a window gets longer.
+std::vector<ExportWindow> planEvenWorkWindows(Tick duration, double fps, int runs,
+                                              const std::function<double(const ExportWindow &)> &work);
+
 // The text a title or subtitle clip draws over its time on the timeline, in
 // drawtext steps: one, or one per typewriter step, each of which sets the
 // filter up anew (font and glyphs).

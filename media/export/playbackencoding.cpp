@@ -14,6 +14,26 @@ int previewHeight(int canvasHeight)
     return std::clamp(canvasHeight / 2, 360, 720);
 }
 
+QString previewSoundStep()
+{
+    // FFmpeg's AAC encoder took five times as long on the mix's full
+    // floating-point samples as on the same sound in 16 bits, which it
+    // cannot tell apart at the preview's bitrate: two minutes of a
+    // crossfaded mix took 10 s, longer than the pictures.
+    return QStringLiteral("aformat=sample_fmts=s16");
+}
+
+namespace {
+
+QString withPreviewSound(const RenderGraph &graph, const QString &filterGraph)
+{
+    if (graph.audioLabel.isEmpty())
+        return filterGraph;
+    return filterGraph + QStringLiteral(";[%1]%2[pa]").arg(graph.audioLabel, previewSoundStep());
+}
+
+} // namespace
+
 QString previewFilterGraph(const RenderGraph &graph, int height)
 {
     // The player draws BT.709 video with a wrong matrix in Qt 6.4 (greens and
@@ -26,17 +46,17 @@ QString previewFilterGraph(const RenderGraph &graph, int height)
     const int lines = std::clamp(height, 180, 1080);
     // A playback graph composes in BT.601 at the preview's own size.
     if (canvasMatrix == QLatin1String("bt601") && graph.composedHeight == lines)
-        return graph.filterGraph
-               + QStringLiteral(";[%1]%2[pv]").arg(graph.videoLabel, colorTagFilter(QStringLiteral("bt601")));
+        return withPreviewSound(graph, graph.filterGraph + QStringLiteral(";[%1]%2[pv]")
+                                                              .arg(graph.videoLabel, colorTagFilter(QStringLiteral("bt601"))));
     const QString flags = canvasMatrix == QLatin1String("bt601") || canvasMatrix == QLatin1String("auto")
                               ? QStringLiteral("fast_bilinear")
                               : QStringLiteral("fast_bilinear+accurate_rnd+full_chroma_int");
-    return graph.filterGraph
-           + QStringLiteral(";[%1]scale=w=-2:h=%2:flags=%3:in_color_matrix=%4:in_range=tv"
-                            ":out_color_matrix=bt601:out_range=tv,%5[pv]")
-                 .arg(graph.videoLabel)
-                 .arg(lines)
-                 .arg(flags, canvasMatrix, colorTagFilter(QStringLiteral("bt601")));
+    return withPreviewSound(graph, graph.filterGraph
+                                       + QStringLiteral(";[%1]scale=w=-2:h=%2:flags=%3:in_color_matrix=%4:in_range=tv"
+                                                        ":out_color_matrix=bt601:out_range=tv,%5[pv]")
+                                             .arg(graph.videoLabel)
+                                             .arg(lines)
+                                             .arg(flags, canvasMatrix, colorTagFilter(QStringLiteral("bt601"))));
 }
 
 QStringList previewVideoEncoderArgs()
@@ -61,7 +81,7 @@ QStringList previewRenderArguments(const RenderGraph &graph, int height, const Q
         args << QStringLiteral("-filter_complex_script") << graphFile;
     args << QStringLiteral("-map") << QStringLiteral("[pv]");
     if (!graph.audioLabel.isEmpty())
-        args << QStringLiteral("-map") << QStringLiteral("[%1]").arg(graph.audioLabel) << previewAudioEncoderArgs();
+        args << QStringLiteral("-map") << QStringLiteral("[pa]") << previewAudioEncoderArgs();
     args << previewVideoEncoderArgs() << QStringLiteral("-movflags") << QStringLiteral("+faststart")
          << QStringLiteral("-progress") << QStringLiteral("pipe:1") << QStringLiteral("-nostats") << outputPath;
     return args;
@@ -77,6 +97,8 @@ void shapeRunOutput(RenderGraph &graph, const ExportSettings &settings, int play
         return;
     graph.filterGraph = previewFilterGraph(graph, playbackHeight);
     graph.videoLabel = QStringLiteral("pv");
+    if (!graph.audioLabel.isEmpty())
+        graph.audioLabel = QStringLiteral("pa");
 }
 
 QStringList runEncoderArgs(const ExportSettings &settings, bool withAudio, int playbackHeight)

@@ -17,13 +17,15 @@ int previewHeight(int canvasHeight);
 
 // The composed preview's graph: the render graph (composed `height` lines
 // high, or scaled to it here: 180..1080, even width following the aspect)
-// in BT.601 as [pv].
+// in BT.601 as [pv], and its sound, if any, as [pa].
 QString previewFilterGraph(const RenderGraph &graph, int height);
 
 // The picture's encoder: fast H.264, 4:2:0.
 QStringList previewVideoEncoderArgs();
 // The sound's encoder.
 QStringList previewAudioEncoderArgs();
+// The step that readies the preview's mixed sound for its encoder.
+QString previewSoundStep();
 
 // The ffmpeg arguments of a composed preview into outputPath: fast H.264 and
 // AAC in MP4. With graphFile set, the graph is read from that script file

@@ -4,6 +4,7 @@
 #include "media/export/encoderargs.h"
 #include "media/export/exportsettings.h"
 #include "media/export/exportwindows.h"
+#include "media/export/playbackencoding.h"
 #include "media/render/clipspans.h"
 #include "media/render/rendergraph.h"
 
@@ -94,7 +95,8 @@ std::vector<ExportRun> windowedSoundRuns(const Project &project, const ExportSet
         encode.inputArgs << QStringLiteral("-i") << pieces[i];
         joined += QStringLiteral("[%1:a]").arg(i);
     }
-    encode.filterGraph = joined + QStringLiteral("concat=n=%1:v=0:a=1[sound]").arg(pieces.size());
+    encode.filterGraph = joined + QStringLiteral("concat=n=%1:v=0:a=1").arg(pieces.size())
+                         + (plan.playback ? QLatin1Char(',') + previewSoundStep() : QString()) + QStringLiteral("[sound]");
     encode.outputArgs << QStringLiteral("-map") << QStringLiteral("[sound]")
                       << audioArgsForContainer(settings.container, settings.audioBitrateKbps) << plan.encodedFile;
     encode.duration = plan.duration;

@@ -23,6 +23,7 @@ struct WindowedSoundPlan
     bool endsWithTimeline = true; // no export range cuts it short
     std::vector<Tick> cutPoints; // in export time
     int maxInputs = 64;
+    bool playback = false; // the sound of a playback file: readied for its encoder as a preview's
 };
 
 // The runs that make a windowed export's sound, one after another: the range

@@ -31,7 +31,7 @@ int WindowedPreview::sideBySideRuns(const Project &project)
     if (project.duration() < MinSideBySideLength)
         return 1;
     // A run on one thread per core: its filter graph works on one thread
-    // however many it is given, so only runs side by side keep every core
+    // however many it is given, so only runs side by side keep the cores
     // busy. Four runs of two threads took a fifth longer than eight of one;
     // sixteen runs on eight cores half as long again.
     const auto byLength = static_cast<int>(project.duration() / MinWindowLength);

@@ -145,6 +145,8 @@ class TestExportWindowed : public QObject
 private slots:
     void initTestCase();
     void windowsFollowInputLimit();
+    void sideBySideWindowsShareTheWork_data();
+    void sideBySideWindowsShareTheWork();
     void concatListQuotesPaths_data();
     void concatListQuotesPaths();
     void windowedMatchesSingleRun_data();
@@ -163,6 +165,55 @@ private:
     QTemporaryDir media;
     QString clip;
 };
+
+void TestExportWindowed::sideBySideWindowsShareTheWork_data()
+{
+    QTest::addColumn<Tick>("heavyFrom");   // [heavyFrom, heavyTo) costs three times as much
+    QTest::addColumn<Tick>("heavyTo");
+    QTest::addColumn<int>("runs");
+    QTest::addColumn<QList<Tick>>("ends");
+    const Tick s = TicksPerSecond;
+    QTest::newRow("even work, even windows") << Tick(0) << Tick(0) << 4 << QList<Tick>{3 * s, 6 * s, 9 * s, 12 * s};
+    // 20 s of work in all, 5 s a window unless cut at whole frames: the
+    // least that four windows on frames can each keep within is 5.1 s.
+    QTest::newRow("heavy middle, short windows there")
+        << 4 * s << 8 * s << 4 << QList<Tick>{43 * s / 10, 6 * s, 77 * s / 10, 12 * s};
+    QTest::newRow("one run") << 4 * s << 8 * s << 1 << QList<Tick>{12 * s};
+    QTest::newRow("more runs than frames") << Tick(0) << Tick(0) << 500 << QList<Tick>();
+}
+
+void TestExportWindowed::sideBySideWindowsShareTheWork()
+{
+    QFETCH(Tick, heavyFrom);
+    QFETCH(Tick, heavyTo);
+    QFETCH(int, runs);
+    QFETCH(QList<Tick>, ends);
+    const Tick duration = 12 * TicksPerSecond;
+    const double fps = 10;
+    const auto work = [&](const ExportWindow &window) {
+        const Tick heavy = std::max<Tick>(0, std::min(window.end, heavyTo) - std::max(window.start, heavyFrom));
+        return static_cast<double>(window.end - window.start + 2 * heavy) / TicksPerSecond;
+    };
+    const std::vector<ExportWindow> windows = planEvenWorkWindows(duration, fps, runs, work);
+    QVERIFY(!windows.empty());
+    QVERIFY(windows.size() <= static_cast<std::size_t>(runs));
+    // Back to back on whole frames, from the start to the end.
+    Tick start = 0;
+    for (const ExportWindow &window : windows) {
+        QCOMPARE(window.start, start);
+        QVERIFY(window.end > window.start);
+        QCOMPARE(snapToFrame(window.end, fps), window.end);
+        start = window.end;
+    }
+    QCOMPARE(start, duration);
+    if (ends.isEmpty()) {
+        QCOMPARE(windows.size(), std::size_t(120)); // a frame each
+        return;
+    }
+    QCOMPARE(windows.size(), static_cast<std::size_t>(ends.size()));
+    for (qsizetype i = 0; i < ends.size(); ++i)
+        QCOMPARE(windows[static_cast<std::size_t>(i)].end, ends[i]);
+}
 
 void TestExportWindowed::initTestCase()
 {

@@ -236,7 +236,7 @@ void TestPreviewRenderer::previewArguments()
                               QStringLiteral("-nostats"), QStringLiteral("out.mp4")};
     const QStringList head{QStringLiteral("-nostdin"), QStringLiteral("-y"), QStringLiteral("-i"),
                            QStringLiteral("a;b.mp4")};
-    const QStringList sound{QStringLiteral("-map"), QStringLiteral("[aout]"), QStringLiteral("-c:a"),
+    const QStringList sound{QStringLiteral("-map"), QStringLiteral("[pa]"), QStringLiteral("-c:a"),
                             QStringLiteral("aac"), QStringLiteral("-b:a"), QStringLiteral("128k")};
 
     const QStringList withSound = head
@@ -244,7 +244,8 @@ void TestPreviewRenderer::previewArguments()
                                                 QStringLiteral("color[base];[base]scale=w=-2:h=540:flags=fast_bilinear:"
                                                                "in_color_matrix=auto:in_range=tv:out_color_matrix=bt601:out_range=tv,setparams="
                                                                "colorspace=smpte170m:color_primaries=smpte170m:"
-                                                               "color_trc=smpte170m:range=tv[pv]"),
+                                                               "color_trc=smpte170m:range=tv[pv];"
+                                                               "[aout]aformat=sample_fmts=s16[pa]"),
                                                 QStringLiteral("-map"), QStringLiteral("[pv]")}
                                   + sound + encoder;
     QCOMPARE(previewRenderArguments(graph, 540, QStringLiteral("out.mp4")), withSound);
