@@ -170,10 +170,10 @@ SourceWindow sourceWindow(const RenderBuildState &state, const Clip &clip, const
 // that start (the overlay must have the clip's picture from the canvas's
 // first frame on), counted in the source's time. Every frame read before
 // the canvas is filtered and thrown away, so the lead is short: a quarter
-// of a second, or two of the source's frames where they last longer. Only for pictures whose
-// chain counts its own time from its frames alone: no masks or mask
-// transitions (their streams start with the clip), no reversal, freeze,
-// ramp or stabilisation (which read from the clip's start).
+// of a second, or two of the source's frames where they last longer. Only
+// for pictures whose chain counts its own time from its frames alone: no
+// masks or mask transitions (their streams start with the clip), no
+// reversal, freeze, ramp or stabilisation (which read from the clip's start).
 Tick skippableSource(const RenderBuildState &state, const ClipInput &input, Tick canvasStart)
 {
     const Clip &clip = input.clip;

@@ -469,15 +469,16 @@ private slots:
             if (!filter.isEmpty())
                 dialog->selectNameFilter(filter);
             dialog->setDirectory(out.path());
-            dialog->selectFile(typed);
-            static_cast<QDialog *>(dialog)->done(QDialog::Accepted);
+            // A name field that has the focus keeps its text through
+            // selectFile: accept only once the dialog reports the typed name.
+            acceptWhenSelected(dialog, QDir(out.path()).filePath(typed), 3000);
         });
         window.exportAudioOnly();
         QString outcome;
         answerMessageBox(QMessageBox::Ok, &outcome);
         QTRY_VERIFY_WITH_TIMEOUT(!outcome.isEmpty(), 60000);
         const QString path = QDir(out.path()).filePath(file);
-        QVERIFY(QFile::exists(path));
+        QVERIFY2(QFile::exists(path), qPrintable(outcome + QDir(out.path()).entryList(QDir::Files).join(QLatin1Char(' '))));
         QCOMPARE(ffprobe({"-show_entries", "stream=codec_name", "-of", "csv=p=0", path}), codec);
         const double length = ffprobe({"-show_entries", "format=duration", "-of", "csv=p=0", path}).toDouble();
         QVERIFY2(length > 0.9 && length < 1.2, qPrintable(QString::number(length)));
