@@ -233,9 +233,10 @@ void appendRgbStages(RenderBuildState &state, const ClipChainContext &context, c
     // Playback gives the effects that work in YUV at the end of the list
     // the picture after its conversion out of RGB, which they would
     // otherwise each convert into YUV and back.
+    // A picture that is neither turned nor sized by keys ends in that conversion.
+    const bool endsInYuv = state.playback && !isRotated(clip) && !hasScaleKeys(clip);
     QString yuvEffects;
     if (state.playback) {
-        const bool endsInYuv = !isRotated(clip) && !hasScaleKeys(clip);
         const qsizetype tail = endsInYuv ? yuvEffectTail(clip.effects) : clip.effects.size();
         appendPlaybackEffectFilters(clip.effects.mid(0, tail), chain, state.pixelScale, state.statements,
                                     context.pictureLabel);
@@ -248,9 +249,7 @@ void appendRgbStages(RenderBuildState &state, const ClipChainContext &context, c
     }
     // Fades and a keyframed opacity work on the alpha plane of the YUV
     // picture alike: playback saves the conversion back into RGB for them.
-    const QString yuvAlpha = state.playback && !isRotated(clip) && !hasScaleKeys(clip)
-                                 ? yuvAlphaStage(state, context)
-                                 : QString();
+    const QString yuvAlpha = endsInYuv ? yuvAlphaStage(state, context) : QString();
     if (!yuvAlpha.isEmpty()) {
         chain += toYuvWithAlphaStep(matrix) + yuvEffects + yuvAlpha;
         return;

@@ -7,23 +7,20 @@ namespace vvs {
 
 namespace {
 
+// A value as the filter is given it, or empty where it shifts nothing.
 struct ChannelBalance
 {
     QString shadows;
     QString midtones;
     QString highlights;
-    bool neutral() const
-    {
-        const QString zero = fixedNumber(0, 4);
-        return shadows == zero && midtones == zero && highlights == zero;
-    }
+    bool neutral() const { return shadows.isEmpty() && midtones.isEmpty() && highlights.isEmpty(); }
 };
 
-// The effect's values as the export's filter is given them.
 ChannelBalance channelBalance(const Effect &effect, const char *channel)
 {
     const auto value = [&effect, channel](const char *range) {
-        return fixedNumber(effectParameter(effect, QLatin1String(range) + QLatin1String(channel), 0), 4);
+        const QString text = fixedNumber(effectParameter(effect, QLatin1String(range) + QLatin1String(channel), 0), 4);
+        return text == fixedNumber(0, 4) ? QString() : text;
     };
     return {value("shadow"), value("midtone"), value("highlight")};
 }
@@ -36,13 +33,12 @@ QString levelExpression(const ChannelBalance &balance)
 {
     const QString l = QStringLiteral("(y/255)");
     QStringList shifts;
-    const QString zero = fixedNumber(0, 4);
-    if (balance.shadows != zero)
+    if (!balance.shadows.isEmpty())
         shifts << QStringLiteral("(%1)*0.7*clip((0.333-%2)*4+0.5,0,1)").arg(balance.shadows, l);
-    if (balance.midtones != zero)
+    if (!balance.midtones.isEmpty())
         shifts << QStringLiteral("(%1)*0.7*clip((%2-0.333)*4+0.5,0,1)*clip((1-%2-0.333)*4+0.5,0,1)")
                       .arg(balance.midtones, l);
-    if (balance.highlights != zero)
+    if (!balance.highlights.isEmpty())
         shifts << QStringLiteral("(%1)*0.7*clip((%2+0.333-1)*4+0.5,0,1)").arg(balance.highlights, l);
     if (shifts.isEmpty())
         return QStringLiteral("x");
