@@ -19,6 +19,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QDoubleSpinBox>
+#include <QFileInfo>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -238,6 +239,9 @@ private slots:
         QVERIFY(started.wait(30000));
         QVERIFY(window.screenRecorder->isRecording());
         QCOMPARE(window.screenRecordingAction->text(), QStringLiteral("Stop recording"));
+        // ffmpeg writes the file's header once its first picture is
+        // encoded; on a busy machine that can be a second after it starts.
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(target + QStringLiteral(".mp4")).size() > 0, 30000);
         QTest::qWait(1500);
 
         QSignalSpy done(window.mediaProbe, &MediaProbe::batchFinished);
@@ -246,7 +250,8 @@ private slots:
         QVERIFY(!window.screenRecordingAction->isChecked());
         QCOMPARE(window.project.assets.size(), 1);
         QCOMPARE(window.project.assets.first().path, target + QStringLiteral(".mp4"));
-        QVERIFY(window.project.assets.first().duration > 500000);
+        QVERIFY2(window.project.assets.first().duration > 500000,
+                 qPrintable(QString::number(window.project.assets.first().duration)));
         int clips = 0;
         for (const Track &track : window.project.tracks)
             clips += int(track.clips.size());
