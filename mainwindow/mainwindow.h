@@ -220,6 +220,8 @@ private:
     void releasePlayer();
     // A seek the user asked for: the playhead follows it even when stopped.
     void seekPlayer(qint64 ms);
+    // Frame steps of the player, on the frame grid (back for negative counts).
+    void stepPlayerFrames(qint64 frames);
     // Whether a position the player reports now moves the playhead.
     bool playheadFollowsPlayer() const;
     // The still, fitted to the still page's current size.

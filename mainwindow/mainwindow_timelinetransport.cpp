@@ -5,13 +5,13 @@
 
 #include "app/text/translation.h"
 #include "document/cutrules.h"
+#include "mainwindow/timecode.h"
 #include "media/preview/previewrenderer.h"
 #include "views/timeline/timelinewidget.h"
 
 #include <QStatusBar>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
 
 namespace vvs {
@@ -29,15 +29,8 @@ void MainWindow::stepTimelinePlayhead(qint64 frames)
         return;
     }
     // Steps land on frame times counted from 0, so repeated steps never drift
-    // from the frame grid; from between two frames the first step goes to
-    // the neighbouring frame in the step's direction.
-    const Tick playhead = timeline->playhead();
-    const double at = double(playhead) * project.frameRate / double(TicksPerSecond);
-    const auto nearest = static_cast<qint64>(std::llround(at));
-    // Frame times are rounded to whole ticks, so within a tick is on the frame.
-    const bool onFrame = std::abs(framesToTicks(nearest, project.frameRate) - playhead) <= 1;
-    const auto from = onFrame ? nearest : static_cast<qint64>(frames > 0 ? std::floor(at) : std::ceil(at));
-    timeline->setPlayhead(std::max<Tick>(0, framesToTicks(std::max<qint64>(0, from + frames), project.frameRate)));
+    // from the frame grid.
+    timeline->setPlayhead(steppedFrameTime(timeline->playhead(), frames, project.frameRate));
 }
 
 void MainWindow::shuttleOnTimeline()

@@ -116,7 +116,7 @@ void MainWindow::onPlayerPositionChanged(qint64 ms)
     if (!positionSlider->isSliderDown()) {
         positionFromPlayer = true;
         positionSlider->setValue(clampToInt(ms));
-        timeline->setPlayhead(msToTicks(ms));
+        timeline->setPlayhead(msToPlayhead(ms, project.frameRate));
         positionFromPlayer = false;
     }
     timecodeLabel->setText(formatTimecode(ms, project.frameRate));
@@ -180,7 +180,7 @@ void MainWindow::seekFromSlider(int ms)
     if (player->source().isValid())
         seekPlayer(ms);
     else
-        timeline->setPlayhead(msToTicks(ms));
+        timeline->setPlayhead(msToPlayhead(ms, project.frameRate));
 }
 
 void MainWindow::loadPlayerSource(const QString &file, qint64 startMs)
@@ -236,7 +236,7 @@ void MainWindow::stepFrameBack()
         stepTimelinePlayhead(-1);
         return;
     }
-    seekPlayer(std::max<qint64>(0, player->position() - frameStepMs(project.frameRate)));
+    stepPlayerFrames(-1);
 }
 
 void MainWindow::stepFrameForward()
@@ -245,7 +245,19 @@ void MainWindow::stepFrameForward()
         stepTimelinePlayhead(1);
         return;
     }
-    seekPlayer(player->position() + frameStepMs(project.frameRate));
+    stepPlayerFrames(1);
+}
+
+void MainWindow::stepPlayerFrames(qint64 frames)
+{
+    if (!(project.frameRate > 0.0)) {
+        seekPlayer(std::max<qint64>(0, player->position() + frames * frameStepMs(project.frameRate)));
+        return;
+    }
+    // Whole milliseconds of a frame would drift off the frame grid (33 ms at
+    // 30 fps loses a frame every 100 steps): the steps count frames from 0.
+    const Tick from = msToPlayhead(player->position(), project.frameRate);
+    seekPlayer(ticksToMs(steppedFrameTime(from, frames, project.frameRate)));
 }
 
 void MainWindow::toggleFullScreenPreview()
@@ -293,8 +305,7 @@ void MainWindow::shuttle(int direction)
     }
     // Reverse never plays backwards: each press steps back further.
     player->pause();
-    const qint64 back = frameStepMs(project.frameRate) * std::abs(shuttleSpeed);
-    seekPlayer(std::max<qint64>(0, player->position() - back));
+    stepPlayerFrames(shuttleSpeed);
     statusBar()->showMessage(vvs::tr("逆方向へ %1コマ（押すたびに増えます）").arg(std::abs(shuttleSpeed)), 1500);
 }
 

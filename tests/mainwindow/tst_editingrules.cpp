@@ -12,6 +12,9 @@
 #include <QTest>
 #include <QUndoStack>
 
+#include <cmath>
+#include <utility>
+
 using namespace vvs;
 using namespace Qt::StringLiterals;
 
@@ -75,6 +78,88 @@ private slots:
         QCOMPARE(formatTimecode(ms, fps), text);
     }
 
+    // A frame's time as the transport shows it (its tick truncated to the
+    // millisecond) names that frame, and goes back to the frame's own tick.
+    void timecodeNamesTheFrame_data()
+    {
+        QTest::addColumn<double>("fps");
+        QTest::addColumn<qint64>("frame");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("30, frame 1 at 33 ms") << 30.0 << qint64(1) << u"00:00:00:01"_s;
+        QTest::newRow("30, frame 4 at 133 ms") << 30.0 << qint64(4) << u"00:00:00:04"_s;
+        QTest::newRow("30, frame 29") << 30.0 << qint64(29) << u"00:00:00:29"_s;
+        QTest::newRow("30, frame 30") << 30.0 << qint64(30) << u"00:00:01:00"_s;
+        QTest::newRow("30, frame 31") << 30.0 << qint64(31) << u"00:00:01:01"_s;
+        QTest::newRow("30, h m s f") << 30.0 << qint64(111703) << u"01:02:03:13"_s;
+        QTest::newRow("24, frame 1") << 24.0 << qint64(1) << u"00:00:00:01"_s;
+        QTest::newRow("24, frame 23") << 24.0 << qint64(23) << u"00:00:00:23"_s;
+        QTest::newRow("24, frame 25") << 24.0 << qint64(25) << u"00:00:01:01"_s;
+        QTest::newRow("25, frame 24") << 25.0 << qint64(24) << u"00:00:00:24"_s;
+        QTest::newRow("25, frame 25") << 25.0 << qint64(25) << u"00:00:01:00"_s;
+        QTest::newRow("50, frame 49") << 50.0 << qint64(49) << u"00:00:00:49"_s;
+        QTest::newRow("60, frame 1 at 16 ms") << 60.0 << qint64(1) << u"00:00:00:01"_s;
+        QTest::newRow("60, frame 2 at 33 ms") << 60.0 << qint64(2) << u"00:00:00:02"_s;
+        QTest::newRow("60, one hour") << 60.0 << qint64(216000) << u"01:00:00:00"_s;
+        // 24000/1001 and 30000/1001 as the project stores them: a frame is
+        // named by the second it starts in, which holds 23 or 24 (29 or 30) frames.
+        QTest::newRow("23.976, frame 1") << 23.976 << qint64(1) << u"00:00:00:01"_s;
+        QTest::newRow("23.976, frame 23") << 23.976 << qint64(23) << u"00:00:00:23"_s;
+        QTest::newRow("23.976, frame 24 at 1.001 s") << 23.976 << qint64(24) << u"00:00:01:00"_s;
+        QTest::newRow("23.976, last of the hour") << 23.976 << qint64(86313) << u"00:59:59:23"_s;
+        QTest::newRow("29.97, frame 1") << 29.97 << qint64(1) << u"00:00:00:01"_s;
+        QTest::newRow("29.97, frame 29") << 29.97 << qint64(29) << u"00:00:00:29"_s;
+        QTest::newRow("29.97, frame 30 at 1.001 s") << 29.97 << qint64(30) << u"00:00:01:00"_s;
+        QTest::newRow("29.97, last of a 29-frame second") << 29.97 << qint64(1018) << u"00:00:33:28"_s;
+        QTest::newRow("29.97, next second") << 29.97 << qint64(1019) << u"00:00:34:00"_s;
+        QTest::newRow("29.97, one hour") << 29.97 << qint64(107892) << u"01:00:00:00"_s;
+    }
+    void timecodeNamesTheFrame()
+    {
+        QFETCH(double, fps);
+        QFETCH(qint64, frame);
+        QFETCH(QString, text);
+        const Tick at = framesToTicks(frame, fps);
+        QCOMPARE(formatTimecode(ticksToMs(at), fps), text);
+        QCOMPARE(msToPlayhead(ticksToMs(at), fps), at);
+        // Until the next frame starts, the time code stays on this one.
+        QCOMPARE(formatTimecode(ticksToMs(framesToTicks(frame + 1, fps)) - 1, fps), text);
+        QCOMPARE(steppedFrameTime(at, 1, fps), framesToTicks(frame + 1, fps));
+        QCOMPARE(steppedFrameTime(at, -1, fps), framesToTicks(frame - 1, fps));
+    }
+
+    // Stepping through ten minutes frame by frame, each step names the next
+    // frame: the frame number grows by one, or starts again at 0 where the
+    // clock reaches the second the frame starts in.
+    void everyFrameStepNamesTheNextFrame_data()
+    {
+        QTest::addColumn<double>("fps");
+        for (double fps : {23.976, 24.0, 25.0, 29.97, 30.0, 50.0, 60.0})
+            QTest::addRow("%g fps", fps) << fps;
+    }
+    void everyFrameStepNamesTheNextFrame()
+    {
+        QFETCH(double, fps);
+        const auto parts = [](const QString &text) {
+            const QStringList numbers = text.split(u':');
+            return std::pair(numbers[0].toLongLong() * 3600 + numbers[1].toLongLong() * 60 + numbers[2].toLongLong(),
+                             numbers[3].toLongLong());
+        };
+        Tick at = 0;
+        auto [second, frame] = parts(formatTimecode(0, fps));
+        const qint64 frames = qint64(600 * fps);
+        for (qint64 step = 1; step <= frames; ++step) {
+            at = steppedFrameTime(at, 1, fps);
+            QCOMPARE(at, framesToTicks(step, fps));
+            const QString text = formatTimecode(ticksToMs(at), fps);
+            const auto [nextSecond, nextFrame] = parts(text);
+            const bool onward = nextSecond == second ? nextFrame == frame + 1 : nextSecond == second + 1 && nextFrame == 0;
+            if (!onward || nextSecond != at / TicksPerSecond)
+                QFAIL(qPrintable(u"frame %1 at %2 us reads %3"_s.arg(step).arg(at).arg(text)));
+            second = nextSecond;
+            frame = nextFrame;
+        }
+    }
+
     void timeConversions()
     {
         QCOMPARE(ticksToMs(1999999), qint64(1999));
@@ -84,6 +169,18 @@ private slots:
         QCOMPARE(frameStepMs(25.0), qint64(40));
         QCOMPARE(frameStepMs(60.0), qint64(16));
         QCOMPARE(frameStepMs(0.0), qint64(1000)); // a rate of 0 must not divide by zero
+        // A position between frames stays where it is; so does any position
+        // without a usable rate.
+        QCOMPARE(msToPlayhead(1020, 30.0), Tick(1020000));
+        QCOMPARE(msToPlayhead(33, 0.0), Tick(33000));
+        QCOMPARE(msToPlayhead(-40, 30.0), Tick(-40000));
+        // Between two frames the first step goes to the neighbour.
+        QCOMPARE(steppedFrameTime(1020000, 1, 30.0), Tick(1033333));
+        QCOMPARE(steppedFrameTime(1020000, -1, 30.0), Tick(1000000));
+        QCOMPARE(steppedFrameTime(0, -1, 30.0), Tick(0));
+        // Without a usable rate the time code counts no frames.
+        for (double rate : {0.0, -30.0, std::nan(""), 1e300})
+            QCOMPARE(formatTimecode(1999, rate), u"00:00:01:00"_s);
     }
 
     void lutCheck_data()
@@ -220,6 +317,34 @@ private slots:
         markerListDialog(nullptr, &project, &undo, {});
         QCOMPARE(rowCount, 0);
         QVERIFY(buttonsDisabled);
+    }
+
+    // The marker list names a marker's frame as the transport does.
+    void markerListNamesTheFrame_data()
+    {
+        QTest::addColumn<double>("fps");
+        QTest::addColumn<qint64>("frame");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("30, frame 4") << 30.0 << qint64(4) << u"00:00:00:04"_s;
+        QTest::newRow("30, frame 31") << 30.0 << qint64(31) << u"00:00:01:01"_s;
+        QTest::newRow("29.97, frame 30") << 29.97 << qint64(30) << u"00:00:01:00"_s;
+        QTest::newRow("60, frame 2") << 60.0 << qint64(2) << u"00:00:00:02"_s;
+    }
+    void markerListNamesTheFrame()
+    {
+        QFETCH(double, fps);
+        QFETCH(qint64, frame);
+        QFETCH(QString, text);
+        Project project;
+        project.frameRate = fps;
+        project.addMarker(framesToTicks(frame, fps), u"m"_s);
+        QUndoStack undo;
+        QDialog dialog;
+        auto *table = new QTableWidget(0, 4, &dialog);
+        QPushButton goTo, rename, remove;
+        MarkerListDialog list{&dialog, table, {&goTo, &rename, &remove}, &project, &undo, {}};
+        refreshMarkerTable(list);
+        QCOMPARE(table->item(0, 2)->text(), text);
     }
 
     void markerListHandlers()

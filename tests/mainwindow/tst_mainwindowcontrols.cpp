@@ -169,6 +169,49 @@ private slots:
         QCOMPARE(s.window.timeline->playhead(), expected);
     }
 
+    // Home, then Right again and again: each step names the next frame in
+    // the time code and puts the playhead on that frame's own time; Left
+    // back to 00:00:01:00 is the frame that starts the second. At 29.97
+    // and 23.976 fps the first second holds 30 and 24 frames.
+    void timecodeNamesEachFrameStep_data()
+    {
+        QTest::addColumn<double>("fps");
+        QTest::addColumn<int>("perSecond"); // frames starting in the first second
+        QTest::newRow("23.976") << 23.976 << 24;
+        QTest::newRow("24") << 24.0 << 24;
+        QTest::newRow("25") << 25.0 << 25;
+        QTest::newRow("29.97") << 29.97 << 30;
+        QTest::newRow("30") << 30.0 << 30;
+        QTest::newRow("50") << 50.0 << 50;
+        QTest::newRow("60") << 60.0 << 60;
+    }
+
+    void timecodeNamesEachFrameStep()
+    {
+        QFETCH(double, fps);
+        QFETCH(int, perSecond);
+        Session s(m_clip, 12 * S);
+        s.window.project.frameRate = fps;
+        QVERIFY(s.active());
+        s.window.timeline->setPlayhead(5 * S);
+        QTest::keyClick(&s.window, Qt::Key_Home);
+        const auto named = [](int frame, int perSecond) {
+            return u"00:00:%1:%2"_s.arg(frame / perSecond, 2, 10, QLatin1Char('0'))
+                .arg(frame % perSecond, 2, 10, QLatin1Char('0'));
+        };
+        QCOMPARE(s.window.timecodeLabel->text(), u"00:00:00:00"_s);
+        const int steps = perSecond + 2;
+        for (int frame = 1; frame <= steps; ++frame) {
+            QTest::keyClick(&s.window, Qt::Key_Right);
+            QCOMPARE(s.window.timecodeLabel->text(), named(frame, perSecond));
+            QCOMPARE(s.window.timeline->playhead(), framesToTicks(frame, fps));
+        }
+        QTest::keyClick(&s.window, Qt::Key_Left);
+        QTest::keyClick(&s.window, Qt::Key_Left);
+        QCOMPARE(s.window.timecodeLabel->text(), u"00:00:01:00"_s);
+        QCOMPARE(s.window.timeline->playhead(), framesToTicks(perSecond, fps));
+    }
+
     // L with nothing rendered renders the composed preview with the bar and
     // then plays it from the playhead; no speed is named before it plays.
     void shuttleForwardRendersThenPlays()

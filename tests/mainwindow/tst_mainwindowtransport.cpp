@@ -236,7 +236,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(s.position() > 300, 10000);
         const auto inStep = [&s] {
             const qint64 ms = s.position();
-            return s.window.timeline->playhead() == msToTicks(ms) && s.window.positionSlider->value() == ms
+            return s.window.timeline->playhead() == msToPlayhead(ms, 30.0) && s.window.positionSlider->value() == ms
                    && s.window.timecodeLabel->text() == formatTimecode(ms, 30.0);
         };
         QTRY_VERIFY(inStep());
@@ -251,8 +251,20 @@ private slots:
         QCOMPARE(s.window.previewStack->currentIndex(), 1); // paused: the still of that time
         s.window.stepFrameBack();
         s.window.stepFrameBack();
-        QTRY_COMPARE(s.position(), qint64(967));
+        QTRY_COMPARE(s.position(), qint64(966)); // frame 29
         QTRY_VERIFY(inStep());
+        QCOMPARE(s.window.timeline->playhead(), framesToTicks(29, 30.0));
+
+        // Steps of the player land on frame times as well: whole
+        // milliseconds of a frame would lose one every hundred steps.
+        s.window.player->setPosition(3000);
+        QTRY_COMPARE(s.position(), qint64(3000));
+        for (int frame = 89; frame >= 85; --frame) {
+            s.window.stepFrameBack();
+            QTRY_COMPARE(s.position(), ticksToMs(framesToTicks(frame, 30.0)));
+            QTRY_COMPARE(s.window.timecodeLabel->text(), u"00:00:02:%1"_s.arg(frame - 60));
+            QCOMPARE(s.window.timeline->playhead(), framesToTicks(frame, 30.0));
+        }
 
         // Moving the playhead seeks the player.
         s.window.timeline->setPlayhead(2 * S);
@@ -289,11 +301,12 @@ private slots:
         QTRY_COMPARE(s.position(), qint64(2000));
         s.window.shuttle(-1);
         QVERIFY(!s.playing());
-        QTRY_COMPARE(s.position(), qint64(2000 - 33));
+        // Back 1, 2 and 4 frames from frame 60.
+        QTRY_COMPARE(s.position(), ticksToMs(framesToTicks(59, 30.0)));
         s.window.shuttle(-1);
-        QTRY_COMPARE(s.position(), qint64(2000 - 33 - 66));
+        QTRY_COMPARE(s.position(), ticksToMs(framesToTicks(57, 30.0)));
         s.window.shuttle(-1);
-        QTRY_COMPARE(s.position(), qint64(2000 - 33 - 66 - 132));
+        QTRY_COMPARE(s.position(), ticksToMs(framesToTicks(53, 30.0)));
         QCOMPARE(s.window.statusBar()->currentMessage(), vvs::tr("逆方向へ %1コマ（押すたびに増えます）").arg(4));
         s.window.shuttle(1);
         QCOMPARE(s.window.shuttleSpeed, 1);
