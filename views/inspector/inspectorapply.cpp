@@ -101,6 +101,8 @@ void InspectorWidget::onProjectStructureChanged()
     m_populating = true;
     populate(*clip, ClipFieldBindings::Focused::Keep);
     m_populating = false;
+    // An undo or redo may take keyframes back or bring them again.
+    refreshKeyframeList();
 }
 
 void InspectorWidget::applyToClip()
@@ -147,6 +149,8 @@ void InspectorWidget::applyToClip()
     if (const Clip *stored = m_project->findClip(m_clipId))
         populate(*stored, ClipFieldBindings::Focused::KeepUnlessChanged);
     m_populating = false;
+    // A value typed into a keyframed field set the keyframe at the playhead.
+    refreshKeyframeList();
 }
 
 // The opening transition and its length. False when nothing more is to be

@@ -53,6 +53,47 @@ Keyframe *keyframeAt(Tick time, AnimatedValue &channel)
     return nullptr;
 }
 
+struct KeyframeRow
+{
+    Tick time;
+    QString text;
+};
+
+// One row per keyframe time of the clip, in time order, naming the kinds
+// of keyframe there.
+QList<KeyframeRow> keyframeRows(const Clip &clip)
+{
+    QList<Tick> transformTimes;
+    for (const TransformChannel &channel : kTransformChannels) {
+        for (const Keyframe &keyframe : (clip.transform.*channel.values).keyframes) {
+            if (!transformTimes.contains(keyframe.time))
+                transformTimes.append(keyframe.time);
+        }
+    }
+    QList<Tick> levelTimes;
+    for (const Keyframe &keyframe : clip.volume.keyframes)
+        levelTimes.append(keyframe.time);
+
+    QList<Tick> times = transformTimes;
+    for (Tick time : std::as_const(levelTimes)) {
+        if (!times.contains(time))
+            times.append(time);
+    }
+    std::sort(times.begin(), times.end());
+
+    QList<KeyframeRow> rows;
+    for (Tick time : std::as_const(times)) {
+        QStringList kinds;
+        if (transformTimes.contains(time))
+            kinds << tr("変形");
+        if (levelTimes.contains(time))
+            kinds << tr("音量");
+        rows.append({time, tr("%1 秒  %2").arg(QString::number(double(time) / TicksPerSecond, 'f', 2),
+                                             kinds.join(tr("・")))});
+    }
+    return rows;
+}
+
 } // namespace
 
 double animatedValueAt(const AnimatedValue &channel, Tick time)
@@ -194,39 +235,21 @@ void InspectorWidget::removeVolumeKeyframe()
 
 void InspectorWidget::refreshKeyframeList()
 {
-    m_keyframeList->clear();
     const Clip *clip = m_project->findClip(m_clipId);
-    if (!clip)
+    const QList<KeyframeRow> rows = clip ? keyframeRows(*clip) : QList<KeyframeRow>();
+    // Every edit of the project refreshes the list: one that leaves the rows
+    // as they are keeps the row the user picked.
+    bool same = rows.size() == m_keyframeList->count();
+    for (qsizetype i = 0; same && i < rows.size(); ++i) {
+        const QListWidgetItem *item = m_keyframeList->item(int(i));
+        same = item->data(Qt::UserRole).toLongLong() == rows[i].time && item->text() == rows[i].text;
+    }
+    if (same)
         return;
-
-    QList<Tick> transformTimes;
-    for (const TransformChannel &channel : kTransformChannels) {
-        for (const Keyframe &keyframe : (clip->transform.*channel.values).keyframes) {
-            if (!transformTimes.contains(keyframe.time))
-                transformTimes.append(keyframe.time);
-        }
-    }
-    QList<Tick> levelTimes;
-    for (const Keyframe &keyframe : clip->volume.keyframes)
-        levelTimes.append(keyframe.time);
-
-    QList<Tick> times = transformTimes;
-    for (Tick time : std::as_const(levelTimes)) {
-        if (!times.contains(time))
-            times.append(time);
-    }
-    std::sort(times.begin(), times.end());
-
-    for (Tick time : std::as_const(times)) {
-        QStringList kinds;
-        if (transformTimes.contains(time))
-            kinds << tr("変形");
-        if (levelTimes.contains(time))
-            kinds << tr("音量");
-        auto *item = new QListWidgetItem(tr("%1 秒  %2")
-                                             .arg(QString::number(double(time) / TicksPerSecond, 'f', 2),
-                                                  kinds.join(tr("・"))));
-        item->setData(Qt::UserRole, qint64(time));
+    m_keyframeList->clear();
+    for (const KeyframeRow &row : rows) {
+        auto *item = new QListWidgetItem(row.text);
+        item->setData(Qt::UserRole, qint64(row.time));
         m_keyframeList->addItem(item);
     }
 }

@@ -11,6 +11,7 @@
 
 using namespace vvs;
 using namespace vvs::testing;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -216,6 +217,57 @@ private slots:
         QCOMPARE(spin->value(), typed);
         f.undoStack.undo();
         QCOMPARE(spin->value(), shown);
+    }
+
+    // A value typed into a keyed field shows its key in the list at once;
+    // undo takes the row back and redo brings it again. A refresh that
+    // changes no row keeps the row the user picked.
+    void typedKeyShowsInTheListAndUndoTakesItBack_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<double>("typed");
+        QTest::addColumn<QStringList>("rows"); // after typing
+        QTest::newRow("x between keys") << "x" << 40.0
+                                        << QStringList{u"0.00 秒  変形・音量"_s, u"1.00 秒  変形"_s, u"2.00 秒  変形"_s};
+        QTest::newRow("volume on a transform key")
+            << "volume" << 0.5 << QStringList{u"0.00 秒  変形・音量"_s, u"1.00 秒  音量"_s, u"2.00 秒  変形"_s};
+    }
+
+    void typedKeyShowsInTheListAndUndoTakesItBack()
+    {
+        QFETCH(QString, field);
+        QFETCH(double, typed);
+        QFETCH(QStringList, rows);
+        InspectorFixture f;
+        const QUuid id = f.place(f.videoTrack, 10 * Second, 0, 4 * Second);
+        Clip &c = f.clip(id);
+        c.transform.x.keyframes = {{0, 0, Interpolation::Linear}, {2 * Second, 100, Interpolation::Linear}};
+        c.volume.keyframes = {{0, 1, Interpolation::Linear}};
+        f.panel->setClip(id);
+        f.panel->setPlayhead(11 * Second);
+        QListWidget *list = keyframeList(f);
+        const auto texts = [list] {
+            QStringList shown;
+            for (int i = 0; i < list->count(); ++i)
+                shown << list->item(i)->text();
+            return shown;
+        };
+        const QStringList before{u"0.00 秒  変形・音量"_s, u"2.00 秒  変形"_s};
+        QCOMPARE(texts(), before);
+        list->setCurrentRow(1);
+
+        f.control<QDoubleSpinBox>(field.toLatin1().constData())->setValue(typed);
+        QCOMPARE(texts(), rows);
+        QCOMPARE(list->item(1)->data(Qt::UserRole).toLongLong(), qint64(Second));
+        f.undoStack.undo();
+        QCOMPARE(texts(), before);
+        f.undoStack.redo();
+        QCOMPARE(texts(), rows);
+
+        list->setCurrentRow(2);
+        f.control<QDoubleSpinBox>("audioPan")->setValue(0.5); // no keyframe changes
+        QCOMPARE(texts(), rows);
+        QCOMPARE(list->currentRow(), 2);
     }
 
     void removalUsesHalfAFrame_data()
