@@ -52,10 +52,12 @@ void quitOnTerminationSignals(QCoreApplication *app)
         if (::read(signalPipe[1], &number, 1) != 1)
             return;
         notifier->setEnabled(false);
-        // A second signal ends the program at once if the work or the clean
-        // end hangs.
-        for (const int handled : HandledSignals)
-            ::signal(handled, SIG_DFL);
+        // The same signal again ends the program at once (a second Ctrl+C
+        // when the work or the clean end takes too long). One of another
+        // kind does not: a logout sends SIGHUP right after SIGTERM, and the
+        // autosave of a large project, seconds of writing, must not die half
+        // written. Those stay caught, and their bytes are never read.
+        ::signal(number, SIG_DFL);
         receivedSignal = number;
         runWork();
         // exit(), not quit(): quit() first asks every window to close, and

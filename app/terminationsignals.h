@@ -12,7 +12,9 @@ namespace vvs {
 // are stopped and their partial files removed, rather than the process
 // vanishing from under them. No question is asked: whoever sent the signal
 // wants the program gone. The work set with setWorkBeforeTermination is done
-// first; a second signal ends the program at once, even while it is busy.
+// first. The same signal again ends the program at once, even while it is
+// busy; one of the other two kinds changes nothing (a logout sends SIGTERM
+// and then SIGHUP), so that the work is never cut short by it.
 void quitOnTerminationSignals(QCoreApplication *app);
 
 // What must not be lost when a signal ends the program (the editor writes
