@@ -1,19 +1,39 @@
 #include "media/services/mediapool.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QPointer>
 #include <QThread>
 #include <QThreadPool>
 
 #include <algorithm>
+#include <atomic>
 
 namespace vvs {
 
 namespace {
 
+// A task blocked where no kill reaches it (a file system that does not
+// answer) is not waited for longer, all pools together: the process ends
+// around it.
+constexpr int PoolEndWaitMs = 3000;
+
 QPointer<QThreadPool> workPool;
 QPointer<QThreadPool> checkPool;
 QPointer<QThreadPool> picturePool;
+
+std::atomic<bool> runsEnded{false};
+
+// Reaches the local event loops of the runs, in whatever thread they turn.
+class PoolRunEnd : public QObject
+{
+    Q_OBJECT
+
+signals:
+    void ended();
+};
+
+Q_GLOBAL_STATIC(PoolRunEnd, poolRunEnd)
 
 // Runs while the application still exists, before it deletes its children:
 // a task runs ffmpeg through an event loop of its own thread, which no
@@ -21,11 +41,16 @@ QPointer<QThreadPool> picturePool;
 // would wait for such a task for ever.
 void stopPools()
 {
+    endPoolRuns();
+    const QDeadlineTimer deadline(PoolEndWaitMs);
     for (QThreadPool *pool : {workPool.data(), checkPool.data(), picturePool.data()}) {
-        if (pool) {
-            pool->clear();
-            pool->waitForDone();
-        }
+        if (!pool)
+            continue;
+        pool->clear();
+        // Left undeleted, since its destruction would wait again: its
+        // threads end with the process.
+        if (!pool->waitForDone(int(deadline.remainingTime())))
+            pool->setParent(nullptr);
     }
 }
 
@@ -58,4 +83,24 @@ QThreadPool *pictureWorkPool()
     return makePool(picturePool, 2);
 }
 
+void endPoolRuns()
+{
+    // Set before the signal: a run that connects after the signal went
+    // reads it.
+    if (!runsEnded.exchange(true))
+        emit poolRunEnd()->ended();
+}
+
+bool poolRunsEnded()
+{
+    return runsEnded.load();
+}
+
+QMetaObject::Connection whenPoolRunsEnd(QObject *context, std::function<void()> onEnd)
+{
+    return QObject::connect(poolRunEnd(), &PoolRunEnd::ended, context, std::move(onEnd));
+}
+
 } // namespace vvs
+
+#include "mediapool.moc"

@@ -1,5 +1,10 @@
 #pragma once
 
+#include <QMetaObject>
+
+#include <functional>
+
+class QObject;
 class QThreadPool;
 
 namespace vvs {
@@ -19,5 +24,17 @@ QThreadPool *sourceCheckPool();
 // ran on the GUI thread: decoding a preview still, checking that a written
 // picture is whole.
 QThreadPool *pictureWorkPool();
+
+// Ends the FFmpeg runs of the pool tasks for good: every run under way is
+// told to stop at once (its child killed) and every later one fails without
+// starting its program. The application's end does it before it waits for
+// the pools, which would otherwise wait as long as a source takes to answer
+// (a named pipe or a stalled network mount: until each run's time-out).
+void endPoolRuns();
+bool poolRunsEnded();
+// Calls `onEnd` in the thread of `context` once endPoolRuns is called; for a
+// run turning a local event loop of that thread. Connect before reading
+// poolRunsEnded(), so that an end in between is not missed.
+QMetaObject::Connection whenPoolRunsEnd(QObject *context, std::function<void()> onEnd);
 
 } // namespace vvs

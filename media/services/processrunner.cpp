@@ -88,12 +88,15 @@ bool runToEnd(ProcessRunner &runner, const QString &program, const QStringList &
     QTimer deadline;
     deadline.setSingleShot(true);
     QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
-    if (runner.start(program, arguments)) {
+    // The program's end does not wait for a run that only a time-out ends.
+    const QMetaObject::Connection programEnd = whenPoolRunsEnd(&loop, [&loop] { loop.quit(); });
+    if (!poolRunsEnded() && runner.start(program, arguments)) {
         deadline.start(timeoutMs);
         if (!ended)
             loop.exec();
     }
     QObject::disconnect(end);
+    QObject::disconnect(programEnd);
     if (!ended)
         runner.abandon();
     return ended;

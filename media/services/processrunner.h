@@ -185,7 +185,8 @@ private:
 // window's thread): starts the run and turns a local event loop until it
 // ends, or until timeoutMs pass, when it is ended at once. True when it
 // started and ended by itself in time; whether it succeeded is then
-// runner.failure() == Failure::None.
+// runner.failure() == Failure::None. Once endPoolRuns() has been called it
+// ends a run at once, and starts none.
 bool runToEnd(ProcessRunner &runner, const QString &program, const QStringList &arguments, int timeoutMs);
 
 // Lets a runner go without anybody waiting on it (an owner going, or a job
