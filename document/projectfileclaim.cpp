@@ -40,6 +40,18 @@ std::unique_ptr<QLockFile> makeLock(const QString &projectPath)
     return lock;
 }
 
+// The file itself, whatever name it was reached by. A file not yet written
+// keeps its own name in its folder's real path.
+QString canonicalProjectPath(const QString &projectPath)
+{
+    const QFileInfo info(projectPath);
+    const QString real = info.canonicalFilePath();
+    if (!real.isEmpty())
+        return real;
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    return (folder.isEmpty() ? info.absolutePath() : folder) + QLatin1Char('/') + info.fileName();
+}
+
 bool tryTaking(QLockFile &lock)
 {
     if (lock.tryLock(0))
@@ -55,7 +67,7 @@ bool tryTaking(QLockFile &lock)
 
 QString projectLockPath(const QString &projectPath)
 {
-    const QFileInfo info(projectPath);
+    const QFileInfo info(canonicalProjectPath(projectPath));
     return info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".vvs-lock");
 }
 
@@ -79,6 +91,7 @@ FileState fileStateOf(const QString &path)
 
 ProjectFileClaim::ProjectFileClaim(const QString &projectPath)
     : path(QFileInfo(projectPath).absoluteFilePath())
+    , lockPath(projectLockPath(projectPath))
     , lock(makeLock(projectPath))
 {
     if (tryTaking(*lock)) {
@@ -104,6 +117,11 @@ ProjectFileClaim::~ProjectFileClaim()
         heldLocks.remove(lock->fileName());
     }
     lock->unlock();
+}
+
+bool ProjectFileClaim::isFor(const QString &projectPath) const
+{
+    return projectLockPath(projectPath) == lockPath;
 }
 
 bool ProjectFileClaim::lockedHere() const

@@ -9,7 +9,9 @@ class QLockFile;
 namespace vvs {
 
 // The lock file an editor keeps beside a project file it has open:
-// "<folder>/.<file name>.vvs-lock".
+// "<folder>/.<file name>.vvs-lock", symbolic links followed in the file's
+// name and its folders, so that editors that opened one file by different
+// names see each other's lock.
 QString projectLockPath(const QString &projectPath);
 
 // Removes the lock beside the project file when the editor that made it no
@@ -45,6 +47,8 @@ public:
     ProjectFileClaim &operator=(const ProjectFileClaim &) = delete;
 
     QString projectPath() const { return path; }
+    // Whether `projectPath` names the file claimed here, by any name.
+    bool isFor(const QString &projectPath) const;
     bool lockedHere() const;
     // Another running editor has the file open; who, as far as its lock tells.
     bool heldElsewhere() const { return elsewhere; }
@@ -61,6 +65,7 @@ public:
 
 private:
     QString path;
+    QString lockPath; // where the lock is, taken or not: the file's identity
     std::unique_ptr<QLockFile> lock;
     bool elsewhere = false;
     qint64 otherPid = 0;

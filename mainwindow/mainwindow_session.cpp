@@ -220,7 +220,7 @@ bool MainWindow::saveProject(bool asNew)
                != QMessageBox::Yes)
         return false;
     // Another program's save of this file is replaced only on the user's word.
-    if (!choosing && projectClaim && projectClaim->projectPath() == QFileInfo(path).absoluteFilePath()
+    if (!choosing && projectClaim && projectClaim->isFor(path)
         && projectClaim->changedOnDisk()) {
         switch (askAboutChangedFile(path)) {
         case ChangedFileAnswer::SaveCopy:
@@ -242,7 +242,7 @@ bool MainWindow::saveProject(bool asNew)
         return false;
     }
     project.filePath = path;
-    if (!projectClaim || projectClaim->projectPath() != QFileInfo(path).absoluteFilePath())
+    if (!projectClaim || !projectClaim->isFor(path))
         projectClaim = std::make_unique<ProjectFileClaim>(path);
     projectClaim->rememberDiskState();
     readOnlyProject = false;
@@ -258,7 +258,7 @@ bool MainWindow::saveProject(bool asNew)
 void MainWindow::openProject(const QString &path)
 {
     // The file open here already keeps its lock; any other is claimed anew.
-    const bool sameFile = projectClaim && projectClaim->projectPath() == QFileInfo(path).absoluteFilePath();
+    const bool sameFile = projectClaim && projectClaim->isFor(path);
     auto claim = sameFile ? std::move(projectClaim) : std::make_unique<ProjectFileClaim>(path);
     const auto keepOldClaim = qScopeGuard([&] {
         if (sameFile && claim)

@@ -626,6 +626,59 @@ private slots:
         QCOMPARE(answers.titles, QStringList{u"Project in use"_s});
     }
 
+    // One file reached by two names (a link to the file, or a linked folder)
+    // has one lock: the second editor is asked whichever name it uses, and
+    // the first reopening it by the other name is not asked about itself.
+    void lockFollowsTheFileNotTheName_data()
+    {
+        QTest::addColumn<QString>("firstName");
+        QTest::addColumn<QString>("secondName");
+        QTest::newRow("real, then a link to the file") << u"real/film.vvp"_s << u"link.vvp"_s;
+        QTest::newRow("a link to the file, then real") << u"link.vvp"_s << u"real/film.vvp"_s;
+        QTest::newRow("real, then through a linked folder") << u"real/film.vvp"_s << u"folder/film.vvp"_s;
+    }
+
+    void lockFollowsTheFileNotTheName()
+    {
+        QFETCH(QString, firstName);
+        QFETCH(QString, secondName);
+        QTemporaryDir root;
+        QVERIFY(QDir(root.path()).mkdir(u"real"_s));
+        const QString real = root.filePath(u"real/film.vvp"_s);
+        writeProject(real, u"film"_s);
+        QVERIFY(QFile::link(real, root.filePath(u"link.vvp"_s)));
+        QVERIFY(QFile::link(root.filePath(u"real"_s), root.filePath(u"folder"_s)));
+
+        MainWindow first;
+        first.openProject(root.filePath(firstName));
+        QCOMPARE(onlyMarker(first.project), u"film"_s);
+        MainWindow second;
+        {
+            ModalAnswers answers({ModalAnswers::button(QMessageBox::Cancel)});
+            second.openProject(root.filePath(secondName));
+            QCOMPARE(answers.titles, QStringList{u"Project in use"_s});
+        }
+        QCOMPARE(onlyMarker(second.project), QString());
+        QCOMPARE(QDir(root.path()).entryList({u".*.vvs-lock"_s}, QDir::Files | QDir::Hidden), QStringList());
+        QCOMPARE(QDir(root.filePath(u"real"_s)).entryList({u".*.vvs-lock"_s}, QDir::Files | QDir::Hidden),
+                 QStringList{u".film.vvp.vvs-lock"_s});
+
+        // The first editor, opening and saving by the other name, keeps its
+        // own lock and asks nothing.
+        {
+            ModalAnswers none({ModalAnswers::cancel()});
+            first.openProject(root.filePath(secondName));
+            first.project.addMarker(1000000, u"again"_s);
+            QVERIFY(first.saveProject(false));
+            QCOMPARE(none.titles, QStringList());
+        }
+        QVERIFY(QFileInfo(root.filePath(u"link.vvp"_s)).isSymLink());
+        MainWindow third;
+        ModalAnswers answers({ModalAnswers::button(QMessageBox::Cancel)});
+        third.openProject(real);
+        QCOMPARE(answers.titles, QStringList{u"Project in use"_s});
+    }
+
     // Editor A saves; editor B, which read the file earlier, saves after
     // it: B is asked, and only "Overwrite" replaces A's save.
     void saveOverAFileChangedOnDiskAsks_data()
