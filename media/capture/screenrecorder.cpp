@@ -8,6 +8,7 @@
 #include "media/services/wholevideo.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -61,21 +62,21 @@ QStringList screenCaptureArguments(const ScreenRecordingOptions &options, const 
 }
 
 ScreenRecorder::ScreenRecorder(QObject *parent)
-    : QObject(parent), runner(new ProcessRunner(this)), remainsProbe(new ProcessRunner(this))
+    : QObject(parent), runner(new ProcessRunner(this)), remainsCheck(new ProcessRunner(this))
 {
     // The program ending asks ffmpeg to close the file the user keeps; the
     // recording keeps pace with the screen at the window's own priority.
     runner->setOnProgramEnd(OnProgramEnd::Finish, ChildPriority::Normal);
     runner->setGracePeriod(FinishGraceMs);
     connect(runner, &ProcessRunner::finished, this, &ScreenRecorder::onRunFinished);
-    remainsProbe->setOutputMode(ProcessRunner::OutputMode::Keep);
-    connect(remainsProbe, &ProcessRunner::finished, this, &ScreenRecorder::onRemainsProbed);
+    remainsCheck->setOutputMode(ProcessRunner::OutputMode::Keep);
+    connect(remainsCheck, &ProcessRunner::finished, this, [this] { onRemainsChecked(true); });
 }
 
 ScreenRecorder::~ScreenRecorder()
 {
     runner->disconnect(this);
-    remainsProbe->disconnect(this);
+    remainsCheck->disconnect(this);
     // Let ffmpeg close the file it has (the program may be ending on a
     // signal); only one that does not react is killed.
     runner->abandonWithInput("q", FinishOnExitMs);
@@ -117,7 +118,7 @@ void ScreenRecorder::stopBeforeExit()
         return;
     // The window is closing: there is no later moment to finish the file.
     runner->abandonWithInput("q", FinishGraceMs);
-    remainsProbe->abandon();
+    remainsCheck->abandon();
     outputPath.clear();
 }
 
@@ -130,18 +131,26 @@ void ScreenRecorder::onRunFinished(bool ok, const QString &reason)
     }
     // A recording that ended by itself failed, whatever ffmpeg's exit code.
     failure = ok ? vvs::tr("録画が途中で終わりました") : reason;
-    // What was recorded up to the failure may still play: look, without
-    // waiting for it here.
-    if (!remainsProbe->start(ffprobeExecutable(), wholeVideoProbeArguments(outputPath)))
-        onRemainsProbed();
+    // What was recorded up to the failure may still play: decode its first
+    // picture, without waiting for it here. A header alone (a disk that
+    // filled at once) states a length but holds no picture.
+    if (!QFileInfo::exists(outputPath) || !remainsCheck->start(ffmpegExecutable(), firstPictureArguments(outputPath)))
+        onRemainsChecked(false);
 }
 
-void ScreenRecorder::onRemainsProbed()
+void ScreenRecorder::onRemainsChecked(bool checked)
 {
     const QString path = std::exchange(outputPath, QString());
+    const bool kept = checked && decodedAPicture(remainsCheck->output());
+    if (checked && !kept) {
+        // Nothing in it plays: no file is left under the name the user chose.
+        QFile::remove(path);
+        emit failed(vvs::tr("何も録画できませんでした: %1").arg(failure));
+        return;
+    }
     QString message = failure.isEmpty() ? vvs::tr("画面の録画に失敗しました")
                                         : vvs::tr("画面の録画に失敗しました: %1").arg(failure);
-    if (probeSaysWholeVideo(remainsProbe->output(), 0))
+    if (kept)
         message += QLatin1Char('\n')
                    + vvs::tr("止まるまでに録画した分は次のファイルに残っています: %1").arg(QDir::toNativeSeparators(path));
     emit failed(message);

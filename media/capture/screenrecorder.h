@@ -53,10 +53,10 @@ signals:
 
 private:
     void onRunFinished(bool ok, const QString &reason);
-    void onRemainsProbed();
+    void onRemainsChecked(bool checked);
 
     ProcessRunner *runner = nullptr;
-    ProcessRunner *remainsProbe = nullptr; // how much of a failed recording is left
+    ProcessRunner *remainsCheck = nullptr; // whether a failed recording left a picture
     QString outputPath; // empty while idle
     QString failure;    // why the recording failed, while its remains are looked at
     bool stopRequested = false;

@@ -68,6 +68,24 @@ bool probeSaysWholeVideo(const QByteArray &ffprobeOutput, Tick expectedDuration)
     return std::abs(lengths.format - expected) <= std::max(0.5, expected * 0.02);
 }
 
+QStringList firstPictureArguments(const QString &path)
+{
+    return {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path,
+            QStringLiteral("-map"), QStringLiteral("0:v:0"), QStringLiteral("-frames:v"), QStringLiteral("1"),
+            QStringLiteral("-f"), QStringLiteral("framecrc"), QStringLiteral("-")};
+}
+
+bool decodedAPicture(const QByteArray &ffmpegOutput)
+{
+    // framecrc: "#" lines describe the stream, every other line is a frame.
+    for (const QByteArray &line : ffmpegOutput.split('\n')) {
+        const QByteArray trimmed = line.trimmed();
+        if (!trimmed.isEmpty() && !trimmed.startsWith('#'))
+            return true;
+    }
+    return false;
+}
+
 bool isWholeVideo(const QString &path, Tick expectedDuration)
 {
     return probeSaysWholeVideo(runProbe(path), expectedDuration);

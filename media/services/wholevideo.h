@@ -17,6 +17,12 @@ namespace vvs {
 QStringList wholeVideoProbeArguments(const QString &path);
 bool probeSaysWholeVideo(const QByteArray &ffprobeOutput, Tick expectedDuration);
 
+// The ffmpeg arguments that decode a file's first picture and print one
+// line for it, and whether their output holds that line. A file cut short
+// can state a length in its header and still hold no picture that decodes.
+QStringList firstPictureArguments(const QString &path);
+bool decodedAPicture(const QByteArray &ffmpegOutput);
+
 // The same with one blocking ffprobe run (not on the window's thread).
 bool isWholeVideo(const QString &path, Tick expectedDuration);
 

@@ -1,4 +1,5 @@
 #include "capturefixture.h"
+#include "noisyscreen.h"
 #include "media/capture/capturedevices.h"
 #include "media/capture/screenrecorder.h"
 #include "media/services/wholevideo.h"
@@ -30,7 +31,8 @@ private slots:
     void refusals();
     void unknownSoundSourceFails();
     void killedRecordingStaysPlayable();
-    void fullDiskNamesTheSystemsReason();
+    void fullDiskKeepsNothing_data();
+    void fullDiskKeepsNothing();
 
 private:
     QTemporaryDir m_dir;
@@ -220,26 +222,43 @@ void TestScreenRecorder::killedRecordingStaysPlayable()
     QVERIFY2(seconds >= 2.0, qPrintable(QString::number(seconds)));
 }
 
-void TestScreenRecorder::fullDiskNamesTheSystemsReason()
+// A disk that fills before the first picture is written: what is left
+// (nothing, or a header that states a length) holds no picture, so it goes,
+// and the message says that nothing was recorded, and the system's reason.
+void TestScreenRecorder::fullDiskKeepsNothing_data()
 {
+    QTest::addColumn<qint64>("free");
+    QTest::newRow("nothing free") << qint64(0);
+    QTest::newRow("8 KB free: a header but no picture") << qint64(8192);
+}
+
+void TestScreenRecorder::fullDiskKeepsNothing()
+{
+    QFETCH(qint64, free);
     SmallFileSystem disk(256 * 1024);
     if (!disk.isMounted())
         QSKIP("needs the right to mount a small tmpfs");
-    QVERIFY(disk.leaveFree(0));
+    QVERIFY(disk.leaveFree(free));
+    const QRect area(0, 0, 320, 180);
+    NoisyScreen noise(area);
+    QVERIFY(noise.isShown());
     ScreenRecorder recorder;
     QSignalSpy finished(&recorder, &ScreenRecorder::finished);
     QSignalSpy failed(&recorder, &ScreenRecorder::failed);
     ScreenRecordingOptions options;
     options.frameRate = 15;
-    options.region = QRect(0, 0, 320, 180);
-    options.outputPath = disk.filePath(QStringLiteral("full.mp4"));
+    options.region = area;
+    options.outputPath = disk.filePath(QStringLiteral("rec.mp4"));
     QVERIFY(recorder.start(options));
     QVERIFY(failed.wait(30000));
     QCOMPARE(finished.size(), 0);
     const QString message = failed.first().first().toString();
+    QVERIFY2(message.startsWith(QStringLiteral("何も録画できませんでした: ")), qPrintable(message));
     // The system's reason, not ffmpeg's closing "Conversion failed!".
     QVERIFY2(message.contains(QString::fromLocal8Bit(strerror(ENOSPC))), qPrintable(message));
     QVERIFY2(!message.contains(QStringLiteral("Conversion failed")), qPrintable(message));
+    QVERIFY2(!message.contains(options.outputPath), qPrintable(message));
+    QVERIFY(!QFileInfo::exists(options.outputPath));
     QVERIFY(!recorder.isRecording());
 }
 
