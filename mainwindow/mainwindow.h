@@ -401,6 +401,7 @@ private:
     void placeNarration(const QUuid &assetId);
     void onNarrationFinished(const QString &path, double durationSeconds);
     void onNarrationFailed(const QString &message);
+    void showNarrationIdle();
     void toggleScreenRecording();
     void askAndStartScreenRecording(const QStringList &soundSources);
     void onScreenRecordingStarted();

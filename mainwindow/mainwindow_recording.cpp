@@ -59,12 +59,17 @@ void MainWindow::toggleNarrationRecording()
     QMessageBox::warning(this, vvs::tr("ナレーション録音"), error, QMessageBox::Ok);
 }
 
-void MainWindow::onNarrationFinished(const QString &path, double)
+void MainWindow::showNarrationIdle()
 {
     if (narrationAction) {
         narrationAction->setChecked(false);
         narrationAction->setText(vvs::tr("ナレーション録音を開始…"));
     }
+}
+
+void MainWindow::onNarrationFinished(const QString &path, double)
+{
+    showNarrationIdle();
     pendingNarrationPath = QFileInfo(path).absoluteFilePath();
     statusBar()->showMessage(vvs::tr("録音を解析して波形を生成しています…"), 0);
     probeMedia({path});
@@ -92,6 +97,10 @@ void MainWindow::placeNarration(const QUuid &assetId)
 
 void MainWindow::onNarrationFailed(const QString &message)
 {
+    // A take that kept something is still to be stopped and placed; one
+    // that kept nothing has ended.
+    if (!narrationRecorder->isRecording())
+        showNarrationIdle();
     statusBar()->showMessage(message, 5000);
 }
 

@@ -49,6 +49,8 @@ NarrationRecorder::NarrationRecorder(QObject *parent) : QObject(parent) {}
 NarrationRecorder::~NarrationRecorder()
 {
     if (isRecording())
+        writeCaptured();
+    if (isRecording())
         finishFile();
 }
 
@@ -84,7 +86,13 @@ bool NarrationRecorder::start(const QString &wavPath, QString *error)
         return refuse(reason);
     }
 
-    source = new QAudioSource(device, format, this);
+    // No parent, for a Qt 6.4 fault: the source's platform part gets the
+    // source's parent as its own, and the PulseAudio part turns the event
+    // loop in its destructor, where a deferred deletion of the source still
+    // pending deletes that part a second time. The recorder deletes its
+    // sources itself (deleteLater), so a source the recorder let go may
+    // outlive it for one turn of the event loop.
+    source = new QAudioSource(device, format);
     connect(source, &QAudioSource::stateChanged, this, &NarrationRecorder::onSourceStateChanged);
     // Pulled rather than pushed into the file: when the input fails, what it
     // still holds can be written before the failure is told.
@@ -103,12 +111,11 @@ bool NarrationRecorder::start(const QString &wavPath, QString *error)
 
 void NarrationRecorder::onSourceStateChanged(QAudio::State state)
 {
-    // Keeps recording state until stop(), which completes the file.
+    // A take with something in it stays recording until stop() hands it over.
     if (state == QAudio::StoppedState && source && source->error() != QAudio::NoError) {
-        // The take up to the failure is a whole file before anyone hears of it.
         writeCaptured();
-        completeFile();
-        emit failed(vvs::tr("マイク入力でエラーが発生しました"));
+        if (source && !writeFailed)
+            failTake(vvs::tr("マイク入力でエラーが発生しました"));
     }
 }
 
@@ -128,15 +135,27 @@ void NarrationRecorder::writeCaptured()
     }
     if (done == samples.size())
         return;
-    // The disk is full or gone: the take ends here, and what reached the
-    // disk is made a whole file before anyone hears of it.
-    const QString reason = file.errorString();
+    // The disk is full or gone: the take ends here.
     writeFailed = true;
+    failTake(file.errorString());
+}
+
+void NarrationRecorder::failTake(const QString &reason)
+{
+    // Nothing more is taken in, and what reached the disk is made a whole
+    // file before anyone hears of it.
     source->disconnect(this);
-    input->disconnect(this);
+    if (input)
+        input->disconnect(this);
     source->stop();
-    completeFile();
-    emit failed(vvs::tr("ナレーションを書き込めないため、録音を止めました: %1").arg(reason));
+    if (completeFile() != 0) {
+        emit failed(writeFailed ? vvs::tr("ナレーションを書き込めないため、録音を止めました: %1").arg(reason) : reason);
+        return;
+    }
+    releaseSource();
+    file.close();
+    file.remove();
+    emit failed(vvs::tr("ナレーションを何も録音できませんでした: %1").arg(reason));
 }
 
 qint64 NarrationRecorder::completeFile()
@@ -154,26 +173,35 @@ qint64 NarrationRecorder::completeFile()
     return dataSize;
 }
 
-double NarrationRecorder::finishFile(QString *error)
+void NarrationRecorder::releaseSource()
 {
-    writeCaptured();
     QAudioSource *stopped = std::exchange(source, nullptr);
     stopped->disconnect(this);
     if (input)
         input->disconnect(this);
     stopped->stop();
     input = nullptr;
+    stopped->deleteLater();
+}
+
+double NarrationRecorder::finishFile(QString *error)
+{
+    releaseSource();
     const qint64 dataSize = completeFile();
     if (dataSize < 0 && error)
         *error = file.errorString();
     file.close();
-    stopped->deleteLater();
     const double bytesPerSecond = double(format.sampleRate()) * format.bytesPerFrame();
     return bytesPerSecond > 0 && dataSize > 0 ? double(dataSize) / bytesPerSecond : 0.0;
 }
 
 void NarrationRecorder::stop()
 {
+    if (!isRecording())
+        return;
+    // The last samples can meet a full disk; a take with nothing in it then
+    // ends there, told by failed().
+    writeCaptured();
     if (!isRecording())
         return;
     QString error;

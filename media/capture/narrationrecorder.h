@@ -46,9 +46,16 @@ private:
     // whole sample frame written. Returns the size of the samples, or -1
     // when the header could not be written.
     qint64 completeFile();
-    // Stops the input and completes the file; the recorded seconds. The
+    // Stops the input and lets it go: the recorder is idle after.
+    void releaseSource();
+    // Stops the input and completes the file (what the input still holds
+    // is written first by the caller); the recorded seconds. The
     // reason goes to `error` when the file could not be completed.
     double finishFile(QString *error = nullptr);
+    // A take that failed: completes what reached the disk and tells why.
+    // When not one whole sample did, the file is removed and the take
+    // ends here, for there is nothing to hand over.
+    void failTake(const QString &reason);
 
     QAudioSource *source = nullptr;
     // The source's samples, pulled as they come. Qt 6.4's PulseAudio input

@@ -12,10 +12,15 @@
 #include "media/services/sourcerecheck.h"
 #include "views/timeline/timelinewidget.h"
 
+#include "modaldriver.h"
+#include "tests/media/capture/noisyscreen.h"
+#include "tests/smallfilesystem.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProcess>
@@ -327,6 +332,58 @@ private slots:
         QTest::qWait(500);
         QVERIFY(!window.isPlaying());
         window.dirty = false;
+    }
+
+    // Last: it takes the sound server away from every later test.
+    // A screen recording onto a disk that fills before its first picture is
+    // written, and a narration whose sound server goes before its first
+    // sample is: each says that nothing could be recorded and why, leaves
+    // no file and adds nothing, and its entry is ready to record again.
+    void recordingsThatKeptNothingSaySo()
+    {
+        SmallFileSystem disk(256 * 1024);
+        if (!disk.isMounted())
+            QSKIP("needs the right to mount a small tmpfs");
+        QVERIFY(disk.leaveFree(8192));
+        const QRect area(0, 0, 320, 180);
+        testing::NoisyScreen noise(area);
+        QVERIFY(noise.isShown());
+        MainWindow window;
+        ScreenRecordingOptions options;
+        options.frameRate = 15;
+        options.region = area;
+        options.outputPath = disk.filePath(u"screen.mp4"_s);
+        QSignalSpy screenFailed(window.screenRecorder, &ScreenRecorder::failed);
+        QString error;
+        QVERIFY2(window.screenRecorder->start(options, &error), qPrintable(error));
+        QVERIFY(window.screenRecordingAction->isChecked());
+        QVERIFY(screenFailed.wait(30000));
+        const QString screenMessage = window.statusBar()->currentMessage();
+        QVERIFY2(screenMessage.startsWith(u"何も録画できませんでした: "_s)
+                     && screenMessage.endsWith(u"No space left on device"_s),
+                 qPrintable(screenMessage));
+        QVERIFY(!QFileInfo::exists(options.outputPath));
+        QVERIFY(!window.screenRecordingAction->isChecked());
+        QCOMPARE(window.screenRecordingAction->text(), u"Record the screen..."_s);
+
+        const QString wav = m_dir.filePath(u"nothing.wav"_s);
+        answerFileDialog(wav);
+        window.narrationAction->setChecked(true); // as the menu does before the command
+        window.toggleNarrationRecording();
+        QVERIFY(window.narrationRecorder->isRecording());
+        QCOMPARE(window.narrationAction->text(), u"ナレーション録音を停止"_s);
+        // Before the event loop turns, which is when samples are written.
+        QProcess pactl;
+        pactl.start(u"pactl"_s, {u"unload-module"_s, u"module-native-protocol-unix"_s});
+        QVERIFY(pactl.waitForFinished(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(!window.narrationRecorder->isRecording(), 10000);
+        QCOMPARE(window.statusBar()->currentMessage(),
+                 u"ナレーションを何も録音できませんでした: マイク入力でエラーが発生しました"_s);
+        QVERIFY(!QFileInfo::exists(wav));
+        QVERIFY(!window.narrationAction->isChecked());
+        QCOMPARE(window.narrationAction->text(), u"ナレーション録音を開始…"_s);
+        QVERIFY(window.pendingNarrationPath.isEmpty());
+        QVERIFY(window.project.assets.isEmpty());
     }
 
 private:

@@ -52,7 +52,7 @@ private slots:
     void destroyedWhileRecordingLeavesAValidFile();
     void fullDiskStopsTheTakeAndKeepsWhatCameBefore();
     // Last: it takes the sound server away from every later test.
-    void inputFailingKeepsWhatWasCaptured();
+    void inputFailingKeepsOnlyATakeWithSound();
 
 private:
     QTemporaryDir m_dir;
@@ -232,7 +232,10 @@ void TestNarrationRecorder::fullDiskStopsTheTakeAndKeepsWhatCameBefore()
     QCOMPARE(QFileInfo(path).size(), size);
 }
 
-void TestNarrationRecorder::inputFailingKeepsWhatWasCaptured()
+// The sound server goes while two takes run: one that has recorded for a
+// while, and one just started, which has written no sample yet (they are
+// written as the event loop turns).
+void TestNarrationRecorder::inputFailingKeepsOnlyATakeWithSound()
 {
     const QString path = m_dir.filePath("server gone.wav");
     NarrationRecorder recorder;
@@ -241,14 +244,21 @@ void TestNarrationRecorder::inputFailingKeepsWhatWasCaptured()
     QVERIFY(recorder.start(path));
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(path).size() > 44, 20000);
     QTest::qWait(1500);
+    const QString emptyPath = m_dir.filePath("just started.wav");
+    NarrationRecorder justStarted;
+    QSignalSpy emptyFailed(&justStarted, &NarrationRecorder::failed);
+    QSignalSpy emptyFinished(&justStarted, &NarrationRecorder::finished);
+    QVERIFY(justStarted.start(emptyPath));
 
     // The sound server's clients lose it, as when it stops: its socket goes.
     QProcess pactl;
     pactl.start(QStringLiteral("pactl"), {QStringLiteral("unload-module"), QStringLiteral("module-native-protocol-unix")});
     QVERIFY(pactl.waitForFinished(10000));
     QVERIFY(failed.wait(10000));
+    QTRY_COMPARE_WITH_TIMEOUT(emptyFailed.size(), 1, 10000);
 
     // At the failure the file already holds the take, its header finished.
+    QCOMPARE(failed.first().first().toString(), QStringLiteral("マイク入力でエラーが発生しました"));
     const qint64 size = QFileInfo(path).size();
     const QByteArray h = fileHead(path);
     QCOMPARE(qint64(headerWord(h, 40)), size - 44);
@@ -256,11 +266,20 @@ void TestNarrationRecorder::inputFailingKeepsWhatWasCaptured()
     const double seconds = double(size - 44) / (48000 * 2);
     QVERIFY2(seconds >= 1.4, qPrintable(QString::number(seconds)));
     QVERIFY(std::abs(probeDuration(probeJson(path)) - seconds) < 0.01);
-
     // Stopping then hands over the same file.
+    QVERIFY(recorder.isRecording());
     recorder.stop();
     QCOMPARE(finished.size(), 1);
     QCOMPARE(QFileInfo(path).size(), size);
+
+    // The take without a sample is gone, and over: there is nothing to stop.
+    QCOMPARE(emptyFailed.first().first().toString(),
+             QStringLiteral("ナレーションを何も録音できませんでした: マイク入力でエラーが発生しました"));
+    QVERIFY(!QFileInfo::exists(emptyPath));
+    QVERIFY(!justStarted.isRecording());
+    justStarted.stop();
+    QCOMPARE(emptyFinished.size(), 0);
+    QCOMPARE(emptyFailed.size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestNarrationRecorder)
