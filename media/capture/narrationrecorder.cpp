@@ -49,7 +49,7 @@ NarrationRecorder::NarrationRecorder(QObject *parent) : QObject(parent) {}
 NarrationRecorder::~NarrationRecorder()
 {
     if (isRecording())
-        writeCaptured();
+        writeCaptured(); // a take that still has no sample ends here
     if (isRecording())
         finishFile();
 }
