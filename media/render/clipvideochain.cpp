@@ -7,6 +7,7 @@
 #include "media/render/filterescape.h"
 #include "media/render/filternumbers.h"
 #include "media/render/keyframeexpression.h"
+#include "media/render/pictureholds.h"
 #include "media/render/renderbuildstate.h"
 #include "media/render/rendereffects.h"
 #include "media/render/sourcepreroll.h"
@@ -48,39 +49,6 @@ ClipChainContext chainContext(const RenderBuildState &state, const Clip &clip, i
         context.chainTime = QStringLiteral("t");
     }
     return context;
-}
-
-QString freezeStep(const Clip &clip, const Project &project)
-{
-    const double frameSeconds = 1.0 / std::max(project.frameRate, 1.0);
-    const double holdSeconds = std::max(static_cast<double>(clip.freezeDuration) / TicksPerSecond - frameSeconds, 0.0);
-    return QStringLiteral("trim=duration=%1,setpts=PTS-STARTPTS,tpad=stop_mode=clone:stop_duration=%2,")
-        .arg(fixedNumber(frameSeconds, 8), fixedNumber(holdSeconds, 8));
-}
-
-// Containers often run a little past their last picture (the sound a bit
-// longer, lengths rounded up): the last picture is held to the end of what is
-// read, so the canvas does not flash through before the clip ends. (The
-// overlay's own eof_action=repeat would do it, but it also shifts which
-// frames of the clip's mask streams meet.)
-//
-// A clip whose length is no whole number of canvas frames (3.003 s on 30 fps)
-// still covers the canvas frame its end falls in; its picture is held to the
-// end of that frame, and the overlay's enable window ends it there. A
-// reversed clip keeps the plain length: a held lead would shift its pictures.
-QString holdLastPictureStep(const Clip &clip, const Project &project)
-{
-    // Counted from the clip's source start also where a playback part reads
-    // from inside the clip: its pictures carry the times they have there.
-    double readSeconds = static_cast<double>(std::max<Tick>(0, clip.sourceOut - clip.sourceIn)) / TicksPerSecond;
-    if (!clip.reverse && project.frameRate > 0) {
-        const double end = static_cast<double>(clipEnd(clip)) / TicksPerSecond;
-        const double frameEnd = std::ceil(end * project.frameRate - 0.000001) / project.frameRate;
-        readSeconds += std::max(frameEnd - end, 0.0) * std::max({clip.speed, clip.speedEnd, 1.0});
-    }
-    // The end in the source's time, not a length from the first picture, which
-    // may lie a fraction of a frame after the cut.
-    return QStringLiteral("tpad=stop_mode=clone:stop_duration=1,trim=end=%1,").arg(fixedNumber(readSeconds, 6));
 }
 
 QString stabilizationStep(const Clip &clip)
@@ -388,10 +356,10 @@ QString preparationSteps(const RenderBuildState &state, const ClipInput &input, 
     // After deinterlacing and stabilisation, which work on the source's own lines.
     steps += headScaleStep(state, input, index);
     // After stabilisation, whose data covers the frames read and no more.
-    if (!clip.freezeFrame && !state.singleFrame)
-        steps += holdLastPictureStep(clip, state.project);
+    const PictureHold hold = state.singleFrame ? PictureHold() : pictureHold(clip, input.asset, state.project);
+    steps += hold.beforeReversal;
     if (clip.reverse)
-        steps += QStringLiteral("reverse,");
+        steps += QStringLiteral("reverse,") + hold.afterReversal;
     if (crop.keptWidth() < 0.999 || crop.keptHeight() < 0.999)
         steps += cropStep(crop);
     if (clip.flipHorizontal)

@@ -6,6 +6,7 @@
 #include "media/render/filterescape.h"
 #include "media/render/filternumbers.h"
 #include "media/render/keyframeexpression.h"
+#include "media/render/pictureholds.h"
 #include "media/render/renderbuildstate.h"
 
 #include <QStringList>
@@ -26,7 +27,6 @@ namespace {
 
 constexpr double FeatherEpsilon = 0.000001;
 constexpr double MinimumTransition = 0.001;
-constexpr double LoopedImageRate = 25.0; // the image reader's default pace
 
 QString n8(double value)
 {
@@ -212,7 +212,10 @@ void addClipMaskSources(RenderBuildState &state, ClipInput &input)
     // An opening that runs on its own frames needs its masks for as long as
     // it lasts, and a frame more.
     const double margin = 2.0 / std::max(state.project.frameRate, 1.0);
-    const double wholeLength = sourceAt(clip, clipSeconds(clip));
+    // Sources that last the clip also meet the copy of its last picture that
+    // its last canvas frame may hold.
+    const double held = heldPictureSeconds(clip, input.asset, state.project);
+    const double wholeLength = std::max(sourceAt(clip, clipSeconds(clip)), held >= 0 ? held + margin : 0.0);
     const double length = splitsOpening(state, clip) ? openingSourceEnd(clip) + margin : wholeLength;
     ColorSources sources{state, input, length};
     const QString black = QStringLiteral("black");

@@ -166,9 +166,11 @@ void TestClipVideoChain::chainText_data()
     fast.transform.rotation.keyframes = {key(0, 0), key(1, 90)};
     const QString turning = QStringLiteral("if(lt((t),0.00000000),0.00000000,if(lt((t),2.00000000),0.00000000+"
                                            "(90.00000000-0.00000000)*(((t)-0.00000000)/2.00000000),90.00000000))");
+    // Its last picture, half a frame before its end, would be met in the
+    // frame after it: the hold cuts it.
     QTest::newRow("speed 2 meets keys at twice their time")
         << fast << hd << small << Tick(-1)
-        << "[0:v]scale=w='max(2,640.000000*(1.00000000))':h='max(2,360.000000*(1.00000000))':eval=frame" + IntoRgb
+        << "[0:v]tpad=stop_mode=clone:stop_duration=1,trim=end=4.966666,scale=w='max(2,640.000000*(1.00000000))':h='max(2,360.000000*(1.00000000))':eval=frame" + IntoRgb
            + ",format=rgba,rotate=angle='(" + turning + ")*PI/180':ow='hypot(iw,ih)':oh='hypot(iw,ih)':c=black@0,"
            "format=rgba,scale=out_color_matrix=bt709:out_range=tv,format=yuva420p,setpts=(PTS*sgn(N))/2.000000+0.000000/TB[v0]"
         << "[base][v0]overlay=x='(main_w-overlay_w)/2+(0.00000000)':y='(main_h-overlay_h)/2+(0.00000000)'"
@@ -245,8 +247,9 @@ void TestClipVideoChain::chainText()
     project.tracks[0].clips << shape;
 
     // Every whole-timeline chain of a moving picture first holds its last
-    // picture to the end of what is read; the rows leave that step out.
-    if (atTick < 0 && !shape.freezeFrame)
+    // picture to the end of what is read; the rows leave that step out
+    // unless it ends elsewhere.
+    if (atTick < 0 && !shape.freezeFrame && !chain.contains(QLatin1String("tpad")))
         chain.insert(QStringLiteral("[0:v]").size(), holdStep(shape));
     // Rows are written for HD; smaller canvases convert by BT.601.
     if (canvas.height() < 720)
