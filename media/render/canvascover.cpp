@@ -1,5 +1,6 @@
 #include "media/render/canvascover.h"
 
+#include "document/keyframevalue.h"
 #include "document/project.h"
 #include "media/render/clipgeometry.h"
 
@@ -12,11 +13,6 @@
 namespace vvs {
 
 namespace {
-
-bool isAtRest(const AnimatedValue &value)
-{
-    return !value.isAnimated();
-}
 
 // Only the file's header is read: its pixel format says whether it can
 // carry transparency. A palette may hold clear colours; unknown formats
@@ -52,13 +48,11 @@ bool hasEnabledChromaKey(const Clip &clip)
     });
 }
 
-bool coversCanvasOpaquely(const Project &project, const Clip &clip, const MediaAsset &asset)
+bool coversCanvasOpaquely(const Project &project, const Clip &clip, const MediaAsset &asset, Tick from, Tick to)
 {
     const ClipTransform &t = clip.transform;
-    if (!isAtRest(t.x) || !isAtRest(t.y) || !isAtRest(t.scaleX) || !isAtRest(t.scaleY) || !isAtRest(t.rotation)
-        || !isAtRest(t.opacity))
-        return false;
-    if (std::fabs(t.rotation.value) > 0.001 || t.opacity.value < 0.999999)
+    // A turning picture lies in a square with clear corners.
+    if (t.rotation.isAnimated() || std::fabs(t.rotation.value) > 0.001)
         return false;
     if (clip.maskType != QLatin1String("none") || hasEnabledChromaKey(clip))
         return false;
@@ -68,8 +62,35 @@ bool coversCanvasOpaquely(const Project &project, const Clip &clip, const MediaA
         return false;
 
     const BaseSize base = baseSize(cropOf(clip), asset, project);
-    return reachesBothEdges(project.width, scaledSide(base.width, t.scaleX.value), t.x.value)
-           && reachesBothEdges(project.height, scaledSide(base.height, t.scaleY.value), t.y.value);
+    // A keyed scale sizes the fitted picture again, frame by frame.
+    const auto side = [](double fitted, const AnimatedValue &scale, double value) {
+        return scale.isAnimated() ? scaledSide(scaledSide(fitted, 1.0), value) : scaledSide(fitted, value);
+    };
+    const auto coversAt = [&](Tick at) {
+        const double seconds = static_cast<double>(at) / TicksPerSecond;
+        const auto valueOf = [seconds](const AnimatedValue &value) { return keyframeValueAt(value, seconds, 1.0); };
+        return valueOf(t.opacity) >= 0.999999
+               && reachesBothEdges(project.width, side(base.width, t.scaleX, valueOf(t.scaleX)), valueOf(t.x))
+               && reachesBothEdges(project.height, side(base.height, t.scaleY, valueOf(t.scaleY)), valueOf(t.y));
+    };
+    const AnimatedValue *channels[] = {&t.x, &t.y, &t.scaleX, &t.scaleY, &t.opacity};
+    if (std::none_of(std::begin(channels), std::end(channels), [](const AnimatedValue *v) { return v->isAnimated(); }))
+        return coversAt(from);
+
+    // Both ends and every key between them, and every canvas frame: two
+    // channels that ease differently between their keys can uncover an edge
+    // for a moment in the middle.
+    QList<Tick> times{from, to};
+    for (const AnimatedValue *channel : channels) {
+        for (const Keyframe &key : channel->keyframes) {
+            if (key.time > from && key.time < to)
+                times << key.time;
+        }
+    }
+    const Tick frame = std::max<Tick>(1, framesToTicks(1, project.frameRate));
+    for (Tick at = from + frame; project.frameRate > 0 && at < to; at += frame)
+        times << at;
+    return std::all_of(times.cbegin(), times.cend(), coversAt);
 }
 
 } // namespace vvs

@@ -10,9 +10,10 @@ class Project;
 bool hasEnabledChromaKey(const Clip &clip);
 
 // Whether the clip's picture hides everything below it on the whole canvas
-// once its own fades are over: a video or an opaque still, unmasked, not
-// keyed, fully opaque, unturned, and placed and sized so that it reaches
-// every edge. Moving, turning or fading keys count as not covering.
-bool coversCanvasOpaquely(const Project &project, const Clip &clip, const MediaAsset &asset);
+// at every instant from `from` to `to` (its own time, in ticks from its
+// start): a video or an opaque still, unmasked, not keyed, unturned, fully
+// opaque and placed and sized so that it reaches every edge throughout, as
+// its keys move it.
+bool coversCanvasOpaquely(const Project &project, const Clip &clip, const MediaAsset &asset, Tick from, Tick to);
 
 } // namespace vvs

@@ -245,10 +245,11 @@ void addClipMaskSources(RenderBuildState &state, ClipInput &input)
 
 // A clip later on the same track that opens with a crossfade over this
 // clip's end is drawn above it and fades in. When it covers the canvas
-// opaquely and its opening ends exactly where this clip ends, this clip
-// stays opaque beneath it: fading both would mix p*B + (1-p)^2*A, a dip in
-// brightness. Otherwise this clip keeps its own fade, or it would show at
-// full strength through or beside the incoming one and vanish in one frame.
+// opaquely for the whole overlap (as its keys move it there) and its
+// opening ends exactly where this clip ends, this clip stays opaque beneath
+// it: fading both would mix p*B + (1-p)^2*A, a dip in brightness. Otherwise
+// this clip keeps its own fade, or it would show at full strength through or
+// beside the incoming one and vanish in one frame.
 bool hasCrossfadingSuccessor(const Project &project, const Clip &clip)
 {
     const Tick end = clip.timelineStart + clipDuration(clip);
@@ -265,7 +266,7 @@ bool hasCrossfadingSuccessor(const Project &project, const Clip &clip)
                 return false;
             const Tick opening = std::min(next.transitionInDuration, clipDuration(next));
             return next.timelineStart > clip.timelineStart && next.timelineStart < end
-                   && end == next.timelineStart + opening && coversCanvasOpaquely(project, next, *asset);
+                   && end == next.timelineStart + opening && coversCanvasOpaquely(project, next, *asset, 0, opening);
         });
     }
     return false;

@@ -5,13 +5,10 @@
 #include "document/project.h"
 #include "media/export/exportservice.h"
 #include "media/export/exportsettings.h"
-#include "media/preview/previewrenderer.h"
 
 #include "exportfixture.h"
 
 #include <QDir>
-#include <QProcess>
-#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -30,21 +27,12 @@ constexpr int Height = 90;
 // The mean brightness of every picture of a file, made 16x9 on the way.
 QList<int> frameLevels(const QString &path)
 {
-    QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"),
-                 {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path,
-                  QStringLiteral("-map"), QStringLiteral("0:v"), QStringLiteral("-vf"),
-                  QStringLiteral("scale=16:9:flags=area"), QStringLiteral("-f"), QStringLiteral("rawvideo"),
-                  QStringLiteral("-pix_fmt"), QStringLiteral("gray"), QStringLiteral("-")});
-    if (!ffmpeg.waitForFinished(60000))
-        return {};
-    const QByteArray bytes = ffmpeg.readAllStandardOutput();
     QList<int> levels;
-    for (qsizetype at = 0; at + 144 <= bytes.size(); at += 144) {
+    for (const QByteArray &frame : testing::greyFrames(path, 16, 9)) {
         int sum = 0;
-        for (qsizetype i = at; i < at + 144; ++i)
-            sum += quint8(bytes[i]);
-        levels << sum / 144;
+        for (const char level : frame)
+            sum += quint8(level);
+        levels << sum / int(frame.size());
     }
     return levels;
 }
@@ -83,7 +71,10 @@ void TestClipFrameCover::initTestCase()
     QVERIFY(m_dir.isValid());
     for (const int rate : {30, 24}) {
         QVERIFY(testing::runFfmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                                    QStringLiteral("color=c=0xc0c0c0:s=%1x%2:r=%3:d=3").arg(Width).arg(Height).arg(rate),
+                                    QStringLiteral("color=c=0xc0c0c0:s=%1x%2:r=%3:d=3")
+                                        .arg(Width)
+                                        .arg(Height)
+                                        .arg(rate),
                                     QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-pix_fmt"),
                                     QStringLiteral("yuv420p"), source(rate)}));
     }
@@ -145,14 +136,7 @@ void TestClipFrameCover::everyCoveredFrameShowsThePicture()
     project.width = Width;
     project.height = Height;
     project.frameRate = canvasRate;
-    MediaAsset asset;
-    asset.path = source(sourceRate);
-    asset.displayName = QStringLiteral("grey");
-    asset.kind = MediaKind::Video;
-    asset.duration = 3 * Second;
-    asset.width = Width;
-    asset.height = Height;
-    asset.frameRate = sourceRate;
+    const MediaAsset asset = testing::videoAsset(source(sourceRate), Width, Height, 3 * Second, sourceRate);
     project.addAsset(asset);
     const QUuid id = project.addClip(project.tracks.at(0).id, asset.id, 0);
     Clip *clip = project.findClip(id);
@@ -185,16 +169,12 @@ void TestClipFrameCover::everyCoveredFrameShowsThePicture()
 
     ExportService service;
     const QString exported = m_dir.filePath(QStringLiteral("%1.mp4").arg(QTest::currentDataTag()));
-    const testing::ExportOutcome outcome = testing::runExport(service, project, exported, ExportSettings(), RenderWaitMs);
+    const testing::ExportOutcome outcome =
+        testing::runExport(service, project, exported, ExportSettings(), RenderWaitMs);
     QVERIFY2(outcome.ok, qPrintable(outcome.startError + outcome.message));
 
-    PreviewRenderer renderer(&project);
-    QSignalSpy ready(&renderer, &PreviewRenderer::timelineReady);
-    QSignalSpy failed(&renderer, &PreviewRenderer::timelineRenderFailed);
-    renderer.renderTimeline();
-    QVERIFY(ready.wait(RenderWaitMs));
-    QVERIFY2(failed.isEmpty(), qPrintable(QDebug::toString(failed)));
-    const QString preview = ready.first().first().toString();
+    const QString preview = m_dir.filePath(QStringLiteral("%1 preview.mp4").arg(QTest::currentDataTag()));
+    QVERIFY(testing::renderComposedPreview(project, preview, RenderWaitMs));
 
     QStringList faults;
     for (const auto &[what, path] : {std::pair{"export", exported}, std::pair{"preview", preview}}) {

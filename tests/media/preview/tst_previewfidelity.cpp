@@ -25,6 +25,7 @@ constexpr Tick Second = TicksPerSecond;
 constexpr int RenderWaitMs = 180000;
 
 using testing::runFfmpeg;
+using testing::videoAsset;
 
 QUuid trackOf(Project &project, TrackKind kind)
 {
@@ -32,19 +33,6 @@ QUuid trackOf(Project &project, TrackKind kind)
         if (track.kind == kind)
             return track.id;
     return project.addTrack(kind);
-}
-
-MediaAsset videoAsset(const QString &path, int width, int height, Tick duration)
-{
-    MediaAsset asset;
-    asset.path = path;
-    asset.displayName = QFileInfo(path).baseName();
-    asset.kind = MediaKind::Video;
-    asset.duration = duration;
-    asset.width = width;
-    asset.height = height;
-    asset.frameRate = 30;
-    return asset;
 }
 
 // Places a piece of the asset on the track; returns the clip.

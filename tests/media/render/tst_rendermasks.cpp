@@ -678,6 +678,16 @@ void TestRenderMasks::crossfadedClipStaysOpaque_data()
     QTest::newRow("successor keyed") << "keyed" << Tick(-1) << fadesOut;
     QTest::newRow("successor a still that may be transparent") << "still" << Tick(-1) << fadesOut;
     QTest::newRow("successor's opening outlasts the overlap") << "long opening" << Tick(-1) << fadesOut;
+    // Keys count as the picture they make during the overlap: at its ends,
+    // at every key inside it and at every frame between.
+    QTest::newRow("successor zooming in") << "zooming in" << Tick(-1) << "";
+    QTest::newRow("successor panned by keys after the overlap") << "panned later" << Tick(-1) << "";
+    QTest::newRow("successor keyed fully opaque") << "opaque keys" << Tick(-1) << "";
+    QTest::newRow("successor shrinking in the overlap") << "shrinking" << Tick(-1) << fadesOut;
+    QTest::newRow("successor moving aside in the overlap") << "moving aside" << Tick(-1) << fadesOut;
+    QTest::newRow("successor zoom and pan easing apart") << "easing apart" << Tick(-1) << fadesOut;
+    QTest::newRow("successor fading in by its opacity") << "opacity keys" << Tick(-1) << fadesOut;
+    QTest::newRow("successor turned by keys") << "turning" << Tick(-1) << fadesOut;
 }
 
 void TestRenderMasks::crossfadedClipStaysOpaque()
@@ -715,6 +725,35 @@ void TestRenderMasks::crossfadedClipStaysOpaque()
         next.transform.opacity.value = 0.8;
     if (incoming == QLatin1String("keyed"))
         next.effects << effectOf(QStringLiteral("key.chroma"));
+    ClipTransform &moves = next.transform;
+    const auto keys = [](std::initializer_list<std::pair<double, double>> points,
+                         Interpolation interpolation = Interpolation::Linear) {
+        QList<Keyframe> list;
+        for (const auto &[seconds, value] : points)
+            list << Keyframe{Tick(std::llround(seconds * Second)), value, interpolation};
+        return list;
+    };
+    if (incoming == QLatin1String("zooming in"))
+        moves.scaleX.keyframes = moves.scaleY.keyframes = keys({{0, 1.0}, {2, 1.2}});
+    if (incoming == QLatin1String("panned later")) {
+        moves.scaleX.value = moves.scaleY.value = 1.2;
+        moves.x.keyframes = keys({{1.5, 0}, {2, 40}});
+    }
+    if (incoming == QLatin1String("opaque keys"))
+        moves.opacity.keyframes = keys({{0, 1.0}, {1, 1.0}, {1.5, 0.5}});
+    if (incoming == QLatin1String("shrinking"))
+        moves.scaleX.keyframes = moves.scaleY.keyframes = keys({{0, 1.0}, {1, 0.8}});
+    if (incoming == QLatin1String("moving aside"))
+        moves.x.keyframes = keys({{0, 0}, {1, 20}});
+    // Covering at both ends, not half way: the zoom lags the pan.
+    if (incoming == QLatin1String("easing apart")) {
+        moves.scaleX.keyframes = moves.scaleY.keyframes = keys({{0, 1.0}, {1, 1.5}}, Interpolation::EaseIn);
+        moves.x.keyframes = keys({{0, 0}, {1, 40}}, Interpolation::EaseOut);
+    }
+    if (incoming == QLatin1String("opacity keys"))
+        moves.opacity.keyframes = keys({{0, 0.5}, {1, 1.0}});
+    if (incoming == QLatin1String("turning"))
+        moves.rotation.keyframes = keys({{0, 0}, {1, 0}});
     if (incoming == QLatin1String("listed first"))
         project.tracks[0].clips << next << outgoing;
     else if (incoming == QLatin1String("other track")) {
