@@ -423,16 +423,16 @@ void appendClipPicture(RenderBuildState &state, int index)
     // without it. Each part is overlaid for the clip's whole window: the
     // opening passes the canvas on once it has ended, and the rest only
     // begins once the opening is over.
-    const QString end = fixedNumber(openingSourceEnd(clip), 6);
+    const OpeningJoin join = openingJoin(clip, input.asset, state.project, openingSourceEnd(clip));
     const QString opening = context.pictureLabel + QLatin1Char('o');
     const QString rest = context.pictureLabel + QLatin1Char('r');
     state.statements << chain + QStringLiteral("setpts=%1,split[%2][%3]").arg(firstPictureAtStart(), opening, rest);
     ClipChainContext openingContext = context;
     openingContext.pictureLabel = context.pictureLabel + QLatin1Char('h');
-    appendPictureRoute(state, openingContext, QStringLiteral("[%1]trim=end=%2,").arg(opening, end), true);
+    appendPictureRoute(state, openingContext, QStringLiteral("[%1]").arg(opening) + join.openingEnd, true);
     appendOverlay(state, clip, openingContext);
     context.openingDone = true;
-    appendPictureRoute(state, context, QStringLiteral("[%1]trim=start=%2,").arg(rest, end), true);
+    appendPictureRoute(state, context, QStringLiteral("[%1]").arg(rest) + join.restStart, true);
     appendOverlay(state, clip, context);
 }
 

@@ -26,6 +26,18 @@ struct PictureHold
 };
 PictureHold pictureHold(const Clip &clip, const MediaAsset &asset, const Project &project);
 
+// The steps that split a whole-timeline picture at the end of an opening
+// drawn apart (`openingEnd`, in the chain's source seconds), each ending
+// with ",": the opening's pictures reach the canvas frame before the one in
+// which the rest's first picture is met, and that one is met in the frame
+// the opening ends in.
+struct OpeningJoin
+{
+    QString openingEnd;
+    QString restStart;
+};
+OpeningJoin openingJoin(const Clip &clip, const MediaAsset &asset, const Project &project, double openingEnd);
+
 // Where the hold places a copy of the clip's last picture, in the chain's
 // source seconds; negative when the clip's own pictures reach its last
 // canvas frame. Mask streams beside the picture must outlast it.

@@ -37,11 +37,12 @@ QList<int> frameLevels(const QString &path)
     return levels;
 }
 
-// The frames that show the black canvas (the picture is light grey).
-QList<int> canvasFrames(const QList<int> &levels)
+// The frames from `from` up to `to` that show the black canvas (the
+// picture is light grey).
+QList<int> canvasFrames(const QList<int> &levels, qsizetype from, qsizetype to)
 {
     QList<int> frames;
-    for (qsizetype n = 0; n < levels.size(); ++n)
+    for (qsizetype n = from; n < std::min(to, levels.size()); ++n)
         if (levels[n] < 64)
             frames << int(n);
     return frames;
@@ -95,7 +96,7 @@ void TestClipFrameCover::everyCoveredFrameShowsThePicture_data()
 {
     QTest::addColumn<double>("speed");
     QTest::addColumn<double>("speedEnd");   // 0: no ramp
-    QTest::addColumn<bool>("reverse");
+    QTest::addColumn<QString>("treatment"); // "reverse", or an opening transition
     QTest::addColumn<QString>("preset");    // a speed-ramp preset cutting the clip into pieces
     QTest::addColumn<Tick>("freeze");       // a freeze frame this long instead of the source
     QTest::addColumn<int>("sourceRate");
@@ -105,19 +106,23 @@ void TestClipFrameCover::everyCoveredFrameShowsThePicture_data()
     // One second of source, whatever its speed: 0.1 makes a 10 s clip,
     // which the preview renders in windows that begin inside it.
     for (const double speed : {0.1, 0.25, 0.5, 0.75, 2.0, 10.0})
-        QTest::addRow("speed %g", speed) << speed << 0.0 << false << QString() << Tick(0) << 30 << 30.0 << Second;
-    QTest::newRow("speed 0.5 reversed") << 0.5 << 0.0 << true << QString() << Tick(0) << 30 << 30.0 << Second;
-    QTest::newRow("ramp from 0.3 to 0.6") << 0.3 << 0.6 << false << QString() << Tick(0) << 30 << 30.0 << Second;
-    QTest::newRow("slow-focus preset") << 1.0 << 0.0 << false << QStringLiteral("slow-focus") << Tick(0) << 30
+        QTest::addRow("speed %g", speed) << speed << 0.0 << QString() << QString() << Tick(0) << 30 << 30.0 << Second;
+    QTest::newRow("speed 0.5 reversed") << 0.5 << 0.0 << QStringLiteral("reverse") << QString() << Tick(0) << 30 << 30.0
+                                        << Second;
+    // Its wipe's mask streams run beside the picture up to its end.
+    QTest::newRow("speed 0.5 opening with a wipe") << 0.5 << 0.0 << QStringLiteral("wipe-left") << QString() << Tick(0)
+                                                   << 30 << 30.0 << Second;
+    QTest::newRow("ramp from 0.3 to 0.6") << 0.3 << 0.6 << QString() << QString() << Tick(0) << 30 << 30.0 << Second;
+    QTest::newRow("slow-focus preset") << 1.0 << 0.0 << QString() << QStringLiteral("slow-focus") << Tick(0) << 30
                                        << 30.0 << 3 * Second;
-    QTest::newRow("accelerate preset") << 1.0 << 0.0 << false << QStringLiteral("accelerate") << Tick(0) << 30
+    QTest::newRow("accelerate preset") << 1.0 << 0.0 << QString() << QStringLiteral("accelerate") << Tick(0) << 30
                                        << 30.0 << 3 * Second;
     // Ends a third of a frame into its last canvas frame.
-    QTest::newRow("freeze frame of 1.04 s") << 1.0 << 0.0 << false << QString() << Tick(1040000) << 30 << 30.0
+    QTest::newRow("freeze frame of 1.04 s") << 1.0 << 0.0 << QString() << QString() << Tick(1040000) << 30 << 30.0
                                             << Second;
     // Fewer pictures a second than the canvas: the last one lies more than
     // half a canvas frame before the clip's last frame.
-    QTest::newRow("24 fps source on a 60 fps canvas") << 1.0 << 0.0 << false << QString() << Tick(0) << 24 << 60.0
+    QTest::newRow("24 fps source on a 60 fps canvas") << 1.0 << 0.0 << QString() << QString() << Tick(0) << 24 << 60.0
                                                       << Second;
 }
 
@@ -125,7 +130,7 @@ void TestClipFrameCover::everyCoveredFrameShowsThePicture()
 {
     QFETCH(double, speed);
     QFETCH(double, speedEnd);
-    QFETCH(bool, reverse);
+    QFETCH(QString, treatment);
     QFETCH(QString, preset);
     QFETCH(Tick, freeze);
     QFETCH(int, sourceRate);
@@ -145,7 +150,12 @@ void TestClipFrameCover::everyCoveredFrameShowsThePicture()
     clip->sourceOut = sourceLength;
     clip->speed = speed;
     clip->speedEnd = speedEnd;
-    clip->reverse = reverse;
+    clip->reverse = treatment == QLatin1String("reverse");
+    const Tick opening = treatment.startsWith(QLatin1String("wipe-")) ? Second / 2 : 0;
+    if (opening > 0) {
+        clip->transitionIn = treatment;
+        clip->transitionInDuration = opening;
+    }
     if (freeze > 0) {
         clip->freezeFrame = true;
         clip->freezeFrameAt = Second / 2;
@@ -166,6 +176,8 @@ void TestClipFrameCover::everyCoveredFrameShowsThePicture()
     const int covered = frameAtOrAfter(gapEnd - Second / 2);
     const int next = frameAtOrAfter(gapEnd);
     const int frames = frameAtOrAfter(project.duration());
+    // A wipe shows the canvas where it has not yet passed, by design.
+    const int opened = frameAtOrAfter(opening);
 
     ExportService service;
     const QString exported = m_dir.filePath(QStringLiteral("%1.mp4").arg(QTest::currentDataTag()));
@@ -179,9 +191,9 @@ void TestClipFrameCover::everyCoveredFrameShowsThePicture()
     QStringList faults;
     for (const auto &[what, path] : {std::pair{"export", exported}, std::pair{"preview", preview}}) {
         const QList<int> levels = frameLevels(path);
-        const QList<int> black = canvasFrames(levels.mid(0, covered));
-        const QList<int> gap = canvasFrames(levels.mid(covered, next - covered));
-        const QList<int> blackAfter = canvasFrames(levels.mid(next));
+        const QList<int> black = canvasFrames(levels, opened, covered);
+        const QList<int> gap = canvasFrames(levels, covered, next);
+        const QList<int> blackAfter = canvasFrames(levels, next, levels.size());
         qInfo().noquote() << what << "frames" << levels.size() << "of the clip showing the canvas" << black.size()
                           << QDebug::toString(black) << "of the gap" << gap.size() << "of" << next - covered;
         if (levels.size() != frames || !black.isEmpty() || gap.size() != next - covered || !blackAfter.isEmpty())
