@@ -436,7 +436,12 @@ void MainWindow::onTimelineRenderFailed(const QString &message)
 void MainWindow::onTimelineReady(const QString &path)
 {
     jobBar->finish(previewRenderer);
-    statusBar()->showMessage(vvs::tr("合成プレビューの準備ができました"), 3000);
+    // Clips the preview leaves out are named for longer than its readiness.
+    const QString notice = previewRenderer->timelineNotice();
+    if (notice.isEmpty())
+        statusBar()->showMessage(vvs::tr("合成プレビューの準備ができました"), 3000);
+    else
+        statusBar()->showMessage(notice, 10000);
     if (!playComposedWhenReady)
         return;
     playComposedWhenReady = false;

@@ -11,6 +11,7 @@ namespace vvs {
 
 ExportProcess::ExportProcess(QObject *parent) : QObject(parent), runner(new ProcessRunner(this))
 {
+    runner->setStallLimit(StallLimitMs);
     connect(runner, &ProcessRunner::progressLine, this, &ExportProcess::progressLine);
     connect(runner, &ProcessRunner::logLine, this, &ExportProcess::logText);
     connect(runner, &ProcessRunner::finished, this, [this](bool ok) { complete(ok); });
@@ -19,6 +20,11 @@ ExportProcess::ExportProcess(QObject *parent) : QObject(parent), runner(new Proc
 ExportProcess::~ExportProcess()
 {
     abandon();
+}
+
+void ExportProcess::setStallLimit(int ms)
+{
+    runner->setStallLimit(ms);
 }
 
 bool ExportProcess::isRunning() const

@@ -36,6 +36,17 @@ public:
     explicit ExportProcess(QObject *parent = nullptr);
     ~ExportProcess() override;
 
+    // A render run whose progress stays put this long is stopped as stuck
+    // (a graph can wait for ever on an input that gives no frame). ffmpeg
+    // moves its frame count or output time on with every picture, so only
+    // one step that takes this long would be cut: the heaviest found, a 4K
+    // frame through a 64-point free-form mask on the per-pixel path, took
+    // 20 s on eight busy cores (80 s of CPU), and a 4K seek into a 20-second
+    // key-frame distance 10 s before the first frame. Ten minutes leaves an
+    // 8K canvas on a slow two-core machine room to spare.
+    static constexpr int StallLimitMs = 10 * 60 * 1000;
+    void setStallLimit(int ms);
+
     // False when ffmpeg could not be started; nothing is left running then,
     // and startFailureMessage() says why.
     bool start(const ExportRun &run);

@@ -55,6 +55,7 @@ void ExportService::addWorkers(std::size_t count)
     while (workers.size() < count) {
         const std::size_t i = workers.size();
         auto *worker = new ExportProcess(this);
+        worker->setStallLimit(stallLimitMs);
         workers.push_back(worker);
         connect(worker, &ExportProcess::logText, this, &ExportService::log);
         connect(worker, &ExportProcess::progressed, this, [this, i](Tick runTime) { showProgress(i, runTime); });
@@ -67,6 +68,14 @@ void ExportService::setSideBySideRuns(int runs)
     // Workers are only ever added: a running export keeps the ones it has.
     sideBySideRuns = std::max(runs, 1);
     addWorkers(static_cast<std::size_t>(sideBySideRuns));
+}
+
+void ExportService::setStallLimit(int ms)
+{
+    stallLimitMs = ms;
+    for (ExportProcess *worker : workers)
+        worker->setStallLimit(ms);
+    soundProcess->setStallLimit(ms);
 }
 
 ExportService::~ExportService()
@@ -123,6 +132,9 @@ bool ExportService::start(const Project &project, const QString &destination, QS
     RenderGraph graph;
     if (!buildRenderGraph(project, graph, error, -1, settings.audioOnly, noAudio, {}, 0, playbackHeight))
         return false;
+    const QString leftOut = emptySourceRangeNotice(project);
+    if (!leftOut.isEmpty())
+        notice += (notice.isEmpty() ? QString() : QStringLiteral("\n\n")) + leftOut;
 
     cancelled = false;
     QString target;

@@ -70,6 +70,9 @@ public:
     // Off for renders that are no export of the user's, so the export log
     // keeps telling of the last real export.
     void setKeepsLog(bool keep) { keepsLog = keep; }
+    // How long a run may go without progress before it is stopped as stuck
+    // (ExportProcess::StallLimitMs unless set).
+    void setStallLimit(int ms);
     // Renders the editor plays back rather than exports: every graph is
     // composed `height` lines high and stored and encoded as a single-run
     // preview is; the settings still give the container, the range and the
@@ -131,6 +134,7 @@ private:
     int lastPercent = 0;
     int maxInputsPerRun = MaxInputsPerRun;
     int maxTextStepsPerRun = MaxTextStepsPerRun;
+    int stallLimitMs = ExportProcess::StallLimitMs;
     bool keepsLog = true;
     int playbackHeight = 0;
     ExportOutput output;

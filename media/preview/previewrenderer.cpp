@@ -4,6 +4,7 @@
 #include "document/project.h"
 #include "document/projectfile.h"
 #include "document/sourcepresence.h"
+#include "media/export/exportprocess.h"
 #include "media/export/exportprogress.h"
 #include "media/export/filtergraphfile.h"
 #include "media/preview/windowedpreview.h"
@@ -67,6 +68,7 @@ PreviewRenderer::PreviewRenderer(const Project *project, QObject *parent)
 {
     // A still that is no longer wanted is of no use finished: no grace.
     frameRunner->setGracePeriod(0);
+    setStallLimit(ExportProcess::StallLimitMs);
     framePath = previewDir + QStringLiteral("/frame.png");
     debounceTimer->setSingleShot(true);
     debounceTimer->setInterval(DebounceMs);
@@ -90,6 +92,14 @@ PreviewRenderer::~PreviewRenderer()
     timelineRunner->abandon();
     removeFile(frameGraphFile);
     removeTimelineRunFiles();
+}
+
+void PreviewRenderer::setStallLimit(int ms)
+{
+    // A still prints no progress: it is stopped once it has run this long.
+    frameRunner->setStallLimit(ms);
+    timelineRunner->setStallLimit(ms);
+    windowedPreview->setStallLimit(ms);
 }
 
 void PreviewRenderer::requestFrame(Tick at)
@@ -226,6 +236,7 @@ void PreviewRenderer::renderTimeline()
         return;
     }
 
+    notice = emptySourceRangeNotice(*project);
     timelineDurationUs = graph.duration;
     timelineIndex = 1 - timelineIndex;
     renderingTimelinePath = previewDir + QStringLiteral("/timeline%1.mp4").arg(timelineIndex);

@@ -54,6 +54,13 @@ public:
     // is now (importing media or making cache files changes nothing it shows).
     bool rendersProjectAsItIs() const;
 
+    // What the user must hear of the running or last started composed
+    // render besides its outcome (clips it leaves out); empty when nothing.
+    QString timelineNotice() const { return notice; }
+    // How long a still or composed run may go without progress before it is
+    // stopped as stuck (an export's limit unless set).
+    void setStallLimit(int ms);
+
     // The last composed preview that finished; empty until then.
     QString readyTimelinePath() const { return readyPath; }
     // This renderer's own folder under the cache's "Preview" folder, so that
@@ -98,6 +105,7 @@ private:
     QString renderingTimelinePath;
     QString partialTimelinePath; // what ffmpeg writes; moved to renderingTimelinePath on success
     QString frameGraphFile;      // filter-graph scripts of long graphs, deleted after their run
+    QString notice;              // of the running or last started composed render
     QString timelineGraphFile;
     int timelineIndex = 0;
     QByteArray renderedSnapshot;

@@ -56,6 +56,11 @@ void WindowedPreview::cancel()
     service->cancel();
 }
 
+void WindowedPreview::setStallLimit(int ms)
+{
+    service->setStallLimit(ms);
+}
+
 bool WindowedPreview::isRunning() const
 {
     return service->isRunning();

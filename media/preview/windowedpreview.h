@@ -43,6 +43,8 @@ public:
     bool start(const Project &project, int height, const QString &outputPath, QString *error, int runs = 1);
     void cancel();
     bool isRunning() const;
+    // How long a run may go without progress (an export's limit unless set).
+    void setStallLimit(int ms);
 
 signals:
     void progress(int percent);

@@ -77,6 +77,9 @@ struct RenderBuildState
     // Copies of clips whose source ends before their out point, cut at the
     // source's end; clip inputs refer to them in place of the originals.
     std::list<Clip> clipsCutAtSourceEnd;
+    // Clips left out because they read nothing of their source, as the
+    // user knows them (see emptySourceRangeNotice).
+    QStringList emptyRangeClips;
     int addedInputs = 0;      // inputs after the clip inputs
     QStringList statements;   // joined with ";" at the end
     QString videoLabel;       // "base" once the canvas exists, then the latest overlay

@@ -42,6 +42,29 @@ bool endsPastSource(const Clip &clip, const MediaAsset &asset)
            && !clip.freezeFrame && clip.sourceOut > asset.duration;
 }
 
+// A clip whose out point is not after its in point (a hand-edited file can
+// hold one; the reader keeps the values it finds) takes no time on the
+// timeline, and its input would give no frame at all: a mask or transition
+// source waiting beside it would then wait for ever. A freeze frame reads
+// its one frame wherever its range lies.
+bool readsNoSource(const Clip &clip)
+{
+    return !clip.freezeFrame && clip.sourceOut <= clip.sourceIn;
+}
+
+QString emptyRangeSentence(const QStringList &clipNames)
+{
+    return tr("終了位置が開始位置より後ろにないため、次のクリップをレンダリングから外しました: %1")
+        .arg(clipNames.join(QStringLiteral(", ")));
+}
+
+QString shownClipName(const Clip &clip, const MediaAsset &asset)
+{
+    if (!clip.name.isEmpty())
+        return clip.name;
+    return asset.displayName.isEmpty() ? QFileInfo(asset.path).fileName() : asset.displayName;
+}
+
 void collectClipInputs(RenderBuildState &state, TimelineWindow clipWindow)
 {
     const bool soloInForce = anyTrackSoloed(state.project);
@@ -56,6 +79,10 @@ void collectClipInputs(RenderBuildState &state, TimelineWindow clipWindow)
             const MediaAsset *asset = state.project.asset(clip.assetId);
             if (!asset || asset->missing || clip.hidden)
                 return;
+            if (readsNoSource(clip)) {
+                state.emptyRangeClips << shownClipName(clip, *asset);
+                return;
+            }
             const Clip *rendered = &clip;
             if (endsPastSource(clip, *asset)) {
                 if (clip.sourceIn >= asset->duration)
@@ -86,6 +113,26 @@ void collectClipInputs(RenderBuildState &state, TimelineWindow clipWindow)
                 take(clip);
         }
     }
+}
+
+// Settings no canvas can have, as a hand-edited file can hold them (the
+// reader bounds none of the three): named here, where ffmpeg would only
+// answer that an argument is invalid.
+bool checkCanvas(const Project &project, QString *error)
+{
+    QString message;
+    if (project.width <= 0)
+        message = tr("プロジェクトの幅（%1）では映像を作れません。プロジェクト設定で直してください").arg(project.width);
+    else if (project.height <= 0)
+        message = tr("プロジェクトの高さ（%1）では映像を作れません。プロジェクト設定で直してください").arg(project.height);
+    else if (!(project.frameRate > 0))
+        message = tr("プロジェクトのフレームレート（%1 fps）では映像を作れません。プロジェクト設定で直してください")
+                      .arg(shortNumber(project.frameRate));
+    else
+        return true;
+    if (error)
+        *error = message;
+    return false;
 }
 
 bool hasText(const RenderBuildState &state)
@@ -332,6 +379,9 @@ bool buildRenderGraph(const Project &project, RenderGraph &graph, QString *error
                       bool noAudio, TimelineWindow clipWindow, Tick canvasFrom, int composedHeight)
 {
     graph = RenderGraph();
+    // Sound alone needs no canvas.
+    if (!audioOnly && !checkCanvas(project, error))
+        return false;
     graph.frameRate = project.frameRate;
     if (canvasFrom > 0 && atTick < 0 && project.frameRate > 0)
         graph.firstFrame = static_cast<std::int64_t>(
@@ -352,8 +402,11 @@ bool buildRenderGraph(const Project &project, RenderGraph &graph, QString *error
             graph.soundFrom = std::min(graph.soundFrom, std::max<Tick>(0, input.clip.timelineStart));
     }
     if (state.clipInputs.empty() && !hasText(state) && !state.singleFrame && !clipWindow.isSet()) {
-        if (error)
+        if (error) {
             *error = tr("タイムラインに書き出せる素材がありません");
+            if (!state.emptyRangeClips.isEmpty())
+                *error += QLatin1Char('\n') + emptyRangeSentence(state.emptyRangeClips);
+        }
         return false;
     }
     if (!checkStabilization(state, error) || !checkLuts(state, error))
@@ -406,6 +459,8 @@ bool buildRenderGraph(const Project &project, RenderGraph &graph, QString *error
 int renderInputCount(const Project &project, bool audioOnly, TimelineWindow clipWindow)
 {
     // The stages of buildRenderGraph that add inputs, and its checks.
+    if (!audioOnly && !checkCanvas(project, nullptr))
+        return -1;
     RenderGraph graph;
     RenderBuildState state(project, graph, -1, audioOnly, false);
     state.clipWindow = clipWindow;
@@ -415,6 +470,14 @@ int renderInputCount(const Project &project, bool audioOnly, TimelineWindow clip
     addMaskSources(state);
     const bool watermark = !audioOnly && !project.watermarkPath.isEmpty() && QFileInfo::exists(project.watermarkPath);
     return static_cast<int>(state.clipInputs.size()) + state.addedInputs + (watermark ? 1 : 0);
+}
+
+QString emptySourceRangeNotice(const Project &project)
+{
+    RenderGraph graph;
+    RenderBuildState state(project, graph, -1, false, false);
+    collectClipInputs(state, TimelineWindow{});
+    return state.emptyRangeClips.isEmpty() ? QString() : emptyRangeSentence(state.emptyRangeClips);
 }
 
 bool RenderGraph::applyRange(const ExportSettings &settings)

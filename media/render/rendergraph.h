@@ -68,6 +68,11 @@ bool buildRenderGraph(const Project &project, RenderGraph &graph, QString *error
                       bool audioOnly, bool noAudio, TimelineWindow clipWindow = {}, Tick canvasFrom = 0,
                       int composedHeight = 0);
 
+// What the user must hear of the clips every render leaves out because they
+// read nothing of their source (their out point is not after their in
+// point), naming each; empty when there are none.
+QString emptySourceRangeNotice(const Project &project);
+
 // The even width of a picture `height` lines high with the canvas's aspect.
 int composedWidth(const Project &project, int height);
 

@@ -199,6 +199,9 @@ bool ProcessRunner::start(const QString &program, const QStringList &arguments)
     writeLine.clear();
     cancelled = false;
     stuckSilent = false;
+    stalled = false;
+    progressFrame.clear();
+    progressTime.clear();
     lastExitCode = 0;
     outDecoder.resetState();
     errDecoder.resetState();
@@ -215,6 +218,7 @@ bool ProcessRunner::start(const QString &program, const QStringList &arguments)
     }
     running = true;
     sinceOutput.start();
+    sinceProgress.start();
     watchTimer.start();
     return true;
 }
@@ -307,6 +311,22 @@ void ProcessRunner::noteOutput()
     sinceOutput.start();
 }
 
+void ProcessRunner::noteProgress(const QString &line)
+{
+    // Only values that move on count: a graph that waits for a frame that
+    // never comes can go on printing the same ones.
+    QString *last = line.startsWith(QLatin1String("frame=")) ? &progressFrame
+                    : line.startsWith(QLatin1String("out_time_us=")) ? &progressTime
+                                                                     : nullptr;
+    if (!last)
+        return;
+    const QString value = line.mid(line.indexOf(QLatin1Char('=')) + 1);
+    if (value == *last || value == QLatin1String("N/A"))
+        return;
+    *last = value;
+    sinceProgress.start();
+}
+
 QString ProcessRunner::endlessLines(QString &pending, const QString &text, QStringList *lines)
 {
     pending += text;
@@ -348,8 +368,10 @@ void ProcessRunner::readStandardOutput()
     logScan.add(text);
     QStringList lines;
     endlessLines(pendingOut, text, &lines);
-    for (const QString &line : std::as_const(lines))
+    for (const QString &line : std::as_const(lines)) {
+        noteProgress(line);
         emit progressLine(line);
+    }
 }
 
 void ProcessRunner::readErrorOutput()
@@ -394,6 +416,11 @@ void ProcessRunner::checkStuck()
     if (stuckLimitMs > 0 && sinceOutput.elapsed() >= stuckLimitMs) {
         stuckSilent = true;
         terminateThenKill();
+        return;
+    }
+    if (stallLimitMs > 0 && sinceProgress.elapsed() >= stallLimitMs) {
+        stalled = true;
+        stopStuck();
         return;
     }
     if (logScan.checkSilence(FfmpegLogScanner::StuckSilenceMs))
@@ -444,6 +471,8 @@ QString ProcessRunner::runFailure(int exitCode, QProcess::ExitStatus status, Fai
     *kind = Failure::Stuck;
     if (stuckSilent)
         return tr("%1秒のあいだ何も出力しなかったため止めました").arg(stuckLimitMs / 1000.0, 0, 'g', 3);
+    if (stalled)
+        return tr("%1秒のあいだ処理が進まなかったため止めました").arg(stallLimitMs / 1000.0, 0, 'g', 3);
     if (!logScan.stuckInput().isEmpty())
         return logScan.failureSentence();
     *kind = Failure::Write;

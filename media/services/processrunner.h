@@ -22,12 +22,14 @@ namespace vvs {
 // It passes standard output on line by line (ffmpeg's "-progress pipe:1"),
 // or keeps it whole, or hands it on as it comes; reads the error output as
 // it comes, keeping a short tail and a scanner's verdicts; stops a run that
-// prints nothing for the stuck limit or that is stuck on an input it cannot
-// decode; cancels by asking first (SIGTERM) and killing after the grace
-// period. A run succeeds only when its output is whole: exit code 0, no
-// write error in the log and, for a checked file, an ffprobe that opens
-// it (a PNG or JPEG picture is decoded in-process instead). A committed output is written under a partial name next to its
-// destination and renamed into place only then; otherwise it is removed.
+// prints nothing for the stuck limit, that makes no progress for the stall
+// limit or that is stuck on an input it cannot decode; cancels by asking
+// first (SIGTERM) and killing after the grace period. A run succeeds only
+// when its output is whole: exit code 0, no write error in the log and,
+// for a checked file, an ffprobe that opens it (a PNG or JPEG picture is
+// decoded in-process instead). A committed output is written under a
+// partial name next to its destination and renamed into place only then;
+// otherwise it is removed.
 class ProcessRunner : public QObject
 {
     Q_OBJECT
@@ -43,7 +45,8 @@ public:
     enum class Failure {
         None,
         Cancelled,
-        Stuck,  // silent for the stuck limit, or stuck on an input it cannot decode
+        Stuck,  // silent for the stuck limit, without progress for the stall
+                // limit, or stuck on an input it cannot decode
         Write,  // the output could not be written (a full disk, a name too long...)
         Output, // exit 0, but the file is missing or does not open
         Exit,   // a non-zero exit or a crash
@@ -60,6 +63,11 @@ public:
     // A run that prints nothing on either channel for this long is stopped
     // and fails; 0 (the default) never stops one for its silence.
     void setStuckLimit(int ms) { stuckLimitMs = ms; }
+    // A run whose progress stays put this long is stopped and fails:
+    // progress is ffmpeg's frame count or output time moving on, on the
+    // lines of "-progress"; a run that prints none makes none. 0 (the
+    // default) never stops one for that.
+    void setStallLimit(int ms) { stallLimitMs = ms; }
     void setOutputMode(OutputMode mode) { outputMode = mode; }
     void setOnProgramEnd(OnProgramEnd how, ChildPriority priority = ChildPriority::Background);
     // The run's input files, in order: a run that keeps failing to decode
@@ -131,6 +139,7 @@ private:
     void readErrorOutput();
     void errorLine(const QString &line);
     void noteOutput();
+    void noteProgress(const QString &line);
     void checkStuck();
     void stopStuck();
     void terminateThenKill();
@@ -152,8 +161,12 @@ private:
     QTimer graceTimer;
     QTimer watchTimer;
     QElapsedTimer sinceOutput;
+    QElapsedTimer sinceProgress;
     int graceMs = DefaultGraceMs;
     int stuckLimitMs = 0;
+    int stallLimitMs = 0;
+    QString progressFrame; // the last values of the progress lines
+    QString progressTime;
     OutputMode outputMode = OutputMode::Lines;
     QStringList watchedInputs;
 
@@ -175,6 +188,7 @@ private:
     QString writeLine;
     bool cancelled = false;
     bool stuckSilent = false;
+    bool stalled = false;
     bool running = false;
     bool checkingPicture = false;
     quint64 pictureCheckSerial = 0; // the check whose answer counts

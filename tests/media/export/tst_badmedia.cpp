@@ -35,6 +35,20 @@ QByteArray readFile(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// Asks for the still at 0 and the composed preview; both must fail with
+// `expected`, and nothing may be left rendering.
+void previewFailsWith(PreviewRenderer &renderer, const QString &expected)
+{
+    QSignalSpy failed(&renderer, &PreviewRenderer::failed);
+    QSignalSpy timelineFailed(&renderer, &PreviewRenderer::timelineRenderFailed);
+    renderer.requestFrame(0);
+    renderer.renderTimeline();
+    QTRY_VERIFY_WITH_TIMEOUT(!failed.isEmpty() && !timelineFailed.isEmpty(), RunWaitMs);
+    QCOMPARE(failed.first().first().toString(), expected);
+    QCOMPARE(timelineFailed.first().first().toString(), expected);
+    QVERIFY(!renderer.isTimelineRendering());
+}
+
 QString clipFolderOf(const QString &path)
 {
     return QDir::toNativeSeparators(path);
@@ -62,12 +76,22 @@ private slots:
 
     void previewOfUndecodablePictureStops_data();
     void previewOfUndecodablePictureStops();
+
+    void handEditedClipWithoutSourceRange_data();
+    void handEditedClipWithoutSourceRange();
+    void handEditedImpossibleCanvas_data();
+    void handEditedImpossibleCanvas();
+    void runWithoutProgressIsStopped();
     void longTimelinePreviewsInWindows();
     void twentyThousandClipsPreview();
 
 private:
     void addClip(Project &project, const MediaAsset &asset, int count = 1, Tick length = TicksPerSecond) const;
     MediaAsset asset(const QString &path, MediaKind kind, bool hasAudio) const;
+    // A project file as a user may have edited it by hand: the clip "Opening"
+    // plays the whole of `video`; "Take 3" has the given source range, mask
+    // and recorded source length. Loaded into `project`.
+    void loadHandEdited(Project &project, const QString &folder, const QString &settings, const QString &take) const;
 
     QTemporaryDir media;
     QString video;      // picture and sound
@@ -354,6 +378,166 @@ void TestBadMedia::previewOfUndecodablePictureStops()
     QCOMPARE(failed.first().first().toString(), undecodableInputMessage(picture));
     QCOMPARE(timelineFailed.first().first().toString(), undecodableInputMessage(picture));
     QVERIFY(!renderer.isTimelineRendering());
+}
+
+void TestBadMedia::loadHandEdited(Project &project, const QString &folder, const QString &settings,
+                                  const QString &take) const
+{
+    const QString text = QStringLiteral(R"({
+ "format": "velm-video-project", "version": 3,
+ "project": {"name": "edited", %1},
+ "assets": [{"id": "22222222-2222-2222-2222-222222222222", "path": "%2", "displayName": "clip.mp4",
+             "kind": "video", "duration": "%3", "width": 64, "height": 48, "frameRate": 10, "hasAudio": true}],
+ "tracks": [{"id": "33333333-3333-3333-3333-333333333333", "name": "V1", "kind": "video", "clips": [
+   {"id": "11111111-1111-1111-1111-111111111111", "assetId": "22222222-2222-2222-2222-222222222222",
+    "name": "Opening", "timelineStart": "0", "sourceIn": "0", "sourceOut": "1000000"},
+   {"id": "11111111-1111-1111-1111-111111111112", "assetId": "22222222-2222-2222-2222-222222222222",
+    "name": "Take 3", "timelineStart": "0", %4}]}]
+})");
+    const QString path = QDir(folder).filePath(QStringLiteral("edited.vvp"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    const QStringList parts = take.split(QLatin1Char('|'));
+    file.write(text.arg(settings, video, parts.value(1, QStringLiteral("1000000")), parts.first()).toUtf8());
+    file.close();
+    QString error;
+    QVERIFY2(project.load(path, &error), qPrintable(error));
+}
+
+void TestBadMedia::handEditedClipWithoutSourceRange_data()
+{
+    QTest::addColumn<QString>("take");
+    QTest::addColumn<bool>("composedInWindows");
+    const QString emptyRange = QStringLiteral(R"("sourceIn": "800000", "sourceOut": "200000")");
+    // The masked clip's export and preview waited for ever for its frames.
+    QTest::newRow("masked") << emptyRange + QStringLiteral(R"(, "maskType": "rectangle")") << false;
+    QTest::newRow("not masked") << emptyRange << false;
+    QTest::newRow("masked, out at in") << QStringLiteral(R"("sourceIn": "500000", "sourceOut": "500000", "maskType": "circle")")
+                                       << false;
+    // Composed in windows side by side, as a long timeline is.
+    QTest::newRow("masked, in windows") << emptyRange + QStringLiteral(R"(, "maskType": "rectangle")") << true;
+}
+
+void TestBadMedia::handEditedClipWithoutSourceRange()
+{
+    QFETCH(QString, take);
+    QFETCH(bool, composedInWindows);
+    QTemporaryDir dir;
+    Project project;
+    loadHandEdited(project, dir.path(), QStringLiteral(R"("width": 64, "height": 48, "frameRate": 10)"), take);
+    const QString leftOut =
+        QStringLiteral("終了位置が開始位置より後ろにないため、次のクリップをレンダリングから外しました: Take 3");
+
+    QElapsedTimer timer;
+    timer.start();
+    ExportService service;
+    const QString destination = dir.filePath(QStringLiteral("out.mp4"));
+    const testing::ExportOutcome outcome = testing::runExport(service, project, destination, ExportSettings{}, RunWaitMs);
+    QVERIFY2(outcome.started, qPrintable(outcome.startError));
+    QVERIFY2(!service.isRunning(), "the export did not end");
+    QVERIFY2(outcome.ok, qPrintable(outcome.message));
+    QCOMPARE(outcome.message, QStringLiteral("書き出しが完了しました\n\n") + leftOut);
+    QVERIFY(QFileInfo(destination).size() > 0);
+
+    PreviewRenderer renderer(&project);
+    if (composedInWindows) {
+        // The same timeline, long enough to be shared out: "Opening" plays
+        // its second again and again.
+        Clip &opening = project.tracks.first().clips.first();
+        opening.sourceOut = 500000;
+        for (Tick at = 500000; at < 12 * TicksPerSecond; at += 500000) {
+            Clip again = opening;
+            again.id = QUuid::createUuid();
+            again.timelineStart = at;
+            project.tracks.first().clips << again;
+        }
+    }
+    QSignalSpy ready(&renderer, &PreviewRenderer::timelineReady);
+    QSignalSpy failed(&renderer, &PreviewRenderer::timelineRenderFailed);
+    QSignalSpy still(&renderer, &PreviewRenderer::rendered);
+    renderer.requestFrame(0);
+    renderer.renderTimeline();
+    QTRY_VERIFY_WITH_TIMEOUT(!ready.isEmpty() || !failed.isEmpty(), RunWaitMs);
+    QVERIFY2(failed.isEmpty(), qPrintable(failed.isEmpty() ? QString() : failed.first().first().toString()));
+    QCOMPARE(renderer.timelineNotice(), leftOut);
+    QTRY_VERIFY_WITH_TIMEOUT(!still.isEmpty(), RunWaitMs);
+    QVERIFY2(timer.elapsed() < RunWaitMs, qPrintable(QString::number(timer.elapsed())));
+    // The file keeps the clip as it was written.
+    QCOMPARE(project.tracks.first().clips.at(1).name, QStringLiteral("Take 3"));
+}
+
+void TestBadMedia::handEditedImpossibleCanvas_data()
+{
+    QTest::addColumn<QString>("settings");
+    QTest::addColumn<QString>("expected");
+    const QString fix = QStringLiteral("では映像を作れません。プロジェクト設定で直してください");
+    // Before, ffmpeg's "Invalid argument" after the export's start, and
+    // "The preview could not be made".
+    QTest::newRow("width 0") << QStringLiteral(R"("width": 0, "height": 48, "frameRate": 10)")
+                             << QStringLiteral("プロジェクトの幅（0）") + fix;
+    QTest::newRow("height -1") << QStringLiteral(R"("width": 64, "height": -1, "frameRate": 10)")
+                               << QStringLiteral("プロジェクトの高さ（-1）") + fix;
+    QTest::newRow("frame rate 0") << QStringLiteral(R"("width": 64, "height": 48, "frameRate": 0)")
+                                  << QStringLiteral("プロジェクトのフレームレート（0 fps）") + fix;
+}
+
+void TestBadMedia::handEditedImpossibleCanvas()
+{
+    QFETCH(QString, settings);
+    QFETCH(QString, expected);
+    QTemporaryDir dir;
+    Project project;
+    loadHandEdited(project, dir.path(), settings, QStringLiteral(R"("sourceIn": "0", "sourceOut": "500000")"));
+
+    ExportService service;
+    QString error;
+    QVERIFY(!service.start(project, dir.filePath(QStringLiteral("out.mp4")), &error, ExportSettings{}));
+    QCOMPARE(error, expected);
+    QVERIFY(!service.isRunning());
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("edited.vvp")});
+
+    PreviewRenderer renderer(&project);
+    previewFailsWith(renderer, expected);
+
+    // Its sound alone still exports.
+    ExportSettings sound;
+    sound.audioOnly = true;
+    const testing::ExportOutcome outcome =
+        testing::runExport(service, project, dir.filePath(QStringLiteral("out.m4a")), sound, RunWaitMs);
+    QVERIFY2(outcome.ok, qPrintable(outcome.startError + outcome.message));
+}
+
+void TestBadMedia::runWithoutProgressIsStopped()
+{
+    // A masked clip whose range lies past its file's end, the file's record
+    // still counting a longer file: its input gives no frame, and the mask
+    // waits for one for ever. Each run is stopped once it has made no
+    // progress for the limit, set short here.
+    QTemporaryDir dir;
+    Project project;
+    loadHandEdited(project, dir.path(), QStringLiteral(R"("width": 64, "height": 48, "frameRate": 10)"),
+                   QStringLiteral(R"("sourceIn": "10000000", "sourceOut": "12000000", "maskType": "rectangle"|20000000)"));
+    const QString stalled = QStringLiteral("1.5秒のあいだ処理が進まなかったため止めました");
+
+    QElapsedTimer timer;
+    timer.start();
+    ExportService service;
+    service.setStallLimit(1500);
+    const testing::ExportOutcome outcome =
+        testing::runExport(service, project, dir.filePath(QStringLiteral("out.mp4")), ExportSettings{}, RunWaitMs);
+    QVERIFY(outcome.started);
+    QVERIFY2(!service.isRunning(), "the export did not end");
+    QVERIFY(!outcome.ok);
+    QCOMPARE(outcome.message, stalled);
+    // Nothing of it is left beside the project.
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("edited.vvp")});
+
+    PreviewRenderer renderer(&project);
+    renderer.setStallLimit(1500);
+    previewFailsWith(renderer, stalled);
+    QVERIFY2(timer.elapsed() < 30000, qPrintable(QString::number(timer.elapsed())));
 }
 
 void TestBadMedia::longTimelinePreviewsInWindows()

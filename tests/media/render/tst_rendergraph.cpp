@@ -63,6 +63,10 @@ private slots:
     void inputArguments();
     void clipPastItsSourceEnd_data();
     void clipPastItsSourceEnd();
+    void clipWithoutSourceRange_data();
+    void clipWithoutSourceRange();
+    void impossibleCanvasIsNamed_data();
+    void impossibleCanvasIsNamed();
     void overlaysInTrackOrder();
     void audioOnlyHasNoPicture();
     void stabilisationChecks_data();
@@ -361,6 +365,100 @@ void TestRenderGraph::clipPastItsSourceEnd()
     if (atTick < 0)
         QCOMPARE(graph.duration, 5 * Second);
     QCOMPARE(project.tracks.at(kind == int(MediaKind::Audio) ? 1 : 0).clips.first().sourceOut, 7 * Second);
+}
+
+void TestRenderGraph::clipWithoutSourceRange_data()
+{
+    QTest::addColumn<Tick>("in");
+    QTest::addColumn<Tick>("out");
+    QTest::addColumn<bool>("freeze");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("leftOut");
+    const QString named = QStringLiteral("Take 3");
+    QTest::newRow("out before in") << 3 * Second << Second << false << named << true;
+    QTest::newRow("out at in") << 2 * Second << 2 * Second << false << named << true;
+    QTest::newRow("unnamed, named by its source") << 3 * Second << Second << false << QString() << true;
+    QTest::newRow("one microsecond") << Second << Second + 1 << false << named << false;
+    // A freeze frame reads its one frame wherever its range lies.
+    QTest::newRow("freeze frame") << 3 * Second << Second << true << named << false;
+}
+
+void TestRenderGraph::clipWithoutSourceRange()
+{
+    // Masked, as a hand-edited file held it: its mask source would wait for
+    // ever for a frame its input never gives.
+    QFETCH(Tick, in);
+    QFETCH(Tick, out);
+    QFETCH(bool, freeze);
+    QFETCH(QString, name);
+    QFETCH(bool, leftOut);
+    Project project;
+    const MediaAsset a = asset(MediaKind::Video, QStringLiteral("/media/a.mp4"), 1280, 720, true);
+    project.assets << a;
+    project.tracks[0].clips << clip(a, 0);
+    Clip odd = clip(a, 0, in, out);
+    odd.name = name;
+    odd.maskType = QStringLiteral("rectangle");
+    odd.freezeFrame = freeze;
+    project.tracks[0].clips << odd;
+
+    bool ok = false;
+    const RenderGraph graph = build(project, -1, false, false, &ok);
+    QVERIFY(ok);
+    QCOMPARE(graph.inputArgs.count(QStringLiteral("-i")), leftOut ? 1 : 3);
+    QCOMPARE(graph.filterGraph.contains(QStringLiteral("alphamerge")), !leftOut);
+    const QString shown = name.isEmpty() ? QStringLiteral("a.mp4") : name;
+    QCOMPARE(emptySourceRangeNotice(project),
+             leftOut ? QStringLiteral("終了位置が開始位置より後ろにないため、次のクリップをレンダリングから外しました: %1").arg(shown)
+                     : QString());
+
+    // Alone on the timeline it leaves nothing to render, and says why.
+    project.tracks[0].clips.removeFirst();
+    QString error;
+    build(project, -1, false, false, &ok, &error);
+    QCOMPARE(ok, !leftOut);
+    if (leftOut)
+        QCOMPARE(error, QStringLiteral("タイムラインに書き出せる素材がありません\n") + emptySourceRangeNotice(project));
+    // The project keeps the clip as it was.
+    QCOMPARE(project.tracks[0].clips.first().sourceOut, out);
+}
+
+void TestRenderGraph::impossibleCanvasIsNamed_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<double>("rate");
+    QTest::addColumn<QString>("expected");
+    const QString fix = QStringLiteral("では映像を作れません。プロジェクト設定で直してください");
+    QTest::newRow("width 0") << 0 << 1080 << 30.0 << QStringLiteral("プロジェクトの幅（0）") + fix;
+    QTest::newRow("height -1") << 1920 << -1 << 30.0 << QStringLiteral("プロジェクトの高さ（-1）") + fix;
+    QTest::newRow("frame rate 0") << 1920 << 1080 << 0.0 << QStringLiteral("プロジェクトのフレームレート（0 fps）") + fix;
+    QTest::newRow("frame rate -25") << 1920 << 1080 << -25.0 << QStringLiteral("プロジェクトのフレームレート（-25 fps）") + fix;
+}
+
+void TestRenderGraph::impossibleCanvasIsNamed()
+{
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(double, rate);
+    QFETCH(QString, expected);
+    Project project;
+    setCanvas(project, width, height, rate);
+    const MediaAsset a = asset(MediaKind::Video, QStringLiteral("/media/a.mp4"), 1280, 720, true);
+    project.assets << a;
+    project.tracks[0].clips << clip(a, 0);
+    for (const Tick at : {Tick(-1), Tick(0)}) {
+        bool ok = true;
+        QString error;
+        build(project, at, false, false, &ok, &error);
+        QVERIFY(!ok);
+        QCOMPARE(error, expected);
+    }
+    QCOMPARE(renderInputCount(project, false, TimelineWindow{}), -1);
+    // Sound alone needs no canvas, and exports as before.
+    bool ok = false;
+    build(project, -1, true, false, &ok);
+    QVERIFY(ok);
 }
 
 void TestRenderGraph::overlaysInTrackOrder()

@@ -57,6 +57,8 @@ private slots:
     void wholeOutputIsCommittedUnderItsName();
     void runThatIgnoresTerminateEndsAfterGracePeriod();
     void silentRunIsStoppedAtStuckLimit();
+    void runIsStoppedOnlyWhenProgressStaysPut_data();
+    void runIsStoppedOnlyWhenProgressStaysPut();
     void cleanExitWithBrokenOutputFails_data();
     void cleanExitWithBrokenOutputFails();
     void fullDiskFailsWithSystemReasonAndLeavesNothing();
@@ -109,6 +111,42 @@ void TestProcessRunner::silentRunIsStoppedAtStuckLimit()
     QVERIFY(!outcome.ok);
     QVERIFY(!runner.wasCancelled());
     QVERIFY2(outcome.reason.contains(QLatin1String("0.3")), qPrintable(outcome.reason));
+}
+
+void TestProcessRunner::runIsStoppedOnlyWhenProgressStaysPut_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<bool>("stopped");
+    // ffmpeg's "-progress" blocks, every tenth of a second here (a tenth of
+    // the limit), for two and a half times the limit of 1 s.
+    QTest::newRow("same values over and over")
+        << QStringLiteral("for i in $(seq 25); do printf 'frame=0\nout_time_us=N/A\nprogress=continue\n'; sleep 0.1; done")
+        << true;
+    QTest::newRow("silent") << QStringLiteral("sleep 2.5") << true;
+    QTest::newRow("frames moving on")
+        << QStringLiteral("for i in $(seq 25); do printf 'frame=%s\nout_time_us=0\nprogress=continue\n' $i; sleep 0.1; done")
+        << false;
+    // A sound-only run counts no frames.
+    QTest::newRow("output time moving on")
+        << QStringLiteral("for i in $(seq 25); do printf 'frame=0\nout_time_us=%s00000\nprogress=continue\n' $i; sleep 0.1; done")
+        << false;
+}
+
+void TestProcessRunner::runIsStoppedOnlyWhenProgressStaysPut()
+{
+    QFETCH(QString, script);
+    QFETCH(bool, stopped);
+    ProcessRunner runner;
+    runner.setStallLimit(1000);
+    QSignalSpy spy(&runner, &ProcessRunner::finished);
+    QVERIFY(runner.start(QStringLiteral("sh"), {QStringLiteral("-c"), script}));
+    const Outcome outcome = waitForEnd(runner, spy);
+    QCOMPARE(outcome.ok, !stopped);
+    if (!stopped)
+        return;
+    QCOMPARE(runner.failure(), ProcessRunner::Failure::Stuck);
+    QVERIFY(!runner.wasCancelled());
+    QCOMPARE(outcome.reason, QStringLiteral("1秒のあいだ処理が進まなかったため止めました"));
 }
 
 void TestProcessRunner::cleanExitWithBrokenOutputFails_data()
