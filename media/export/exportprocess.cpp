@@ -71,6 +71,7 @@ bool ExportProcess::start(const ExportRun &run)
 
     runner->setWatchedInputs(FfmpegLogScanner::inputPaths(run.inputArgs));
     runner->setCheckedOutput(run.checkedOutput);
+    runner->setStallWatchAfterFirstProgress(run.readsWholeInputFirst);
     runner->setWrittenFile(run.outputArgs.last());
     if (!runner->start(program, args)) {
         emit logText(runner->startFailureMessage());

@@ -22,6 +22,10 @@ struct ExportRun
     // The file the run writes when it is the export's result: it must open
     // with ffprobe before the run counts as done. Empty for a work file.
     QString checkedOutput;
+    // The run writes nothing before it has read all of its input (a GIF's
+    // palette is made from every frame first), and so shows no progress
+    // until then.
+    bool readsWholeInputFirst = false;
 };
 
 // One ffmpeg child of an export at a time: starts a run (a long graph goes
@@ -42,8 +46,11 @@ public:
     // one step that takes this long would be cut: the heaviest found, a 4K
     // frame through a 64-point free-form mask on the per-pixel path, took
     // 20 s on eight busy cores (80 s of CPU), and a 4K seek into a 20-second
-    // key-frame distance 10 s before the first frame. Ten minutes leaves an
-    // 8K canvas on a slow two-core machine room to spare.
+    // key-frame distance 10 s before the first frame. A reversed clip is
+    // read whole before its first frame, but only one that fits in memory
+    // can be reversed, and that is read in a minute or two. Ten minutes
+    // leaves an 8K canvas on a slow two-core machine room to spare. A GIF's
+    // palette pass is not counted (ExportRun::readsWholeInputFirst).
     static constexpr int StallLimitMs = 10 * 60 * 1000;
     void setStallLimit(int ms);
 

@@ -192,6 +192,7 @@ bool ExportService::start(const Project &project, const QString &destination, QS
         // The result must open before it is put in place (a sequence's
         // frames are judged by the run's log alone).
         run.checkedOutput = output.partialFile();
+        run.readsWholeInputFirst = playbackHeight <= 0 && !settings.audioOnly && settings.codec == VideoCodec::GIF;
         runs.push_back(run);
     }
     runsTotal = 0;

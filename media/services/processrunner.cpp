@@ -418,7 +418,8 @@ void ProcessRunner::checkStuck()
         terminateThenKill();
         return;
     }
-    if (stallLimitMs > 0 && sinceProgress.elapsed() >= stallLimitMs) {
+    const bool watched = !stallAfterFirstProgress || !progressFrame.isEmpty() || !progressTime.isEmpty();
+    if (stallLimitMs > 0 && watched && sinceProgress.elapsed() >= stallLimitMs) {
         stalled = true;
         stopStuck();
         return;

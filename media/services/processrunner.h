@@ -68,6 +68,11 @@ public:
     // lines of "-progress"; a run that prints none makes none. 0 (the
     // default) never stops one for that.
     void setStallLimit(int ms) { stallLimitMs = ms; }
+    // For a run that writes nothing before it has read all of its input (a
+    // GIF's palette is made from every frame first), ffmpeg prints no
+    // progress for that whole pass: such a run is watched only from its
+    // first progress on.
+    void setStallWatchAfterFirstProgress(bool on) { stallAfterFirstProgress = on; }
     void setOutputMode(OutputMode mode) { outputMode = mode; }
     void setOnProgramEnd(OnProgramEnd how, ChildPriority priority = ChildPriority::Background);
     // The run's input files, in order: a run that keeps failing to decode
@@ -165,6 +170,7 @@ private:
     int graceMs = DefaultGraceMs;
     int stuckLimitMs = 0;
     int stallLimitMs = 0;
+    bool stallAfterFirstProgress = false;
     QString progressFrame; // the last values of the progress lines
     QString progressTime;
     OutputMode outputMode = OutputMode::Lines;

@@ -82,6 +82,7 @@ private slots:
     void handEditedImpossibleCanvas_data();
     void handEditedImpossibleCanvas();
     void runWithoutProgressIsStopped();
+    void gifPalettePassIsNotCut();
     void longTimelinePreviewsInWindows();
     void twentyThousandClipsPreview();
 
@@ -538,6 +539,48 @@ void TestBadMedia::runWithoutProgressIsStopped()
     renderer.setStallLimit(1500);
     previewFailsWith(renderer, stalled);
     QVERIFY2(timer.elapsed() < 30000, qPrintable(QString::number(timer.elapsed())));
+}
+
+void TestBadMedia::gifPalettePassIsNotCut()
+{
+    // A GIF's palette is made from every frame before the first is written,
+    // and ffmpeg prints no progress until then: that pass, here longer than
+    // the limit, is not taken for a stuck run.
+    constexpr int Limit = 1500;
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("long.mp4"));
+    QVERIFY(testing::runFfmpeg({"-f", "lavfi", "-i", "testsrc2=size=1280x720:rate=25", "-t", "12", "-c:v", "libx264",
+                                "-preset", "ultrafast", "-pix_fmt", "yuv420p", source}));
+    Project project;
+    project.width = 1280;
+    project.height = 720;
+    project.frameRate = 25;
+    MediaAsset long12 = asset(source, MediaKind::Video, false);
+    long12.duration = 12 * TicksPerSecond;
+    long12.width = 1280;
+    long12.height = 720;
+    long12.frameRate = 25;
+    QVERIFY(project.addAsset(long12));
+    const QUuid clipId = project.addClip(project.tracks.first().id, long12.id, 0);
+    project.findClip(clipId)->sourceOut = long12.duration;
+
+    ExportSettings gif;
+    gif.codec = VideoCodec::GIF;
+    gif.container = ExportContainer::GIF;
+    ExportService service;
+    service.setStallLimit(Limit);
+    QSignalSpy progress(&service, &ExportService::progress);
+    QSignalSpy finished(&service, &ExportService::finished);
+    QElapsedTimer timer;
+    timer.start();
+    QString error;
+    QVERIFY2(service.start(project, dir.filePath(QStringLiteral("out.gif")), &error, gif), qPrintable(error));
+    QTRY_VERIFY_WITH_TIMEOUT(!progress.isEmpty() || !finished.isEmpty(), RunWaitMs);
+    const qint64 firstProgress = timer.elapsed();
+    QVERIFY(finished.wait(RunWaitMs) || !finished.isEmpty());
+    QVERIFY2(finished.first().at(0).toBool(), qPrintable(finished.first().at(1).toString()));
+    // Otherwise this machine made the palette too fast to show anything.
+    QVERIFY2(firstProgress > Limit, qPrintable(QString::number(firstProgress)));
 }
 
 void TestBadMedia::longTimelinePreviewsInWindows()

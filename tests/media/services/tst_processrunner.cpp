@@ -116,28 +116,37 @@ void TestProcessRunner::silentRunIsStoppedAtStuckLimit()
 void TestProcessRunner::runIsStoppedOnlyWhenProgressStaysPut_data()
 {
     QTest::addColumn<QString>("script");
+    QTest::addColumn<bool>("afterFirstProgress");
     QTest::addColumn<bool>("stopped");
     // ffmpeg's "-progress" blocks, every tenth of a second here (a tenth of
     // the limit), for two and a half times the limit of 1 s.
     QTest::newRow("same values over and over")
         << QStringLiteral("for i in $(seq 25); do printf 'frame=0\nout_time_us=N/A\nprogress=continue\n'; sleep 0.1; done")
-        << true;
-    QTest::newRow("silent") << QStringLiteral("sleep 2.5") << true;
+        << false << true;
+    QTest::newRow("silent") << QStringLiteral("sleep 2.5") << false << true;
     QTest::newRow("frames moving on")
         << QStringLiteral("for i in $(seq 25); do printf 'frame=%s\nout_time_us=0\nprogress=continue\n' $i; sleep 0.1; done")
-        << false;
+        << false << false;
     // A sound-only run counts no frames.
     QTest::newRow("output time moving on")
         << QStringLiteral("for i in $(seq 25); do printf 'frame=0\nout_time_us=%s00000\nprogress=continue\n' $i; sleep 0.1; done")
-        << false;
+        << false << false;
+    // A GIF's palette pass reads everything before its first frame, silently.
+    QTest::newRow("silent pass before its first frame")
+        << QStringLiteral("sleep 2.5; for i in $(seq 5); do printf 'frame=%s\nout_time_us=0\nprogress=continue\n' $i; sleep 0.1; done")
+        << true << false;
+    QTest::newRow("stuck after its first frame")
+        << QStringLiteral("printf 'frame=1\nout_time_us=0\nprogress=continue\n'; sleep 2.5") << true << true;
 }
 
 void TestProcessRunner::runIsStoppedOnlyWhenProgressStaysPut()
 {
     QFETCH(QString, script);
+    QFETCH(bool, afterFirstProgress);
     QFETCH(bool, stopped);
     ProcessRunner runner;
     runner.setStallLimit(1000);
+    runner.setStallWatchAfterFirstProgress(afterFirstProgress);
     QSignalSpy spy(&runner, &ProcessRunner::finished);
     QVERIFY(runner.start(QStringLiteral("sh"), {QStringLiteral("-c"), script}));
     const Outcome outcome = waitForEnd(runner, spy);
