@@ -579,8 +579,9 @@ void TestBadMedia::gifPalettePassIsNotCut()
     const qint64 firstProgress = timer.elapsed();
     QVERIFY(finished.wait(RunWaitMs) || !finished.isEmpty());
     QVERIFY2(finished.first().at(0).toBool(), qPrintable(finished.first().at(1).toString()));
-    // Otherwise this machine made the palette too fast to show anything.
-    QVERIFY2(firstProgress > Limit, qPrintable(QString::number(firstProgress)));
+    // A machine that makes the palette within the limit shows nothing here.
+    if (firstProgress <= Limit)
+        QSKIP(qPrintable(QStringLiteral("The palette took only %1 ms").arg(firstProgress)));
 }
 
 void TestBadMedia::longTimelinePreviewsInWindows()
