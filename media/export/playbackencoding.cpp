@@ -44,19 +44,23 @@ QString previewFilterGraph(const RenderGraph &graph, int height)
     // composed at this height keeps its size.
     const QString canvasMatrix = graph.colorMatrix.isEmpty() ? QStringLiteral("auto") : graph.colorMatrix;
     const int lines = std::clamp(height, 180, 1080);
-    // A playback graph composes in BT.601 at the preview's own size.
-    if (canvasMatrix == QLatin1String("bt601") && graph.composedHeight == lines)
-        return withPreviewSound(graph, graph.filterGraph + QStringLiteral(";[%1]%2[pv]")
-                                                              .arg(graph.videoLabel, colorTagFilter(QStringLiteral("bt601"))));
-    const QString flags = canvasMatrix == QLatin1String("bt601") || canvasMatrix == QLatin1String("auto")
-                              ? QStringLiteral("fast_bilinear")
-                              : QStringLiteral("fast_bilinear+accurate_rnd+full_chroma_int");
-    return withPreviewSound(graph, graph.filterGraph
-                                       + QStringLiteral(";[%1]scale=w=-2:h=%2:flags=%3:in_color_matrix=%4:in_range=tv"
-                                                        ":out_color_matrix=bt601:out_range=tv,%5[pv]")
-                                             .arg(graph.videoLabel)
-                                             .arg(lines)
-                                             .arg(flags, canvasMatrix, colorTagFilter(QStringLiteral("bt601"))));
+    const QString tag = colorTagFilter(QStringLiteral("bt601"));
+    QString steps;
+    if (graph.composedHeight == lines && canvasMatrix == QLatin1String("bt601")) {
+        // A playback graph composes in BT.601 at the preview's own size...
+        steps = tag;
+    } else if (graph.composedHeight == lines && canvasMatrix == QLatin1String("bt709")) {
+        // ...or in the canvas's BT.709 for effects that work on YUV pictures.
+        steps = bt709ToBt601Step() + QLatin1Char(',') + tag;
+    } else {
+        const QString flags = canvasMatrix == QLatin1String("bt601") || canvasMatrix == QLatin1String("auto")
+                                  ? QStringLiteral("fast_bilinear")
+                                  : QStringLiteral("fast_bilinear+accurate_rnd+full_chroma_int");
+        steps = QStringLiteral("scale=w=-2:h=%1:flags=%2:in_color_matrix=%3:in_range=tv"
+                               ":out_color_matrix=bt601:out_range=tv,%4")
+                    .arg(QString::number(lines), flags, canvasMatrix, tag);
+    }
+    return withPreviewSound(graph, graph.filterGraph + QStringLiteral(";[%1]%2[pv]").arg(graph.videoLabel, steps));
 }
 
 QStringList previewVideoEncoderArgs()

@@ -21,6 +21,11 @@ QString colorTagFilter(const QString &matrix)
     return QStringLiteral("setparams=colorspace=%1:color_primaries=%1:color_trc=%1:range=tv").arg(name);
 }
 
+QString bt709ToBt601Step()
+{
+    return QStringLiteral("colorspace=all=bt601-6-525:iall=bt709:range=tv:irange=tv:fast=1");
+}
+
 bool needsColourConversion(const SourceColour &source, const QString &canvasMatrix)
 {
     return source.fullRange || (source.matrix != canvasMatrix && source.matrix != QLatin1String("auto"));

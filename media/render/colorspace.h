@@ -19,6 +19,12 @@ QString toYuvWithAlphaStep(const QString &matrix);
 // encoder writes them and later conversions (PNG, GIF) read them.
 QString colorTagFilter(const QString &matrix);
 
+// "colorspace=..." taking a limited-range YUV picture from BT.709 into
+// BT.601 in YUV itself, within a level: a tenth of the cost of the scaler's
+// exact way through RGB. Only the matrix changes, as in every conversion
+// into the preview's BT.601; primaries and transfer are left alone.
+QString bt709ToBt601Step();
+
 // Whether a source's pictures, read as `source` describes them, need a
 // conversion to be the canvas's limited-range YUV by `canvasMatrix`.
 bool needsColourConversion(const SourceColour &source, const QString &canvasMatrix);

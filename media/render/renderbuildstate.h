@@ -66,7 +66,9 @@ struct RenderBuildState
     // The YCbCr matrix the picture is composed in: the canvas's, or BT.601
     // for playback (the player draws nothing else right), so that every
     // picture is converted into it on its own way and the composed picture
-    // needs no conversion of its own. Set before the pictures are added.
+    // needs no conversion of its own; but the canvas's for playback too
+    // where an effect works on YUV pictures, as the export's colours come
+    // out only there. Set before the pictures are added.
     QString matrix;
     // A length in canvas pixels, or an expression giving one, at the
     // composed size.

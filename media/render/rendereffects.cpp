@@ -154,6 +154,14 @@ QString effectFilter(const Effect &effect, double pixelScale)
     return {};
 }
 
+bool worksInYuv(const Effect &effect)
+{
+    static const QStringList types{QStringLiteral("color.basic"),     QStringLiteral("color.gamma"),
+                                   QStringLiteral("color.hue"),       QStringLiteral("style.grayscale"),
+                                   QStringLiteral("key.chroma"),      QStringLiteral("detail.sharpen")};
+    return types.contains(effect.type);
+}
+
 void appendEffectFilters(const Clip &clip, QString &chain, double pixelScale)
 {
     for (const Effect &effect : clip.effects) {

@@ -20,4 +20,9 @@ QString rgbCurvePoints(const Effect &effect, QChar channel, const QString &midKe
 // type that draws nothing. Radii in pixels are multiplied by pixelScale.
 QString effectFilter(const Effect &effect, double pixelScale = 1.0);
 
+// Whether the effect's filter works on YUV pictures (brightness, contrast,
+// saturation, gamma, hue, black and white, chroma key, sharpening), so that
+// its colours hang on the YCbCr matrix the picture is given in.
+bool worksInYuv(const Effect &effect);
+
 } // namespace vvs

@@ -8,6 +8,7 @@
 #include "media/render/colorspace.h"
 #include "media/render/filternumbers.h"
 #include "media/render/renderbuildstate.h"
+#include "media/render/rendereffects.h"
 #include "media/render/rendermasks.h"
 #include "media/render/sourcepreroll.h"
 #include "media/services/imagefilename.h"
@@ -138,6 +139,21 @@ bool checkCanvas(const Project &project, QString *error)
 bool hasText(const RenderBuildState &state)
 {
     return !drawnTextClips(state).isEmpty();
+}
+
+bool composesPicture(const ClipInput &input)
+{
+    return !input.onAudioTrack && input.asset.kind != MediaKind::Audio && input.pictureVisible;
+}
+
+// A composed picture has an effect whose colours hang on the matrix.
+bool gradesInYuv(const RenderBuildState &state)
+{
+    return std::any_of(state.clipInputs.cbegin(), state.clipInputs.cend(), [](const ClipInput &input) {
+        return composesPicture(input)
+               && std::any_of(input.clip.effects.cbegin(), input.clip.effects.cend(),
+                              [](const Effect &effect) { return effect.enabled && worksInYuv(effect); });
+    });
 }
 
 bool checkStabilization(const RenderBuildState &state, QString *error)
@@ -417,10 +433,13 @@ bool buildRenderGraph(const Project &project, RenderGraph &graph, QString *error
     appendInputArguments(state);
     addMaskSources(state);
 
-    // Pictures joined as they are keep the canvas's matrix.
+    // Pictures joined as they are keep the canvas's matrix. Playback
+    // composes in the BT.601 its file stores, unless an effect works on YUV
+    // pictures: that gives the export's colours only in the canvas's own
+    // matrix, and the composed picture is converted once at the end.
     state.matrix = canvasColorMatrix(project.height);
     const bool composed = !audioOnly && !appendCutList(state);
-    if (composed && state.playback)
+    if (composed && state.playback && !gradesInYuv(state))
         state.matrix = QStringLiteral("bt601");
     if (composed)
         appendCanvas(state);
@@ -428,7 +447,7 @@ bool buildRenderGraph(const Project &project, RenderGraph &graph, QString *error
         planSoundLanes(state);
     for (int index = 0; index < static_cast<int>(state.clipInputs.size()); ++index) {
         const ClipInput &input = state.clipInputs.at(static_cast<std::size_t>(index));
-        if (composed && !input.onAudioTrack && input.asset.kind != MediaKind::Audio && input.pictureVisible)
+        if (composed && composesPicture(input))
             appendClipPicture(state, index);
         if (!state.singleFrame && !noAudio)
             appendClipAudio(state, index);

@@ -8,6 +8,7 @@
 #include "media/render/rendergraph.h"
 #include "media/services/mediaprobe.h"
 
+#include "colourblocks.h"
 #include "exportfixture.h"
 #include "media/preview/previewrenderer.h"
 
@@ -25,14 +26,8 @@ namespace {
 
 constexpr Tick Second = TicksPerSecond;
 
-struct Rgb
-{
-    int r, g, b;
-};
-
-// Four columns, two rows.
-const Rgb Blocks[8] = {{255, 0, 0},   {0, 255, 0},   {0, 0, 255},     {255, 255, 0},
-                       {0, 255, 255}, {255, 0, 255}, {191, 191, 191}, {200, 60, 30}};
+using testing::Rgb;
+const auto &Blocks = testing::ColourBlocks;
 
 struct Ycc
 {
@@ -148,6 +143,8 @@ private slots:
     void probeRecordsTheColourDescription();
     void blocksKeepTheirColours_data();
     void blocksKeepTheirColours();
+    void composedPreviewGradesAsTheExport_data();
+    void composedPreviewGradesAsTheExport();
     void olderProjectFileRendersAsBefore_data();
     void olderProjectFileRendersAsBefore();
     void cleanupTestCase();
@@ -166,17 +163,7 @@ private:
 void TestColourFidelity::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    QStringList colours;
-    for (const Rgb &c : Blocks)
-        colours << QStringLiteral("0x%1%2%3")
-                       .arg(c.r, 2, 16, QLatin1Char('0'))
-                       .arg(c.g, 2, 16, QLatin1Char('0'))
-                       .arg(c.b, 2, 16, QLatin1Char('0'));
-    QString grid;
-    for (int i = 0; i < 8; ++i)
-        grid += QStringLiteral("color=c=%1:s=320x360,format=rgb24[c%2];").arg(colours.at(i)).arg(i);
-    grid += QStringLiteral("[c0][c1][c2][c3]hstack=4[top];[c4][c5][c6][c7]hstack=4[bottom];[top][bottom]vstack");
-    make({"-f", "lavfi", "-i", grid, "-frames:v", "1", media("blocks.png")});
+    make({"-f", "lavfi", "-i", testing::colourBlocksGraph(320, 360), "-frames:v", "1", media("blocks.png")});
 
     // Each source holds the exact colours as written by its own description.
     const QStringList still{"-loop", "1", "-framerate", "25", "-i", media("blocks.png"), "-t", "1"};
@@ -376,6 +363,64 @@ void TestColourFidelity::blocksKeepTheirColours()
                           .arg(want.cr, 0, 'f', 1);
     }
     m_worst.insert(QString::fromLatin1(QTest::currentDataTag()), worst);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
+}
+
+void TestColourFidelity::composedPreviewGradesAsTheExport_data()
+{
+    QTest::addColumn<int>("grade");
+    QTest::addColumn<int>("height");
+    const QList<testing::GradeCase> grades = testing::gradeCases();
+    for (const int height : {720, 360}) {
+        for (int i = 0; i < grades.size(); ++i)
+            QTest::newRow(qPrintable(QStringLiteral("%1 / %2 canvas").arg(grades.at(i).name, height >= 720 ? "HD" : "SD")))
+                << i << height;
+    }
+}
+
+// The playback graph takes its own, cheaper ways through the filters and
+// stores BT.601 for the player; a graded picture still shows the colours
+// the export writes in the canvas's matrix.
+void TestColourFidelity::composedPreviewGradesAsTheExport()
+{
+    QFETCH(int, grade);
+    QFETCH(int, height);
+    Project project;
+    build(project, m_sources.value(QStringLiteral("untagged-hd.mp4")), Route::PlainCut, height);
+    project.track(trackOf(project, TrackKind::Video))->clips.first().effects = testing::gradeCases().at(grade).effects;
+    ExportSettings settings;
+    settings.rangeStart = Second * 3 / 10;
+    settings.rangeEnd = Second * 2 / 5;
+    QString error;
+    RenderGraph exportGraph;
+    QVERIFY2(buildRenderGraph(project, exportGraph, &error, -1, false, true), qPrintable(error));
+    QVERIFY(exportGraph.applyRange(settings));
+    RenderGraph previewGraph;
+    QVERIFY2(buildRenderGraph(project, previewGraph, &error, -1, false, true, {}, 0, height), qPrintable(error));
+    QVERIFY(previewGraph.applyRange(settings));
+    previewGraph.filterGraph = previewFilterGraph(previewGraph, height);
+    previewGraph.videoLabel = QStringLiteral("pv");
+    const int width = project.width;
+    const Frame exported = renderedFrame(exportGraph, width, height);
+    const Frame previewed = renderedFrame(previewGraph, width, height);
+    QVERIFY(exported.isValid());
+    QVERIFY(previewed.isValid());
+
+    double worst = 0;
+    QStringList faults;
+    for (int i = 0; i < 8; ++i) {
+        const double x = ((i % 4) + 0.5) * width / 4.0;
+        const double y = ((i / 4) + 0.5) * height / 2.0;
+        const Ycc e = exported.at(x, y);
+        const Ycc p = previewed.at(x, y);
+        const testing::RgbLevels want = testing::rgbOfYcc(e.y, e.cb, e.cr, height >= 720);
+        const testing::RgbLevels got = testing::rgbOfYcc(p.y, p.cb, p.cr, false);
+        const double difference = testing::levelDifference(got, want);
+        worst = std::max(worst, difference);
+        if (difference > 3)
+            faults << testing::blockColours(i, got, want);
+    }
+    m_worst.insert(QStringLiteral("graded preview / ") + QString::fromLatin1(QTest::currentDataTag()), worst);
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
 }
 

@@ -6,6 +6,7 @@
 #include "media/preview/windowedpreview.h"
 #include "media/render/rendergraph.h"
 
+#include "../export/colourblocks.h"
 #include "../export/exportfixture.h"
 
 #include <QDir>
@@ -44,6 +45,14 @@ Clip &place(Project &project, const QUuid &track, const MediaAsset &asset, Tick 
     return *clip;
 }
 
+// Every project here: a 1280x720 canvas at 30 fps, previewed 360 lines high.
+void setHdCanvas(Project &project)
+{
+    project.width = 1280;
+    project.height = 720;
+    project.frameRate = 30;
+}
+
 // The stored Y, U and V of the pixel at (x, y) of the first frame at or
 // after `at` of a 4:2:0 file `width` x `height`.
 QList<int> storedYuv(const QString &path, Tick at, int width, int height, int x, int y)
@@ -64,14 +73,16 @@ QList<int> storedYuv(const QString &path, Tick at, int width, int height, int x,
     return {quint8(frame[qsizetype(y) * width + x]), quint8(frame[chroma]), quint8(frame[chroma + luma / 4])};
 }
 
-// The frame at `at` as RGB, made `width` x `height` (by area) on the way.
+// The frame at `at` as RGB, made `width` x `height` (by area) on the way,
+// by its own matrix with exact rounding: the scaler's fast way loses up to
+// four levels of a saturated colour, and more when it also resizes.
 QImage frameAt(const QString &path, Tick at, int width, int height)
 {
     QProcess ffmpeg;
     ffmpeg.start(QStringLiteral("ffmpeg"),
                  {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-ss"),
                   QString::number(double(at) / Second), QStringLiteral("-i"), path, QStringLiteral("-vf"),
-                  QStringLiteral("scale=%1:%2:flags=area").arg(width).arg(height), QStringLiteral("-frames:v"),
+                  QStringLiteral("scale=%1:%2:flags=area+accurate_rnd+full_chroma_int").arg(width).arg(height), QStringLiteral("-frames:v"),
                   QStringLiteral("1"), QStringLiteral("-f"), QStringLiteral("rawvideo"), QStringLiteral("-pix_fmt"),
                   QStringLiteral("rgb24"), QStringLiteral("-")});
     if (!ffmpeg.waitForFinished(60000))
@@ -81,6 +92,20 @@ QImage frameAt(const QString &path, Tick at, int width, int height)
         return {};
     return QImage(reinterpret_cast<const uchar *>(bytes.constData()), width, height, width * 3, QImage::Format_RGB888)
         .copy();
+}
+
+// Exports the project at a high quality into `path`; the path, or empty.
+QString exportFinely(const Project &project, const QString &path)
+{
+    ExportService service;
+    ExportSettings settings;
+    settings.crf = 12;
+    const testing::ExportOutcome outcome = testing::runExport(service, project, path, settings, RenderWaitMs);
+    if (!outcome.ok) {
+        qWarning().noquote() << outcome.startError + outcome.message;
+        return {};
+    }
+    return path;
 }
 
 // Where the white fill of a title lies: no other picture here is that light.
@@ -137,10 +162,18 @@ private slots:
     void longTimelineStoresTheColoursOfItsFirstPart();
     void previewIsTheExportMadeSmaller();
     void sideBySideWindowsShowTheSingleRunsFrames();
+    void gradedBlocksShowTheExportsColours_data();
+    void gradedBlocksShowTheExportsColours();
 
 private:
     // Renders the project's composed preview; its file, or empty.
     QString renderPreview(PreviewRenderer &renderer);
+    // The preview and the export of one timeline that grades eight colour
+    // blocks by each grade case in turn, made once for all its rows.
+    void renderGradedTimeline();
+
+    QString gradedPreview;
+    QString gradedExport;
 
     QTemporaryDir media;
 };
@@ -192,9 +225,7 @@ void TestPreviewFidelity::longTimelineStoresTheColoursOfItsFirstPart()
                                     QStringLiteral("yuv420p"), blocks}));
 
     const auto build = [&](Project &project, int clips, bool withOffline) {
-        project.width = 1280;
-        project.height = 720;
-        project.frameRate = 30;
+        setHdCanvas(project);
         const MediaAsset asset = videoAsset(blocks, 320, 180, Second);
         project.addAsset(asset);
         const QUuid track = trackOf(project, TrackKind::Video);
@@ -251,9 +282,7 @@ void TestPreviewFidelity::previewIsTheExportMadeSmaller()
     }
 
     Project project;
-    project.width = 1280;
-    project.height = 720;
-    project.frameRate = 30;
+    setHdCanvas(project);
     const MediaAsset a = videoAsset(first, 1280, 720, 3 * Second);
     const MediaAsset b = videoAsset(second, 1280, 720, 3 * Second);
     project.addAsset(a);
@@ -298,12 +327,8 @@ void TestPreviewFidelity::previewIsTheExportMadeSmaller()
     const QString preview = renderPreview(renderer);
     QVERIFY(!preview.isEmpty());
 
-    ExportService service;
-    ExportSettings settings;
-    settings.crf = 12;
-    const QString exported = media.filePath(QStringLiteral("export.mp4"));
-    const testing::ExportOutcome outcome = testing::runExport(service, project, exported, settings, RenderWaitMs);
-    QVERIFY2(outcome.ok, qPrintable(outcome.startError + outcome.message));
+    const QString exported = exportFinely(project, media.filePath(QStringLiteral("export.mp4")));
+    QVERIFY(!exported.isEmpty());
 
     // Glyphs drawn at half the size are hinted and smoothed on their own
     // grid, so their edges never match a full-size title made smaller
@@ -333,9 +358,7 @@ void TestPreviewFidelity::sideBySideWindowsShowTheSingleRunsFrames()
                        QStringLiteral("-g"), QStringLiteral("90"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"),
                        moving}));
     Project project;
-    project.width = 1280;
-    project.height = 720;
-    project.frameRate = 30;
+    setHdCanvas(project);
     const MediaAsset asset = videoAsset(moving, 640, 360, 10 * Second);
     project.addAsset(asset);
     const QUuid main = trackOf(project, TrackKind::Video);
@@ -384,6 +407,93 @@ void TestPreviewFidelity::sideBySideWindowsShowTheSingleRunsFrames()
     for (const QRegularExpressionMatch &line : QRegularExpression(QStringLiteral("frame=\\s*(\\d+)")).globalMatch(log))
         frames = line.captured(1).toInt();
     QCOMPARE(frames, 16 * 30);
+}
+
+constexpr Tick GradeLength = Second / 2;
+
+void TestPreviewFidelity::renderGradedTimeline()
+{
+    const QString blocks = media.filePath(QStringLiteral("colour-blocks.mp4"));
+    // Untagged HD, as cameras and most encoders write it: BT.709.
+    QVERIFY(runFfmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                       testing::colourBlocksGraph(320, 360) + QStringLiteral(",fps=30,trim=duration=1"),
+                       QStringLiteral("-vf"), QStringLiteral("scale=out_color_matrix=bt709:out_range=tv,format=yuv420p"),
+                       QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-qp"), QStringLiteral("0"),
+                       blocks}));
+    Project project;
+    setHdCanvas(project);
+    const MediaAsset asset = videoAsset(blocks, 1280, 720, Second);
+    project.addAsset(asset);
+    const QUuid track = trackOf(project, TrackKind::Video);
+    const QList<testing::GradeCase> grades = testing::gradeCases();
+    for (int i = 0; i < grades.size(); ++i)
+        place(project, track, asset, i * GradeLength, GradeLength).effects = grades.at(i).effects;
+
+    // Kept apart from the renderer's folder, which goes with it.
+    const QString preview = media.filePath(QStringLiteral("graded-preview.mp4"));
+    PreviewRenderer renderer(&project);
+    const QString rendered = renderPreview(renderer);
+    QVERIFY(!rendered.isEmpty());
+    QVERIFY(QFile::copy(rendered, preview));
+    const QString exported = exportFinely(project, media.filePath(QStringLiteral("graded.mp4")));
+    QVERIFY(!exported.isEmpty());
+    gradedPreview = preview;
+    gradedExport = exported;
+}
+
+void TestPreviewFidelity::gradedBlocksShowTheExportsColours_data()
+{
+    QTest::addColumn<int>("clip");
+    const QList<testing::GradeCase> grades = testing::gradeCases();
+    for (int i = 0; i < grades.size(); ++i)
+        QTest::newRow(qPrintable(grades.at(i).name)) << i;
+}
+
+// Every look and every effect that works on YUV pictures, on one timeline
+// of an HD canvas: each block of the preview's picture shows the colour of
+// the export's made as small, within 3 levels, though the preview is stored
+// in BT.601 and the export in BT.709.
+void TestPreviewFidelity::gradedBlocksShowTheExportsColours()
+{
+    QFETCH(int, clip);
+    if (gradedPreview.isEmpty())
+        renderGradedTimeline();
+    QVERIFY(!gradedPreview.isEmpty());
+    const Tick at = clip * GradeLength + GradeLength / 2;
+    const QSize size(640, 360);
+    const QImage previewed = frameAt(gradedPreview, at, size.width(), size.height());
+    const QImage exported = frameAt(gradedExport, at, size.width(), size.height());
+    QVERIFY(!previewed.isNull());
+    QVERIFY(!exported.isNull());
+    // The mean of the middle of each block.
+    const auto blockMean = [](const QImage &image, int block) {
+        const int w = image.width() / 4;
+        const int h = image.height() / 2;
+        const QRect inside(block % 4 * w + w / 4, block / 4 * h + h / 4, w / 2, h / 2);
+        double r = 0, g = 0, b = 0;
+        for (int y = inside.top(); y <= inside.bottom(); ++y)
+            for (int x = inside.left(); x <= inside.right(); ++x) {
+                const QRgb pixel = image.pixel(x, y);
+                r += qRed(pixel);
+                g += qGreen(pixel);
+                b += qBlue(pixel);
+            }
+        const double n = double(inside.width()) * inside.height();
+        return testing::RgbLevels{r / n, g / n, b / n};
+    };
+    double worst = 0;
+    QString worstBlock;
+    for (int block = 0; block < 8; ++block) {
+        const testing::RgbLevels p = blockMean(previewed, block);
+        const testing::RgbLevels e = blockMean(exported, block);
+        const double difference = testing::levelDifference(p, e);
+        if (difference > worst) {
+            worst = difference;
+            worstBlock = testing::blockColours(block, p, e);
+        }
+    }
+    qInfo().noquote() << QStringLiteral("worst difference %1 levels, %2").arg(worst, 0, 'f', 1).arg(worstBlock);
+    QVERIFY2(worst <= 3, qPrintable(worstBlock));
 }
 
 QTEST_GUILESS_MAIN(TestPreviewFidelity)
