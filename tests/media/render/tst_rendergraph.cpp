@@ -1,6 +1,7 @@
 #include "rendergraphfixture.h"
 
 #include "media/export/exportsettings.h"
+#include "media/export/playbackencoding.h"
 #include "media/render/clipspans.h"
 
 #include <QFile>
@@ -75,6 +76,8 @@ private slots:
     void watermark_data();
     void watermark();
     void watermarkLeftOut();
+    void playbackMatrix_data();
+    void playbackMatrix();
     void applyRange();
     void applyOutputShape_data();
     void applyOutputShape();
@@ -639,6 +642,55 @@ void TestRenderGraph::watermarkLeftOut()
     const RenderGraph graph = build(project);
     QVERIFY(!graph.filterGraph.contains(QStringLiteral("[mark]")));
     QCOMPARE(graph.inputArgs.count(QStringLiteral("-i")), 1);
+}
+
+void TestRenderGraph::playbackMatrix_data()
+{
+    QTest::addColumn<int>("canvasHeight");
+    QTest::addColumn<QString>("effect"); // empty: none
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<QString>("matrix");
+    QTest::newRow("no effect") << 720 << QString() << true << "bt601";
+    QTest::newRow("an effect in RGB") << 720 << "color.rgbcurve" << true << "bt601";
+    QTest::newRow("brightness") << 720 << "color.basic" << true << "bt709";
+    QTest::newRow("black and white") << 720 << "style.grayscale" << true << "bt709";
+    QTest::newRow("brightness switched off") << 720 << "color.basic" << false << "bt601";
+    QTest::newRow("brightness on a BT.601 canvas") << 360 << "color.basic" << true << "bt601";
+}
+
+// Playback composes in the BT.601 its file stores, but in the canvas's own
+// matrix where an effect works on YUV pictures; that picture is converted
+// once at the end, in YUV: the scaler's exact way through RGB costs ten
+// times as much.
+void TestRenderGraph::playbackMatrix()
+{
+    QFETCH(int, canvasHeight);
+    QFETCH(QString, effect);
+    QFETCH(bool, enabled);
+    QFETCH(QString, matrix);
+    Project project;
+    setCanvas(project, canvasHeight * 16 / 9, canvasHeight);
+    const MediaAsset a = asset(MediaKind::Video, QStringLiteral("/media/a.mp4"));
+    project.assets << a;
+    Clip picture = clip(a, 0);
+    // Made smaller, so that the picture is composed rather than cut as it is.
+    picture.transform.scaleX.value = 0.5;
+    picture.transform.scaleY.value = 0.5;
+    if (!effect.isEmpty()) {
+        picture.effects << effectOf(effect);
+        picture.effects.last().enabled = enabled;
+    }
+    project.tracks[0].clips << picture;
+
+    const int height = previewHeight(canvasHeight);
+    RenderGraph graph;
+    QString error;
+    QVERIFY2(buildRenderGraph(project, graph, &error, -1, false, true, {}, 0, height), qPrintable(error));
+    QCOMPARE(graph.colorMatrix, matrix);
+    const QString stored = previewFilterGraph(graph, height).section(QLatin1Char(';'), -1);
+    QVERIFY2(!stored.contains(QLatin1String("scale=")), qPrintable(stored));
+    QCOMPARE(stored.contains(QLatin1String("colorspace=all=bt601-6-525:iall=bt709")), matrix == QLatin1String("bt709"));
+    QVERIFY(stored.endsWith(QLatin1String("color_trc=smpte170m:range=tv[pv]")));
 }
 
 void TestRenderGraph::applyRange()
